@@ -1,0 +1,127 @@
+/*
+ * qv.h - the C interface of the qv run-time library.
+ *
+ * Calling style, shared by every routine:
+ *   - every argument is passed by address;
+ *   - every character argument is a fixed-length buffer padded with blanks,
+ *     never terminated by a zero byte; its length is passed by value after
+ *     all other arguments, in the order of the character arguments;
+ *   - no routine returns a value: the outcome is the integer status in the
+ *     last ordinary argument, 0 for success, a numbered condition otherwise.
+ *     A number can mean different things in different routines.
+ *
+ * The library is not re-entrant and not thread-safe: call it from one thread
+ * at a time. It never prints, logs or reads the environment.
+ *
+ * Fortran hosts: each routine is also exported with a trailing underscore
+ * (qvbkis_), as gfortran calls it, with the hidden lengths as size_t.
+ *
+ * Status codes that several routines share:
+ *   84   the store unit is not attached (every variable routine, qva2pk)
+ *   150  a record of a store file could not be written (disk full, file size
+ *        limit, read-only file): the work of the routine is not on disk
+ */
+#ifndef QV_H
+#define QV_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t qv_int;  /* units, modes, statuses, counts, integer values */
+typedef float qv_real;   /* the 4-byte reals of qvbklr and qvbksr */
+typedef size_t qv_len;   /* length of a character argument, passed by value after all other arguments */
+
+#define QV_STATUS_WRITE_FAILED 150
+
+/* ---- Files ------------------------------------------------------------
+ * qvbkos opens a store file (256-byte records), qvboex an intermediate
+ * program file (800-byte records), qvboqu a source program (text lines of
+ * up to 80 columns; longer lines are cut, CR before LF is dropped).
+ * The file name is the argument up to its last non-blank character.
+ * opt1, the file's status: 0 open it if it exists, else create it;
+ *   1 it must exist; 2 it must not exist (it is created);
+ *   3 create it, or truncate it if it exists.
+ * opt2, access: 0 read and write, 1 read only (a source is always read).
+ * Status: 0 open; 59 the unit is not 1 to 2147483647 or already has a file
+ *   open; 22 an invalid option, an all-blank name or a name holding a NUL
+ *   byte; otherwise the system's error number of the failing call
+ *   (2 no such file, 13 permission denied, 17 exists, 21 is a directory...).
+ */
+void qvbkos(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
+void qvboex(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
+void qvboqu(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
+
+/* qvbsex closes the intermediate file, qvbsqu the source file.
+ * mode 1 keeps the file, mode 2 deletes it.
+ * Status: 0; 62 closing failed (no file open on the unit); 77 mode not 1 or 2
+ *   (nothing is closed). */
+void qvbsex(const qv_int *unit, const qv_int *mode, qv_int *status);
+void qvbsqu(const qv_int *unit, const qv_int *mode, qv_int *status);
+
+/* ---- Stores -----------------------------------------------------------
+ * qvbkis attaches the store file open on the unit and makes it current:
+ *   mode 1 a new, empty store; mode 2 an existing store (header from disk).
+ * Status: 0; 75 mode not 1 or 2; 76 mode 2 and the file holds no readable,
+ *   consistent store header (nothing attached); 79 the unit is already
+ *   attached (a free position holds unit 0, so unit 0 gives 79 too);
+ *   80 four stores are already attached. */
+void qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
+
+/* qvbkss detaches the store on the unit and closes the unit.
+ *   mode 1 writes the header and all pending data, syncs and keeps the file
+ *   (the store is complete on disk afterwards); mode 2 deletes the file;
+ *   mode 3 keeps the file without writing the header or pending data.
+ * Status: 0 (also for unit 0, which closes nothing); 77 mode not 1, 2 or 3
+ *   (nothing done); 81 closing failed, e.g. no file open on the unit (the
+ *   store is detached all the same); 150 a record could not be written. */
+void qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
+
+/* ---- Variables --------------------------------------------------------
+ * Every variable routine first makes the store on the unit current.
+ * Names are 1 to 12 characters (a letter, then letters, digits or "_"),
+ * compared case-sensitively; an element reference is NAME(digits). */
+
+/* qvbkdh describes a variable: its dimension (1 for a scalar) and its type
+ * code (3 integer, 4 real, 5 real with exponent, 6 double, 7 complex,
+ * 8 character). */
+void qvbkdh(const qv_int *unit, const char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
+
+/* qvbkdm declares an array NAME(dimension) of the given type code. */
+void qvbkdm(const qv_int *unit, const char *text, const qv_int *type, qv_int *status, qv_len text_len);
+
+/* qvbklc, qvbkli, qvbklr read a scalar or an element as characters, an
+ * integer or a 4-byte real; type receives the variable's type code.
+ * qvbklc writes exactly value_len characters. */
+void qvbklc(const qv_int *unit, const char *name, char *value, qv_int *type, qv_int *status, qv_len name_len, qv_len value_len);
+void qvbkli(const qv_int *unit, const char *name, qv_int *value, qv_int *type, qv_int *status, qv_len name_len);
+void qvbklr(const qv_int *unit, const char *name, qv_real *value, qv_int *type, qv_int *status, qv_len name_len);
+
+/* qvbksc, qvbksi, qvbksr set a scalar or an element from characters, an
+ * integer or a 4-byte real; a scalar that does not exist is created. */
+void qvbksc(const qv_int *unit, const char *name, const char *value, qv_int *status, qv_len name_len, qv_len value_len);
+void qvbksi(const qv_int *unit, const char *name, const qv_int *value, qv_int *status, qv_len name_len);
+void qvbksr(const qv_int *unit, const char *name, const qv_real *value, qv_int *status, qv_len name_len);
+
+/* ---- Programs ---------------------------------------------------------
+ * qvs1p1 compiles the source program open on source_unit into the
+ * intermediate file open on program_unit; line_count receives the number
+ * of source lines read. */
+void qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_count, qv_int *status);
+
+/* qva2pk runs the compiled program on program_unit against the store on
+ * store_unit, from the record after *record_counter (start with 0). It
+ * returns with status 0 at each RUN command (the command text is in the
+ * buffer, the counter holds the command's record) and at the end of the
+ * program (the buffer is all blanks). Call it again with the counter
+ * unchanged to continue after a command. */
+void qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command, qv_int *record_counter, qv_int *status, qv_len command_len);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QV_H */

@@ -1,0 +1,52 @@
+// The one door between the library and the system's files. Everything the
+// channel layer does to a file goes through these two small interfaces, so a
+// platform port replaces one implementation and tests inject I/O faults by
+// wrapping it. Nothing outside src/channels/ calls the system's file
+// functions.
+//
+// Every call returns 0 or the system's error number (errno on POSIX).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace qv::channels {
+
+// How an open treats an existing or missing file (the host's first open
+// option).
+enum class Disposition : std::int32_t {
+  kOpenOrCreate = 0,  // open it if it exists, else create it
+  kMustExist = 1,     // fail with "no such file" when missing
+  kMustNotExist = 2,  // fail with "exists" when present; create it
+  kReplace = 3,       // create it, or truncate it if it exists
+};
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to size bytes at offset; *done receives how many arrived
+  // (fewer only at the end of the file).
+  virtual int read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t* done) = 0;
+  // Writes all size bytes at offset, or fails.
+  virtual int write_at(std::uint64_t offset, const void* data, std::size_t size) = 0;
+  // Makes everything written so far durable.
+  virtual int sync() = 0;
+  virtual int size(std::uint64_t* bytes) = 0;
+  // Releases the handle; the object is not used afterwards.
+  virtual int close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual int open(const std::string& path, Disposition disposition, bool read_only,
+                   std::unique_ptr<File>* file) = 0;
+  virtual int remove(const std::string& path) = 0;
+};
+
+// The implementation of this platform.
+FileSystem& platform_file_system();
+
+}  // namespace qv::channels

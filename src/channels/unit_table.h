@@ -1,0 +1,80 @@
+// The table of open units: every file the library works on is opened on a
+// unit that the host chose and is afterwards addressed only by that unit.
+// Direct-access files are read and written in whole fixed-length records
+// numbered from 1 (record n at byte offset (n-1) x length); a source file is
+// read line by line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channels/file_interface.h"
+#include "common/fixed_text.h"
+#include "common/status.h"
+
+namespace qv::channels {
+
+// Record lengths that files are opened with.
+inline constexpr std::int32_t kStoreRecordLength = 256;
+inline constexpr std::int32_t kProgramRecordLength = 800;
+inline constexpr std::int32_t kSequential = -1;  // a source text, read by lines
+
+// Columns of a source line that count; the rest of a longer line is ignored.
+inline constexpr std::size_t kSourceColumns = 80;
+using SourceLine = FixedText<kSourceColumns>;
+
+// Statuses of the unit table.
+inline constexpr Status kUnitRejected = 59;   // unit check: not 1..2^31-1 or in use
+inline constexpr Status kInvalidOpen = 22;    // bad option, blank name, NUL in name
+inline constexpr Status kEndOfFile = -1;      // read_line: no more lines
+inline constexpr Status kNoSuchUnit = 9;      // no file is open on the unit (EBADF)
+inline constexpr Status kBadRecord = 5;       // record outside the file or wrong length (EIO)
+
+class UnitTable {
+ public:
+  explicit UnitTable(FileSystem& fs = platform_file_system());
+  ~UnitTable();
+  UnitTable(const UnitTable&) = delete;
+  UnitTable& operator=(const UnitTable&) = delete;
+
+  // 0 when a file can be opened on the unit.
+  Status check_unit(std::int32_t unit) const;
+
+  // Opens name (up to its last non-blank character) on the unit with the
+  // given record length (256, 800 or kSequential) and the host's two open
+  // options. Returns 0 or the open status.
+  Status open(std::int32_t unit, std::string_view name, std::int32_t record_length,
+              std::int32_t opt1, std::int32_t opt2);
+
+  bool is_open(std::int32_t unit) const;
+
+  // Whole-record access on a direct-access unit. A read of a record that
+  // does not lie wholly inside the file fails.
+  Status read_record(std::int32_t unit, std::int32_t record, std::uint8_t* data, std::size_t length);
+  Status write_record(std::int32_t unit, std::int32_t record, const std::uint8_t* data, std::size_t length);
+  Status sync(std::int32_t unit);
+
+  // Next line of a sequential unit, blank-padded to 80 columns; kEndOfFile
+  // after the last line.
+  Status read_line(std::int32_t unit, SourceLine& line);
+
+  // Closes the unit, removing the file when asked. Fails with kNoSuchUnit
+  // when no file is open on it.
+  Status close(std::int32_t unit, bool remove_file);
+
+ private:
+  struct OpenUnit;
+  OpenUnit* find(std::int32_t unit) const;
+
+  FileSystem& fs_;
+  std::vector<std::unique_ptr<OpenUnit>> units_;
+};
+
+// The companion text search: the 1-based position of the first (or, when
+// backwards, the last) occurrence of c in text, 0 when there is none.
+std::int32_t find_character(std::string_view text, char c, bool backwards);
+
+}  // namespace qv::channels

@@ -1,0 +1,20 @@
+// The runtime: every piece of state the library keeps between calls lives in
+// one object of this type. The exported entries work on one process-wide
+// instance; tests build their own, so each starts clean.
+#pragma once
+
+#include "channels/unit_table.h"
+#include "store/store.h"
+
+namespace qv {
+
+struct Runtime {
+  channels::UnitTable units;
+  store::Store store{units};
+};
+
+// The instance behind the exported entries, created at first use and never
+// freed.
+Runtime& process_runtime();
+
+}  // namespace qv

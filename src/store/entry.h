@@ -1,0 +1,57 @@
+// Entries: the 32-byte slots that describe one variable each, followed for
+// arrays and character values by their data slots.
+#pragma once
+
+#include <cstdint>
+
+#include "common/fixed_text.h"
+#include "values/typed_value.h"
+
+namespace qv::store {
+
+inline constexpr std::int32_t kSlotSize = 32;
+using Slot = FixedBytes<kSlotSize>;
+
+// Byte offsets of the entry fields.
+namespace entry_field {
+inline constexpr int kKind = 0;       // 1 byte
+inline constexpr int kCount = 1;      // 2 bytes, see entry_count
+inline constexpr int kLevel = 3;      // 1 byte, unsigned
+inline constexpr int kName = 4;       // 12 bytes
+inline constexpr int kValue = 16;     // 8 bytes, numeric scalars only
+inline constexpr int kPrevious = 24;  // 4 bytes LE: previous entry of the region
+inline constexpr int kNext = 28;      // 4 bytes LE: slot after the entry's data
+}  // namespace entry_field
+
+// Entry kinds: 10 + type code for scalars, 20 + type code for arrays.
+inline constexpr int kFirstNumericScalar = 13;
+inline constexpr int kLastNumericScalar = 17;
+inline constexpr int kCharacterScalar = 18;
+inline constexpr int kFirstNumericArray = 23;
+inline constexpr int kCharacterArray = 28;
+
+// Largest dimension whose count reads back as written: counts 8192 to 8447
+// put 0x20 in the second byte, which the reader takes as 0, and anything
+// above 32767 does not fit the signed 16 bits.
+inline constexpr std::int32_t kMaxCount = 32767;
+bool count_fits(std::int32_t count);
+
+struct Entry {
+  Slot slot = Slot::blank();
+
+  int kind() const { return slot[entry_field::kKind]; }
+  int level() const { return slot[entry_field::kLevel]; }
+  Name name() const;
+  values::ValueBytes value() const;
+  std::int32_t previous() const { return load_i32(slot.data() + entry_field::kPrevious); }
+  std::int32_t next() const { return load_i32(slot.data() + entry_field::kNext); }
+  // The type code of the entry's values (kind mod 10).
+  int type_code() const { return kind() % 10; }
+  bool is_array() const { return kind() >= kFirstNumericArray; }
+};
+
+// The count as a 16-bit signed number; a blank second byte counts as 0.
+std::int16_t entry_count(const Entry& entry);
+void put_entry_count(Entry& entry, std::int32_t count);
+
+}  // namespace qv::store

@@ -1,0 +1,70 @@
+// Typed values: the one representation of a numeric value, a type code and
+// 8 value bytes (little-endian), used in store entries, in constants of
+// postfix text and on the interpreter's stack.
+#pragma once
+
+#include <cstdint>
+
+#include "common/fixed_text.h"
+#include "common/status.h"
+
+namespace qv::values {
+
+// Type codes.
+inline constexpr std::uint8_t kInteger = 3;   // 32-bit signed
+inline constexpr std::uint8_t kReal = 4;      // IEEE single
+inline constexpr std::uint8_t kRealE = 5;     // single written with exponent letter E
+inline constexpr std::uint8_t kDouble = 6;    // IEEE double
+inline constexpr std::uint8_t kComplex = 7;   // two singles, real part first
+inline constexpr std::uint8_t kCharacter = 8; // 128 characters carried beside it
+
+inline constexpr bool is_numeric_type(int code) { return code >= kInteger && code <= kComplex; }
+
+// Entry kinds derived from type codes.
+inline constexpr int scalar_kind(int type_code) { return 10 + type_code; }
+inline constexpr int array_kind(int type_code) { return 20 + type_code; }
+
+// Undefined values written into every element of a new array.
+inline constexpr std::int32_t kUndefinedInteger = -2000000;
+inline constexpr float kUndefinedReal = -1e30f;    // reals and both parts of a complex
+inline constexpr double kUndefinedDouble = 9e29;   // positive, unlike the others
+
+// Range limits, inclusive, for conversions and arithmetic.
+inline constexpr std::int64_t kIntegerLimit = 2000000000;  // not the full 32-bit range
+inline constexpr float kRealLimit = 1.7e38f;               // the single nearest 1.7e38
+
+// Statuses of convert_value.
+inline constexpr Status kNotNumeric = 10;       // a type code outside 3..7
+inline constexpr Status kDoubleComplex = 17;    // double <-> complex
+inline constexpr Status kOutOfRange = 18;       // outside the target's range limits
+
+using ValueBytes = FixedBytes<8>;
+
+// 9 bytes: the type code and the value bytes.
+struct TypedValue {
+  std::uint8_t type = kInteger;
+  ValueBytes bytes{};
+
+  static TypedValue integer(std::int32_t v);
+  static TypedValue real(float v, std::uint8_t code = kReal);
+  static TypedValue dbl(double v);
+  static TypedValue complex(float re, float im);
+
+  std::int32_t as_integer() const;  // offsets 1-4
+  float as_real() const;            // offsets 1-4 (also the real part)
+  float imaginary() const;          // offsets 5-8
+  double as_double() const;         // offsets 1-8
+};
+static_assert(sizeof(TypedValue) == 9);
+
+// Fills target's value bytes (its type code set by the caller) from source,
+// converted. Returns 0, or 10, 17 or 18 with target's bytes unchanged.
+Status convert_value(const TypedValue& source, TypedValue& target);
+
+// True when an array element's value equals its type's undefined marker.
+bool is_undefined(const TypedValue& value);
+
+// The undefined value of a numeric type code.
+TypedValue undefined_value(std::uint8_t type_code);
+
+}  // namespace qv::values
