@@ -33,6 +33,14 @@ inline constexpr double kUndefinedDouble = 9e29;   // positive, unlike the other
 inline constexpr std::int64_t kIntegerLimit = 2000000000;  // not the full 32-bit range
 inline constexpr float kRealLimit = 1.7e38f;               // the single nearest 1.7e38
 
+// Range tests, limits inclusive; a NaN passes (no comparison with it holds).
+bool in_integer_range(double value);
+bool in_real_range(float value);
+
+// The integer a NaN converts to: it passes every range test but has no
+// nearest integer, so it becomes 0 rather than an arbitrary bit pattern.
+inline constexpr std::int32_t kNaNInteger = 0;
+
 // Statuses of convert_value.
 inline constexpr Status kNotNumeric = 10;       // a type code outside 3..7
 inline constexpr Status kDoubleComplex = 17;    // double <-> complex
