@@ -51,6 +51,10 @@ class UnitTable {
 
   bool is_open(std::int32_t unit) const;
 
+  // The record length the unit was opened with (kSequential for a source),
+  // 0 when no file is open on it.
+  std::int32_t record_length(std::int32_t unit) const;
+
   // Whole-record access on a direct-access unit. A read of a record that
   // does not lie wholly inside the file fails.
   Status read_record(std::int32_t unit, std::int32_t record, std::uint8_t* data, std::size_t length);

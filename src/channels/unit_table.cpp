@@ -1,0 +1,214 @@
+// The table of open units: opening with the host's options, whole-record
+// access by record number, the line reader of source files, and closing.
+
+#include "channels/unit_table.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace qv::channels {
+namespace {
+
+// How many bytes of a source file the line reader fetches at a time.
+constexpr std::size_t kLineBufferSize = 4096;
+
+// The longest record of any direct-access file; a read goes through a
+// buffer of this size so that a failed read leaves the caller's untouched.
+constexpr std::size_t kLongestRecord = kProgramRecordLength;
+static_assert(kStoreRecordLength <= kProgramRecordLength);
+
+// The host's first open option: 0 to 3, the file's status.
+constexpr std::int32_t kFirstDisposition = 0;
+constexpr std::int32_t kLastDisposition = 3;
+// The host's second open option: 0 read and write, 1 read only.
+constexpr std::int32_t kReadWrite = 0;
+constexpr std::int32_t kReadOnly = 1;
+
+constexpr char kLineFeed = '\n';
+constexpr char kCarriageReturn = '\r';
+
+// The name up to its last non-blank character.
+std::string_view trim_trailing_blanks(std::string_view name) {
+  std::size_t n = name.size();
+  while (n > 0 && name[n - 1] == kBlank) --n;
+  return name.substr(0, n);
+}
+
+bool valid_record_length(std::int32_t length) {
+  return length == kStoreRecordLength || length == kProgramRecordLength || length == kSequential;
+}
+
+}  // namespace
+
+struct UnitTable::OpenUnit {
+  std::int32_t unit = 0;
+  std::string path;
+  std::int32_t record_length = 0;
+  std::unique_ptr<File> file;
+
+  // Line reader state of a sequential unit: buffer[pos, fill) is still to
+  // be read, next_offset is where the next fetch starts.
+  std::array<char, kLineBufferSize> buffer{};
+  std::size_t pos = 0;
+  std::size_t fill = 0;
+  std::uint64_t next_offset = 0;
+  bool at_end = false;
+
+  bool direct_access() const { return record_length > 0; }
+};
+
+UnitTable::UnitTable(FileSystem& fs) : fs_(fs) {}
+
+// Closes, and keeps, every file still open.
+UnitTable::~UnitTable() {
+  for (auto& u : units_) u->file->close();
+}
+
+// The open unit, or nullptr.
+UnitTable::OpenUnit* UnitTable::find(std::int32_t unit) const {
+  for (const auto& u : units_) {
+    if (u->unit == unit) return u.get();
+  }
+  return nullptr;
+}
+
+// Units 1 to 2147483647 without an open file pass.
+Status UnitTable::check_unit(std::int32_t unit) const {
+  if (unit < 1 || find(unit) != nullptr) return kUnitRejected;
+  return kOk;
+}
+
+// Validates the options and the name, then opens through the file system.
+// A sequential file is always opened read-only.
+Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t record_length,
+                       std::int32_t opt1, std::int32_t opt2) {
+  if (Status s = check_unit(unit); s != kOk) return s;
+  if (!valid_record_length(record_length)) return kInvalidOpen;
+  if (opt1 < kFirstDisposition || opt1 > kLastDisposition) return kInvalidOpen;
+  if (opt2 != kReadWrite && opt2 != kReadOnly) return kInvalidOpen;
+  name = trim_trailing_blanks(name);
+  if (name.empty() || name.find('\0') != std::string_view::npos) return kInvalidOpen;
+
+  const bool read_only = opt2 == kReadOnly || record_length == kSequential;
+  try {
+    auto entry = std::make_unique<OpenUnit>();
+    entry->unit = unit;
+    entry->path.assign(name);
+    entry->record_length = record_length;
+    units_.reserve(units_.size() + 1);  // so the push below cannot fail
+    Status s = fs_.open(entry->path, static_cast<Disposition>(opt1), read_only, &entry->file);
+    if (s != kOk) return s;
+    if (!entry->file) return EIO;
+    units_.push_back(std::move(entry));
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  return kOk;
+}
+
+bool UnitTable::is_open(std::int32_t unit) const { return find(unit) != nullptr; }
+
+std::int32_t UnitTable::record_length(std::int32_t unit) const {
+  const OpenUnit* u = find(unit);
+  return u == nullptr ? 0 : u->record_length;
+}
+
+// Reads record n (from 1) of exactly the unit's record length. A record
+// that does not lie wholly inside the file is kBadRecord, and data is then
+// left as it was.
+Status UnitTable::read_record(std::int32_t unit, std::int32_t record, std::uint8_t* data,
+                              std::size_t length) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  if (!u->direct_access() || record < 1 || length != static_cast<std::size_t>(u->record_length)) {
+    return kBadRecord;
+  }
+  std::array<std::uint8_t, kLongestRecord> staging;
+  const std::uint64_t offset = std::uint64_t(record - 1) * std::uint64_t(u->record_length);
+  std::size_t done = 0;
+  if (Status s = u->file->read_at(offset, staging.data(), length, &done); s != kOk) return s;
+  if (done != length) return kBadRecord;
+  std::memcpy(data, staging.data(), length);
+  return kOk;
+}
+
+// Writes record n (from 1); writing past the end makes the file longer.
+Status UnitTable::write_record(std::int32_t unit, std::int32_t record, const std::uint8_t* data,
+                               std::size_t length) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  if (!u->direct_access() || record < 1 || length != static_cast<std::size_t>(u->record_length)) {
+    return kBadRecord;
+  }
+  const std::uint64_t offset = std::uint64_t(record - 1) * std::uint64_t(u->record_length);
+  return u->file->write_at(offset, data, length);
+}
+
+Status UnitTable::sync(std::int32_t unit) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  return u->file->sync();
+}
+
+// The next line: LF ends it, a CR directly before the LF is dropped, the
+// last line needs no LF, and columns past 80 are skipped.
+Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  if (u->direct_access()) return kBadRecord;
+
+  line = SourceLine::blank();
+  std::size_t column = 0;
+  auto put = [&](char c) {
+    if (column < kSourceColumns) line[column++] = c;
+  };
+  bool any = false;         // a character (or the LF) of this line was read
+  bool pending_cr = false;  // a CR was read; it counts unless an LF follows
+  for (;;) {
+    if (u->pos == u->fill) {
+      if (u->at_end) break;
+      std::size_t done = 0;
+      Status s = u->file->read_at(u->next_offset, u->buffer.data(), u->buffer.size(), &done);
+      if (s != kOk) return s;
+      u->next_offset += done;
+      u->pos = 0;
+      u->fill = done;
+      if (done == 0) {
+        u->at_end = true;
+        break;
+      }
+    }
+    const char c = u->buffer[u->pos++];
+    any = true;
+    if (c == kLineFeed) return kOk;
+    if (pending_cr) put(kCarriageReturn);
+    pending_cr = c == kCarriageReturn;
+    if (!pending_cr) put(c);
+  }
+  if (!any) return kEndOfFile;
+  if (pending_cr) put(kCarriageReturn);
+  return kOk;
+}
+
+// Takes the unit out of the table, closes its file and, when asked,
+// removes it (also when the close failed: the handle is gone either way).
+// The first failure is the status.
+Status UnitTable::close(std::int32_t unit, bool remove_file) {
+  auto it = std::find_if(units_.begin(), units_.end(),
+                         [unit](const std::unique_ptr<OpenUnit>& u) { return u->unit == unit; });
+  if (it == units_.end()) return kNoSuchUnit;
+  std::unique_ptr<OpenUnit> u = std::move(*it);
+  units_.erase(it);
+  Status s = u->file->close();
+  if (remove_file) {
+    Status removed = fs_.remove(u->path);
+    if (s == kOk) s = removed;
+  }
+  return s;
+}
+
+}  // namespace qv::channels
