@@ -1,0 +1,54 @@
+#include "compiler/statement.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv::compiler {
+namespace {
+
+std::string normalised(std::string_view source) {
+  StatementText text = StatementText::from(source);
+  normalise_statement(text);
+  return std::string(text.trimmed());
+}
+
+TEST(ToUpperLetter, FoldsOnlyTheTwentySixLetters) {
+  EXPECT_EQ(to_upper_letter('a'), 'A');
+  EXPECT_EQ(to_upper_letter('z'), 'Z');
+  EXPECT_EQ(to_upper_letter('Q'), 'Q');
+  EXPECT_EQ(to_upper_letter('1'), '1');
+  EXPECT_EQ(to_upper_letter('_'), '_');
+  EXPECT_EQ(to_upper_letter('\xe4'), '\xe4');
+}
+
+TEST(NormaliseStatement, Table) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"  x = a + 1", "X=A+1"},
+      {"END IF", "ENDIF"},
+      {"while (a > b) do", "WHILE(A>B)DO"},
+      {"RUN 'copy a b' now", "RUN'copy a b'NOW"},
+      {"x = 'it''s'", "X='it''s'"},             // doubled apostrophe closes and reopens
+      {"x = 'never closed  Ab", "X='never closed  Ab"},
+      {"   # Keep  Case", "# Keep  Case"},     // comment after leading blanks
+      {"* star  Comment", "* star  Comment"},
+      {"a = b * c", "A=B*C"},                   // * after the first character is ordinary
+      {"a = '#' # x", "A='#'#X"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normalised(c.source), c.expected) << c.source;
+}
+
+TEST(NormaliseStatement, FullWidthTextStaysWithinTheStatement) {
+  StatementText text = StatementText::blank();
+  text.chars.fill('a');
+  normalise_statement(text);
+  EXPECT_EQ(text.view(), std::string(kStatementLength, 'A'));
+}
+
+}  // namespace
+}  // namespace qv::compiler
