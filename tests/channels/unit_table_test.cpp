@@ -125,5 +125,82 @@ TEST(UnitTable, FileSystemFailuresComeBackAsTheirErrorNumbers) {
   EXPECT_FALSE(units.is_open(1));  // the unit is free again all the same
 }
 
+// Reads every line of a sequential unit holding bytes.
+std::vector<std::string> lines_of(const std::string& bytes) {
+  ScratchDir dir;
+  const std::string path = dir.file("source");
+  write_file(path, bytes);
+  UnitTable units;
+  EXPECT_EQ(units.open(9, path, kSequential, 1, 0), kOk);
+  std::vector<std::string> lines;
+  SourceLine line;
+  Status s;
+  while ((s = units.read_line(9, line)) == kOk) lines.emplace_back(line.trimmed());
+  EXPECT_EQ(s, kEndOfFile);
+  EXPECT_EQ(units.read_line(9, line), kEndOfFile);  // and it stays at the end
+  return lines;
+}
+
+TEST(LineReader, SplitsLinesAsSourceFilesAreWritten) {
+  using namespace std::string_literals;
+  const std::string x80(80, 'x');
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"empty file", "", {}},
+      {"last line without LF", "A\nB", {"A", "B"}},
+      {"final LF adds no line", "A\n", {"A"}},
+      {"empty lines count", "\n\nA\n\n", {"", "", "A", ""}},
+      {"CR LF", "A\r\nB\r\n", {"A", "B"}},
+      {"lone CR is kept", "A\rB\n", {"A\rB"}},
+      {"CR at the end of the file is kept", "A\r", {"A\r"}},
+      {"only the CR before LF goes", "A\r\r\n", {"A\r"}},
+      {"CR in column 80 before LF", std::string(79, 'y') + "\r\nB", {std::string(79, 'y'), "B"}},
+      {"columns past 80 skipped", x80 + "TAIL\nB", {x80, "B"}},
+      {"exactly 80 then CR LF", x80 + "\r\n", {x80}},
+      {"tabs and NUL bytes are characters", "\tA\0B\n"s, {"\tA\0B"s}},
+      {"long line across a fetch", std::string(4095, 'x') + "\r\nNEXT", {x80, "NEXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(lines_of(c.bytes), c.lines);
+  }
+}
+
+TEST(LineReader, ManyLinesOfEveryLengthSurviveFetchBoundaries) {
+  std::string bytes;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(static_cast<std::size_t>(i % 97), static_cast<char>('A' + i % 26));
+    bytes += text + (i % 3 == 0 ? "\r\n" : "\n");
+    expected.push_back(text.substr(0, kSourceColumns));
+  }
+  EXPECT_EQ(lines_of(bytes), expected);
+}
+
+TEST(LineReader, LinesArePaddedWithBlanks) {
+  ScratchDir dir;
+  write_file(dir.file("s"), "AB\n");
+  UnitTable units;
+  ASSERT_EQ(units.open(1, dir.file("s"), kSequential, 0, 0), kOk);
+  SourceLine line = SourceLine::from("garbage garbage");
+  ASSERT_EQ(units.read_line(1, line), kOk);
+  EXPECT_EQ(line, SourceLine::from("AB"));
+}
+
+TEST(LineReader, ReadErrorIsReported) {
+  ScratchDir dir;
+  write_file(dir.file("s"), "AB\n");
+  qv::testing::FaultyFileSystem fs;
+  UnitTable units(fs);
+  ASSERT_EQ(units.open(1, dir.file("s"), kSequential, 0, 0), kOk);
+  fs.fail_reads(EIO);
+  SourceLine line;
+  EXPECT_EQ(units.read_line(1, line), EIO);
+}
+
 }  // namespace
 }  // namespace qv::channels
