@@ -1,0 +1,47 @@
+// Opening and closing the program's files: qvbkos (store file), qvboex
+// (intermediate file), qvboqu (source file), qvbsex and qvbsqu (closing
+// the intermediate and source files).
+
+#include "channels/open_close.h"
+#include "exports/export.h"
+
+namespace {
+
+using qv::channels::FileKind;
+
+// The common body of the three open entries.
+void open_entry(FileKind kind, const qv_int* unit, const char* file, const qv_int* opt1,
+                const qv_int* opt2, qv_int* status, qv_len file_len) {
+  *status = qv::channels::open_file(qv::process_runtime().units, kind, *unit,
+                                    qv::exports::host_text(file, file_len), *opt1, *opt2);
+}
+
+}  // namespace
+
+QV_EXPORT void qvbkos(const qv_int* unit, const char* file, const qv_int* opt1, const qv_int* opt2,
+                      qv_int* status, qv_len file_len) {
+  open_entry(FileKind::kStore, unit, file, opt1, opt2, status, file_len);
+}
+QV_FORTRAN_ALIAS(qvbkos);
+
+QV_EXPORT void qvboex(const qv_int* unit, const char* file, const qv_int* opt1, const qv_int* opt2,
+                      qv_int* status, qv_len file_len) {
+  open_entry(FileKind::kProgram, unit, file, opt1, opt2, status, file_len);
+}
+QV_FORTRAN_ALIAS(qvboex);
+
+QV_EXPORT void qvboqu(const qv_int* unit, const char* file, const qv_int* opt1, const qv_int* opt2,
+                      qv_int* status, qv_len file_len) {
+  open_entry(FileKind::kSource, unit, file, opt1, opt2, status, file_len);
+}
+QV_FORTRAN_ALIAS(qvboqu);
+
+QV_EXPORT void qvbsex(const qv_int* unit, const qv_int* mode, qv_int* status) {
+  *status = qv::channels::close_file(qv::process_runtime().units, *unit, *mode);
+}
+QV_FORTRAN_ALIAS(qvbsex);
+
+QV_EXPORT void qvbsqu(const qv_int* unit, const qv_int* mode, qv_int* status) {
+  *status = qv::channels::close_file(qv::process_runtime().units, *unit, *mode);
+}
+QV_FORTRAN_ALIAS(qvbsqu);
