@@ -1,0 +1,122 @@
+// Expression translation: an assignment statement into an assignment
+// record, and an infix arithmetic expression (a range of a normalised
+// statement) into postfix text. One left-to-right pass driven by a small
+// state machine, with an operator stack that orders operators by precedence.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "common/fixed_text.h"
+#include "common/status.h"
+#include "compiler/postfix.h"
+#include "compiler/program_record.h"
+#include "compiler/statement.h"
+
+namespace qv::compiler {
+
+// Statuses.
+inline constexpr Status kNoClosingApostrophe = 3;  // scan_quoted_string: no literal here
+inline constexpr Status kNoNameReference = 2;      // parse_name_reference: no reference here
+inline constexpr Status kExpressionFault = 10;     // a character no state accepts, unbalanced
+                                                   // parentheses, a range ending after an operator
+inline constexpr Status kTextFull = 11;            // an item or operator would pass the text's
+                                                   // 800 bytes, a reference too long for an item,
+                                                   // or more than 202 pending operators
+inline constexpr Status kNoAssignment = 17;        // no "=" in the statement
+inline constexpr Status kFaultyAssignment = 18;    // any fault of an assignment
+
+// Operator tokens on the stack, three characters each. A closing
+// parenthesis is never stored; "END" empties the stack.
+using OperatorToken = FixedText<3>;
+inline constexpr std::string_view kTokenOpen = "(  ";
+inline constexpr std::string_view kTokenClose = ")  ";
+inline constexpr std::string_view kTokenEnd = "END";
+inline constexpr std::string_view kTokenNegate = "NEG";
+inline constexpr std::string_view kTokenUnaryPlus = "ADD";
+
+// Translator states: what the last thing read was.
+inline constexpr std::string_view kStateOpen = "KOF";           // "(" or the range's start
+inline constexpr std::string_view kStateBinary = "ZOP";         // a binary operator
+inline constexpr std::string_view kStatePrefix = "EOP";         // a prefix operator
+inline constexpr std::string_view kStateReference = "VAR";      // a name reference
+inline constexpr std::string_view kStateSignedNumber = "NKO";   // a number where a sign was allowed
+inline constexpr std::string_view kStateNumber = "ZOZ";         // a number after a binary operator
+inline constexpr std::string_view kStateComplex = "KKO";        // a complex literal
+inline constexpr std::string_view kStateClose = "KZU";          // a ")"
+using TranslatorState = FixedText<3>;
+
+// Operators pending at once. The statement's 400 characters could open
+// nearly 400 parentheses; 202 is enough for any expression nested about a
+// hundred levels, and a deeper one is refused rather than overrun.
+inline constexpr std::size_t kOperatorStackCapacity = 202;
+
+// Literal class "CH" given by scan_quoted_string for an opening apostrophe.
+inline constexpr std::string_view kClassCharacter = "CH";
+
+// 1 for "+" and "-", 2 for "*" and "/", 3 for "NEG" and "ADD", 0 for any
+// other token (one-character operators are told by their first character).
+int operator_precedence(const OperatorToken& token);
+
+// Appends characters first..last (1-based) of item and one blank at the
+// output position, advancing it. Returns 0, or 11 without writing when the
+// item and its blank would pass position 800.
+Status append_item(const ItemBuffer& item, std::int32_t first, std::int32_t last, PostfixText& text,
+                   std::int32_t& output_position);
+
+// At an apostrophe at position, finds the next apostrophe (up to position
+// 400): closing is its position and cls "CH". Returns 0, or 3 when the
+// character is no apostrophe (cls left blank) or no closing one follows.
+Status scan_quoted_string(const StatementText& text, std::int32_t position, std::int32_t& closing,
+                          FixedText<2>& cls);
+
+// A name reference from start: a name of 1 to 12 characters, optionally
+// followed directly by "(" digits ")". last is the position of its last
+// character. Returns 0, or a non-zero status when there is none (a 13th name
+// character, "(" without digits and ")", no letter at start).
+Status parse_name_reference(const StatementText& text, std::int32_t start, std::int32_t& last);
+
+// The translator's working state: the operator stack, the state and the
+// output position. Every translate_expression starts it afresh, so nothing
+// left from an earlier call has any effect.
+class ExpressionTranslator {
+ public:
+  // Translates positions start..end of the statement into text (filled with
+  // blanks first) and sets length to the text's length, the blank after the
+  // last item not counted. Returns 0, 10, 11, 44 or 45.
+  Status translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
+                              std::int32_t end, std::int32_t& length);
+
+  // Applies one operator token, or "END", to the stack, appending the
+  // operators that leave it to text. Returns 0, 10 (a ")" or "END" that finds
+  // the parentheses unbalanced) or 11 (text or stack full).
+  Status push_operator(std::string_view token, PostfixText& text, std::int32_t& output_position);
+
+  // Stack depth, for tests.
+  std::size_t depth() const { return depth_; }
+
+ private:
+  Status emit_top(PostfixText& text, std::int32_t& output_position);
+  Status append_operand(const StatementText& statement, std::int32_t& p, std::int32_t end,
+                        PostfixText& text, std::int32_t& output_position, bool& matched,
+                        bool signs_allowed, bool numbers_allowed);
+
+  std::array<OperatorToken, kOperatorStackCapacity> stack_{};
+  std::size_t depth_ = 0;
+  TranslatorState state_ = TranslatorState::from(kStateOpen);
+  bool operand_ = false;
+  ItemBuffer item_ = ItemBuffer::blank();
+};
+
+// translate_expression with a translator of its own.
+Status translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
+                            std::int32_t end, std::int32_t& length);
+
+// Translates target=value or target:=value into a "ZU:" or "ZG:" record
+// (filled with blanks first). Returns 0, 17 (no "=") or 18 (any fault,
+// including a record too small for the value and the target).
+Status translate_assignment(const StatementText& statement, ProgramRecord& record);
+
+}  // namespace qv::compiler
