@@ -1,0 +1,68 @@
+// Name references: plain names such as TOTAL and element references such as
+// TABLE(12), and the small operations that recognise and take them apart.
+//
+// Position convention: a text is a std::string_view whose size is the text's
+// length; positions are 1-based, so position p is text[p - 1]. A position
+// "beyond the length" is one greater than text.size(). No operation here
+// reads a character outside the view, whatever positions it is given.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/fixed_text.h"
+#include "common/status.h"
+
+namespace qv::hostapi {
+
+// The longest name kept; a name is compared over this many blank-padded
+// characters.
+inline constexpr std::int32_t kNameLength = 12;
+
+// The widest index or integer text read through the integer descriptor: ten
+// digits and a sign cover the whole 32-bit signed range.
+inline constexpr std::int32_t kMaxIndexWidth = 11;
+
+// Statuses of the name reference operations.
+inline constexpr Status kNameTooLong = 1;       // scan_name: more than 12 characters
+inline constexpr Status kNoLetter = 2;          // scan_name: first character not a letter
+inline constexpr Status kNoDigit = 4;           // scan_digits: first character not a digit
+inline constexpr Status kBadIndex = 13;         // split_element_reference
+inline constexpr Status kBadIndexWidth = 44;    // read_index: empty or wider than 11
+inline constexpr Status kNotAnInteger = 45;     // read_index: not a 32-bit integer
+inline constexpr Status kNotAReference = 65;    // classify_reference
+
+// Reference kinds.
+inline constexpr std::int32_t kPlainName = 1;
+inline constexpr std::int32_t kElementReference = 2;
+
+// Recognises a name starting at position start; last receives the position
+// of its last character. 0, 1 (a 14th position was reached: more than 12
+// name characters, unless the text ends right after the 13th) or 2.
+Status scan_name(std::string_view text, std::int32_t start, std::int32_t& last);
+
+// Recognises a run of digits starting at position start; last receives the
+// position of its last digit. 0 or 4.
+Status scan_digits(std::string_view text, std::int32_t start, std::int32_t& last);
+
+// Decides whether the text is a plain name (kind 1; anything after a blank
+// that follows the name is ignored) or an element reference NAME(digits)
+// (kind 2; anything after the ")" is ignored). 0 or 65; kind is set only
+// on 0.
+Status classify_reference(std::string_view text, std::int32_t& kind);
+
+// Takes NAME(digits) within positions start to stop apart: name receives
+// the characters before the first "(", cut or blank-padded to 12, index the
+// number up to the first ")" after it. 0, or 13 when the index cannot be
+// read or the range holds no "(" followed by a ")". The range is clipped
+// to the text.
+Status split_element_reference(std::string_view text, std::int32_t start, std::int32_t stop,
+                               Name& name, std::int32_t& index);
+
+// Reads positions from to to as an optionally signed decimal integer of
+// 1 to 11 characters, nothing else (no blanks) in the field. 0, 44 (width
+// outside 1..11) or 45 (not an integer, outside the 32-bit signed range, or
+// a field reaching outside the text); value is set only on 0.
+Status read_index(std::string_view text, std::int32_t from, std::int32_t to, std::int32_t& value);
+
+}  // namespace qv::hostapi

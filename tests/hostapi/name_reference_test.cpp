@@ -1,0 +1,197 @@
+#include "hostapi/name_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qv::hostapi {
+namespace {
+
+struct ClassifyCase {
+  std::string text;
+  Status status;
+  std::int32_t kind;  // meaningful on status 0
+};
+
+TEST(ClassifyReference, PlainNamesElementReferencesAndRefusals) {
+  const ClassifyCase cases[] = {
+      {"TOTAL       ", kOk, kPlainName},
+      {"TOTAL", kOk, kPlainName},
+      {"TOTAL  XYZ", kOk, kPlainName},
+      {"total", kOk, kPlainName},
+      {"A_1b2", kOk, kPlainName},
+      {"A(12)", kOk, kElementReference},
+      {"A(12)XYZ", kOk, kElementReference},
+      {"A(0)   ", kOk, kElementReference},
+      {"ABCDEFGHIJKL(3)", kOk, kElementReference},
+      {"ABCDEFGHIJKLM", kOk, kPlainName},  // 13 letters ending the text
+      {"ABCDEFGHIJKLM ", kNotAReference, 0},
+      {"ABCDEFGHIJKLM(1)", kNotAReference, 0},
+      {"A(", kNotAReference, 0},
+      {"A()", kNotAReference, 0},
+      {"A(1", kNotAReference, 0},
+      {"A(12", kNotAReference, 0},
+      {"A(X)", kNotAReference, 0},
+      {"A(1 )", kNotAReference, 0},
+      {"A(-1)", kNotAReference, 0},
+      {"1A", kNotAReference, 0},
+      {"_A", kNotAReference, 0},
+      {"A-B", kNotAReference, 0},
+      {"A+1", kNotAReference, 0},
+      {"            ", kNotAReference, 0},
+      {"", kNotAReference, 0},
+      {" A", kNotAReference, 0},
+  };
+  for (const auto& c : cases) {
+    std::int32_t kind = 0;
+    EXPECT_EQ(classify_reference(c.text, kind), c.status) << '"' << c.text << '"';
+    if (c.status == kOk) {
+      EXPECT_EQ(kind, c.kind) << '"' << c.text << '"';
+    }
+  }
+}
+
+TEST(ClassifyReference, NeverLooksPastTheTextLength) {
+  // The view ends inside a longer buffer; what follows must not count.
+  const std::string buffer = "A(1)";
+  std::int32_t kind = 0;
+  EXPECT_EQ(classify_reference(std::string_view(buffer).substr(0, 3), kind), kNotAReference);
+  EXPECT_EQ(classify_reference(std::string_view(buffer).substr(0, 1), kind), kOk);
+  EXPECT_EQ(kind, kPlainName);
+}
+
+struct ScanCase {
+  std::string text;
+  std::int32_t start;
+  Status status;
+  std::int32_t last;
+};
+
+TEST(ScanName, LastPositionAndStatus) {
+  const ScanCase cases[] = {
+      {"X", 1, kOk, 1},
+      {"AB1_ =", 1, kOk, 4},
+      {"Q=ABC+1", 3, kOk, 5},
+      {"ABCDEFGHIJKL", 1, kOk, 12},
+      {"ABCDEFGHIJKL+", 1, kOk, 12},
+      {"ABCDEFGHIJKLM", 1, kOk, 13},
+      {"ABCDEFGHIJKLM+", 1, kNameTooLong, 13},
+      {"ABCDEFGHIJKLMN", 1, kNameTooLong, 13},
+      {"9A", 1, kNoLetter, 0},
+      {"A", 2, kNoLetter, 0},
+      {"A", 0, kNoLetter, 0},
+  };
+  for (const auto& c : cases) {
+    std::int32_t last = 0;
+    EXPECT_EQ(scan_name(c.text, c.start, last), c.status) << c.text;
+    if (c.last != 0) {
+      EXPECT_EQ(last, c.last) << c.text;
+    }
+  }
+}
+
+TEST(ScanDigits, LastPositionAndStatus) {
+  const ScanCase cases[] = {
+      {"123", 1, kOk, 3},
+      {"A(12)", 3, kOk, 4},
+      {"7", 1, kOk, 1},
+      {"X1", 1, kNoDigit, 0},
+      {"12", 3, kNoDigit, 0},
+  };
+  for (const auto& c : cases) {
+    std::int32_t last = 0;
+    EXPECT_EQ(scan_digits(c.text, c.start, last), c.status) << c.text;
+    if (c.last != 0) {
+      EXPECT_EQ(last, c.last) << c.text;
+    }
+  }
+}
+
+struct IndexCase {
+  std::string text;
+  Status status;
+  std::int32_t value;
+};
+
+TEST(ReadIndex, IntegerFieldOfOneToElevenCharacters) {
+  const IndexCase cases[] = {
+      {"7", kOk, 7},
+      {"00000000007", kOk, 7},
+      {"0012", kOk, 12},
+      {"+15", kOk, 15},
+      {"-15", kOk, -15},
+      {"2147483647", kOk, 2147483647},
+      {"-2147483648", kOk, -2147483647 - 1},
+      {"2147483648", kNotAnInteger, 0},
+      {"12345678901", kNotAnInteger, 0},
+      {"123456789012", kBadIndexWidth, 0},
+      {"", kBadIndexWidth, 0},
+      {"-", kNotAnInteger, 0},
+      {"+", kNotAnInteger, 0},
+      {"1 2", kNotAnInteger, 0},
+      {" 12", kNotAnInteger, 0},
+      {"12 ", kNotAnInteger, 0},
+      {"1X", kNotAnInteger, 0},
+      {"--1", kNotAnInteger, 0},
+      {"1-", kNotAnInteger, 0},
+  };
+  for (const auto& c : cases) {
+    std::int32_t value = -99;
+    const auto to = static_cast<std::int32_t>(c.text.size());
+    EXPECT_EQ(read_index(c.text, 1, to, value), c.status) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.status == kOk ? c.value : -99) << '"' << c.text << '"';
+  }
+}
+
+TEST(ReadIndex, FieldOutsideTheTextIsRefused) {
+  std::int32_t value = 0;
+  EXPECT_EQ(read_index("12", 2, 3, value), kNotAnInteger);
+  EXPECT_EQ(read_index("12", 0, 1, value), kNotAnInteger);
+}
+
+struct SplitCase {
+  std::string text;
+  std::int32_t start;
+  std::int32_t stop;  // 0: the whole text
+  Status status;
+  std::string name;
+  std::int32_t index;
+};
+
+TEST(SplitElementReference, NameAndIndex) {
+  const SplitCase cases[] = {
+      {"TABLE(0012)", 1, 0, kOk, "TABLE", 12},
+      {"A(3)   ", 1, 0, kOk, "A", 3},
+      {"D3:VEC(10)", 4, 0, kOk, "VEC", 10},
+      {"ABCDEFGHIJKLMN(2)", 1, 0, kOk, "ABCDEFGHIJKL", 2},
+      {"A(0)", 1, 0, kOk, "A", 0},
+      {"A(X)", 1, 0, kBadIndex, "A", 0},
+      {"A()", 1, 0, kBadIndex, "A", 0},
+      {"A(123456789012)", 1, 0, kBadIndex, "A", 0},
+      {"A(99999999999)", 1, 0, kBadIndex, "A", 0},
+      {"A(12", 1, 0, kBadIndex, "A", 0},
+      {"A12)", 1, 0, kBadIndex, "", 0},
+      {"A(12)", 1, 4, kBadIndex, "A", 0},  // ")" outside the range
+  };
+  for (const auto& c : cases) {
+    Name name = Name::from("junk");
+    std::int32_t index = -1;
+    const std::int32_t stop = c.stop ? c.stop : static_cast<std::int32_t>(c.text.size());
+    EXPECT_EQ(split_element_reference(c.text, c.start, stop, name, index), c.status) << c.text;
+    EXPECT_EQ(name, Name::from(c.name)) << c.text;
+    if (c.status == kOk) {
+      EXPECT_EQ(index, c.index) << c.text;
+    }
+  }
+}
+
+TEST(SplitElementReference, StopBeyondTheTextIsClipped) {
+  Name name;
+  std::int32_t index = 0;
+  EXPECT_EQ(split_element_reference("B(4)", 1, 800, name, index), kOk);
+  EXPECT_EQ(name, Name::from("B"));
+  EXPECT_EQ(index, 4);
+}
+
+}  // namespace
+}  // namespace qv::hostapi
