@@ -4,6 +4,7 @@
 
 namespace qv::channels {
 
+// 256 for a store, 800 for a program, kSequential for a source.
 std::int32_t record_length_of(FileKind kind) {
   switch (kind) {
     case FileKind::kStore: return kStoreRecordLength;

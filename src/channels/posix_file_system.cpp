@@ -25,6 +25,7 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
 class PosixFile final : public File {
  public:
+  // Owns fd; closes it when dropped without close().
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);

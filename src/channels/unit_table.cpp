@@ -38,6 +38,7 @@ std::string_view trim_trailing_blanks(std::string_view name) {
   return name.substr(0, n);
 }
 
+// Only the three record lengths of the file kinds can be opened.
 bool valid_record_length(std::int32_t length) {
   return length == kStoreRecordLength || length == kProgramRecordLength || length == kSequential;
 }
@@ -61,6 +62,7 @@ struct UnitTable::OpenUnit {
   bool direct_access() const { return record_length > 0; }
 };
 
+// An empty table working through fs.
 UnitTable::UnitTable(FileSystem& fs) : fs_(fs) {}
 
 // Closes, and keeps, every file still open.
@@ -110,8 +112,10 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
   return kOk;
 }
 
+// Whether a file is open on the unit.
 bool UnitTable::is_open(std::int32_t unit) const { return find(unit) != nullptr; }
 
+// The unit's record length, 0 when it has no file open.
 std::int32_t UnitTable::record_length(std::int32_t unit) const {
   const OpenUnit* u = find(unit);
   return u == nullptr ? 0 : u->record_length;
@@ -148,6 +152,7 @@ Status UnitTable::write_record(std::int32_t unit, std::int32_t record, const std
   return u->file->write_at(offset, data, length);
 }
 
+// Makes everything written on the unit durable.
 Status UnitTable::sync(std::int32_t unit) {
   OpenUnit* u = find(unit);
   if (u == nullptr) return kNoSuchUnit;

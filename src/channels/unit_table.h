@@ -56,17 +56,22 @@ class UnitTable {
   std::int32_t record_length(std::int32_t unit) const;
 
   // Whole-record access on a direct-access unit. A read of a record that
-  // does not lie wholly inside the file fails.
+  // does not lie wholly inside the file fails (kBadRecord, data untouched);
+  // so does a record number below 1, a length other than the unit's record
+  // length, or a sequential unit. Otherwise the status is 0 or the system's
+  // error number (ENOSPC, EFBIG, EBADF on a read-only unit, ...).
   Status read_record(std::int32_t unit, std::int32_t record, std::uint8_t* data, std::size_t length);
   Status write_record(std::int32_t unit, std::int32_t record, const std::uint8_t* data, std::size_t length);
   Status sync(std::int32_t unit);
 
   // Next line of a sequential unit, blank-padded to 80 columns; kEndOfFile
-  // after the last line.
+  // after the last line, kBadRecord on a direct-access unit, or the
+  // system's error number of a failed read.
   Status read_line(std::int32_t unit, SourceLine& line);
 
   // Closes the unit, removing the file when asked. Fails with kNoSuchUnit
-  // when no file is open on it.
+  // when no file is open on it, or with the system's error number when the
+  // close or the removal fails (the unit is free afterwards in every case).
   Status close(std::int32_t unit, bool remove_file);
 
  private:
