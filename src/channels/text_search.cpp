@@ -1,4 +1,4 @@
-// The companion text search.
+// Finding a character in a text, forwards or backwards.
 
 #include "channels/unit_table.h"
 
