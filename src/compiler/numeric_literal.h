@@ -42,10 +42,10 @@ inline constexpr std::size_t kRealWidthMax = 40;
 // decimals, each written as two characters right-aligned ("(F 4. 2)"); the
 // complex descriptor joins a real part's and an imaginary part's
 // ("(F 3. 1,1X,E 5. 1)"). Held blank-padded in 18 characters.
-inline constexpr std::string_view kIntegerTemplate = "(I??)";
-inline constexpr std::string_view kRealTemplate = "(F??.??)";
-inline constexpr std::string_view kRealETemplate = "(E??.??)";
-inline constexpr std::string_view kDoubleTemplate = "(D??.??)";
+inline constexpr std::string_view kIntegerTemplate = "(I\?\?)";
+inline constexpr std::string_view kRealTemplate = "(F\?\?.\?\?)";
+inline constexpr std::string_view kRealETemplate = "(E\?\?.\?\?)";
+inline constexpr std::string_view kDoubleTemplate = "(D\?\?.\?\?)";
 inline constexpr std::size_t kDescriptorLength = 18;
 using ConversionDescriptor = FixedText<kDescriptorLength>;
 

@@ -1,0 +1,302 @@
+#include "compiler/expression_translator.h"
+
+#include <cstring>
+
+#include "compiler/numeric_literal.h"
+#include "hostapi/name_reference.h"
+
+namespace qv::compiler {
+
+namespace {
+
+constexpr std::int32_t kLast = static_cast<std::int32_t>(kStatementLength);
+constexpr std::int32_t kTextLast = static_cast<std::int32_t>(kPostfixLength);
+
+char at(const StatementText& text, std::int32_t p) { return text[static_cast<std::size_t>(p - 1)]; }
+
+bool is_binary_operator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
+
+// The binary operator token: the character and two blanks.
+OperatorToken binary_token(char c) {
+  OperatorToken t = OperatorToken::blank();
+  t[0] = c;
+  return t;
+}
+
+}  // namespace
+
+// By the whole token for the unary operators, by the first character for
+// the others.
+int operator_precedence(const OperatorToken& token) {
+  const std::string_view t = token.view();
+  if (t == kTokenNegate || t == kTokenUnaryPlus) return 3;
+  switch (t[0]) {
+    case '+':
+    case '-':
+      return 1;
+    case '*':
+    case '/':
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+// The item's characters and a blank, only when both fit within 800.
+Status append_item(const ItemBuffer& item, std::int32_t first, std::int32_t last, PostfixText& text,
+                   std::int32_t& output_position) {
+  if (first < 1 || last < first || last > static_cast<std::int32_t>(kItemBufferLength))
+    return kTextFull;
+  const std::int32_t n = last - first + 1;
+  if (output_position < 1 || output_position + n > kTextLast) return kTextFull;
+  std::memcpy(text.data() + (output_position - 1), item.data() + (first - 1), static_cast<std::size_t>(n));
+  text[static_cast<std::size_t>(output_position - 1 + n)] = kItemSeparator;
+  output_position += n + 1;
+  return kOk;
+}
+
+// An apostrophe at position, and the next one after it.
+Status scan_quoted_string(const StatementText& text, std::int32_t position, std::int32_t& closing,
+                          FixedText<2>& cls) {
+  cls = FixedText<2>::blank();
+  if (position < 1 || position > kLast || at(text, position) != kApostrophe) return kNoClosingApostrophe;
+  cls = FixedText<2>::from(kClassCharacter);
+  for (std::int32_t p = position + 1; p <= kLast; ++p) {
+    if (at(text, p) == kApostrophe) {
+      closing = p;
+      return kOk;
+    }
+  }
+  return kNoClosingApostrophe;
+}
+
+// A name that stays within 12 characters, then optionally "(" digits ")".
+Status parse_name_reference(const StatementText& text, std::int32_t start, std::int32_t& last) {
+  const std::string_view view = text.view();
+  std::int32_t end = 0;
+  if (start < 1 || start > kLast) return kNoNameReference;
+  if (hostapi::scan_name(view, start, end) != kOk) return kNoNameReference;
+  // A 13th name character fails here too, also when it is the statement's
+  // last position.
+  if (end - start + 1 > hostapi::kNameLength) return kNoNameReference;
+  if (end + 1 <= kLast && at(text, end + 1) == '(') {
+    std::int32_t digits_end = 0;
+    if (end + 2 > kLast || hostapi::scan_digits(view, end + 2, digits_end) != kOk) return kNoNameReference;
+    if (digits_end + 1 > kLast || at(text, digits_end + 1) != ')') return kNoNameReference;
+    end = digits_end + 1;
+  }
+  last = end;
+  return kOk;
+}
+
+// Appends the top operator (one character or three letters and a blank)
+// and pops it; refuses with 11, unchanged, when it would pass 800.
+Status ExpressionTranslator::emit_top(PostfixText& text, std::int32_t& output_position) {
+  const OperatorToken& top = stack_[depth_ - 1];
+  const bool unary = top.view() == kTokenNegate || top.view() == kTokenUnaryPlus;
+  ItemBuffer item = ItemBuffer::blank();
+  std::memcpy(item.data(), top.chars.data(), unary ? kUnaryItemLength : 1);
+  const Status s = append_item(item, 1, unary ? static_cast<std::int32_t>(kUnaryItemLength) : 1, text,
+                               output_position);
+  if (s != kOk) return s;
+  --depth_;
+  return kOk;
+}
+
+// Shunting-yard step for one token; see the header for the statuses.
+Status ExpressionTranslator::push_operator(std::string_view token_text, PostfixText& text,
+                                           std::int32_t& output_position) {
+  const OperatorToken token = OperatorToken::from(token_text);
+  const std::string_view t = token.view();
+  auto top_is_open = [&] { return stack_[depth_ - 1].view() == kTokenOpen; };
+  auto push = [&]() -> Status {
+    if (depth_ == kOperatorStackCapacity) return kTextFull;
+    stack_[depth_++] = token;
+    return kOk;
+  };
+  for (;;) {
+    if (t == kTokenEnd) {
+      if (depth_ == 0) return kOk;
+      if (top_is_open()) return kExpressionFault;  // a "(" never closed
+      if (Status s = emit_top(text, output_position); s != kOk) return s;
+      if (depth_ == 0) return kOk;
+      continue;
+    }
+    if (t == kTokenOpen) return push();
+    if (t == kTokenClose) {
+      if (depth_ == 0) return kExpressionFault;
+      if (top_is_open()) {
+        --depth_;
+        return kOk;
+      }
+      if (Status s = emit_top(text, output_position); s != kOk) return s;
+      if (depth_ == 0) return kExpressionFault;  // no matching "("
+      continue;
+    }
+    if (depth_ == 0 || top_is_open() || operator_precedence(token) > operator_precedence(stack_[depth_ - 1]))
+      return push();
+    if (Status s = emit_top(text, output_position); s != kOk) return s;
+  }
+}
+
+// Tries the operand alternatives of the current state at p, in the order
+// complex literal, number (signed or not, when allowed), name reference.
+// On a match appends the item, moves p to the operand's last character and
+// sets the state; matched tells whether any alternative applied.
+Status ExpressionTranslator::append_operand(const StatementText& statement, std::int32_t& p,
+                                            std::int32_t end, PostfixText& text,
+                                            std::int32_t& output_position, bool& matched,
+                                            bool signs_allowed, bool numbers_allowed) {
+  matched = false;
+  std::int32_t last = 0;
+  LiteralClass cls;
+  TranslatorState next;
+  std::size_t n = 0;
+  if (scan_complex_literal(statement, p, last, cls) == kOk) {
+    next = TranslatorState::from(kStateComplex);
+  } else if (numbers_allowed && (signs_allowed ? scan_signed_number(statement, p, last, cls)
+                                               : scan_unsigned_number(statement, p, last, cls)) == kOk) {
+    next = TranslatorState::from(signs_allowed ? kStateSignedNumber : kStateNumber);
+  } else if (parse_name_reference(statement, p, last) == kOk) {
+    next = TranslatorState::from(kStateReference);
+  } else {
+    return kOk;
+  }
+  matched = true;
+  // An operand must lie within the range given: it may not take characters
+  // that belong to the text around the expression.
+  if (last > end) return kExpressionFault;
+  item_ = ItemBuffer::blank();
+  if (next.view() == kStateReference) {
+    n = build_reference_item(statement.view().substr(static_cast<std::size_t>(p - 1),
+                                                     static_cast<std::size_t>(last - p + 1)),
+                             item_);
+    if (n == 0) return kTextFull;  // a reference longer than an item holds
+  } else {
+    values::TypedValue constant;
+    if (Status s = convert_literal(statement, p, last, cls.view(), constant); s != kOk) return s;
+    n = build_constant_item(constant, item_);
+  }
+  if (Status s = append_item(item_, 1, static_cast<std::int32_t>(n), text, output_position); s != kOk) return s;
+  state_ = next;
+  operand_ = true;
+  p = last;
+  return kOk;
+}
+
+// One pass over start..end, then the stack emptied by "END".
+Status ExpressionTranslator::translate_expression(const StatementText& statement, PostfixText& text,
+                                                  std::int32_t start, std::int32_t end,
+                                                  std::int32_t& length) {
+  text = PostfixText::blank();
+  std::int32_t output_position = 1;
+  depth_ = 0;
+  operand_ = false;
+  item_ = ItemBuffer::blank();
+  state_ = TranslatorState::from(kStateOpen);
+  if (start < 1 || end > kLast || end < start) return kExpressionFault;
+
+  for (std::int32_t p = start; p <= end; ++p) {
+    const char c = at(statement, p);
+    const std::string_view state = state_.view();
+    bool matched = false;
+    if (state == kStateOpen || state == kStateBinary || state == kStatePrefix) {
+      const bool signs = state == kStateOpen;
+      const bool numbers = state != kStatePrefix;
+      if (Status s = append_operand(statement, p, end, text, output_position, matched, signs, numbers);
+          s != kOk)
+        return s;
+      if (matched) continue;
+      if (signs && (c == '+' || c == '-')) {
+        if (Status s = push_operator(c == '+' ? kTokenUnaryPlus : kTokenNegate, text, output_position); s != kOk)
+          return s;
+        state_ = TranslatorState::from(kStatePrefix);
+        operand_ = false;
+      } else if (c == '(') {
+        if (Status s = push_operator(kTokenOpen, text, output_position); s != kOk) return s;
+        state_ = TranslatorState::from(kStateOpen);
+        operand_ = false;
+      } else {
+        return kExpressionFault;
+      }
+    } else {  // an operator is expected
+      if (is_binary_operator(c)) {
+        if (Status s = push_operator(binary_token(c).view(), text, output_position); s != kOk) return s;
+        state_ = TranslatorState::from(kStateBinary);
+        operand_ = false;
+      } else if (c == ')') {
+        if (Status s = push_operator(kTokenClose, text, output_position); s != kOk) return s;
+        state_ = TranslatorState::from(kStateClose);
+        operand_ = true;
+      } else if (p < end) {
+        return kExpressionFault;
+      }
+      // One stray character at the very end is dropped.
+    }
+  }
+  if (!operand_) return kExpressionFault;  // ended after an operator or "("
+  if (Status s = push_operator(kTokenEnd, text, output_position); s != kOk) return s;
+  length = output_position - 2;
+  return kOk;
+}
+
+Status translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
+                            std::int32_t end, std::int32_t& length) {
+  ExpressionTranslator translator;
+  return translator.translate_expression(statement, text, start, end, length);
+}
+
+// target=value or target:=value into "ZU:" or "ZG:".
+Status translate_assignment(const StatementText& statement, ProgramRecord& record) {
+  record = ProgramRecord::blank();
+  PostfixText text = PostfixText::blank();
+
+  const std::size_t equals_offset = statement.view().find('=');
+  if (equals_offset == std::string_view::npos) return kNoAssignment;
+  const std::int32_t equals = static_cast<std::int32_t>(equals_offset) + 1;
+
+  std::string_view tag = kTagAssign;
+  std::int32_t target_end = equals - 1;
+  if (equals > 1 && at(statement, equals - 1) == ':') {
+    tag = kTagAssignGlobal;
+    target_end = equals - 2;
+  }
+
+  std::int32_t target_last = 0;
+  if (parse_name_reference(statement, 1, target_last) != kOk || target_last != target_end)
+    return kFaultyAssignment;
+  const std::string_view target = statement.view().substr(0, static_cast<std::size_t>(target_end));
+  const std::uint8_t marker = target.find('(') != std::string_view::npos ? kElementMarker : kVariableMarker;
+
+  const std::int32_t start = equals + 1;
+  const std::int32_t end = static_cast<std::int32_t>(statement.trimmed_length());
+  if (end < start) return kFaultyAssignment;  // nothing after "="
+
+  std::int32_t length = 0;
+  std::int32_t closing = 0;
+  FixedText<2> cls = FixedText<2>::blank();
+  if (start == end && at(statement, start) == static_cast<char>(kPercentText)) {
+    text[0] = kPercentText;
+    length = 1;
+  } else if (scan_quoted_string(statement, start, closing, cls) == kOk) {
+    if (closing != end) return kFaultyAssignment;  // more after the literal
+    text[0] = kCharacterMarker;
+    const std::int32_t chars = closing - start - 1;
+    std::memcpy(text.data() + 1, statement.chars.data() + start, static_cast<std::size_t>(chars));
+    length = chars + 1;
+  } else if (translate_expression(statement, text, start, end, length) != kOk) {
+    return kFaultyAssignment;
+  }
+
+  // Tag, value part, ";", marker and target must all lie within the record.
+  const std::size_t value_last = kValueFirst + static_cast<std::size_t>(length) - 1;
+  if (value_last + 2 + target.size() > kRecordLength) return kFaultyAssignment;
+  record.set_tag(tag);
+  std::memcpy(&record.at(kValueFirst), text.data(), static_cast<std::size_t>(length));
+  record.at(value_last + 1) = kPartEnd;
+  record.at(value_last + 2) = marker;
+  record.put(value_last + 3, target);
+  return kOk;
+}
+
+}  // namespace qv::compiler
