@@ -1,0 +1,211 @@
+// The assignment engines and the host's set routines.
+#include "hostapi/assignment.h"
+
+#include <algorithm>
+
+#include "hostapi/name_reference.h"
+#include "values/typed_value.h"
+
+namespace qv::hostapi {
+namespace {
+
+using values::TypedValue;
+
+// Position of a character value kind among 8, 18, 28 (0, 1, 2); -1 for
+// every other kind.
+int character_kind_position(std::int32_t value_kind) {
+  switch (value_kind) {
+    case kCharacterConstant: return 0;
+    case kCharacterVariable: return 1;
+    case kCharacterElement: return 2;
+    default: return -1;
+  }
+}
+
+bool is_character_kind(std::int32_t value_kind) { return character_kind_position(value_kind) >= 0; }
+
+// The typed value in a value text of a numeric kind: the kind is its type
+// code, the value bytes are bytes 2 to 9 of the text.
+TypedValue typed_value_of(const Text128& value_text, std::int32_t value_kind) {
+  TypedValue v{static_cast<std::uint8_t>(value_kind), values::ValueBytes::blank()};
+  std::copy_n(value_text.chars.begin() + 1, v.bytes.size(),
+              reinterpret_cast<char*>(v.bytes.data()));
+  return v;
+}
+
+// The value converted to type code target_type: 0, 10, 17 or 18.
+Status converted(const Text128& value_text, std::int32_t value_kind, int target_type,
+                 TypedValue& result) {
+  if (!values::is_numeric_type(value_kind) || !values::is_numeric_type(target_type))
+    return values::kNotNumeric;
+  result = TypedValue{static_cast<std::uint8_t>(target_type), values::ValueBytes::blank()};
+  return values::convert_value(typed_value_of(value_text, value_kind), result);
+}
+
+// Creates a scalar of the value's own kind for a name not yet in the store.
+Status create_scalar(store::Store& store, const Name& name, const Text128& value_text,
+                     std::int32_t value_kind, std::int32_t& slot) {
+  if (is_character_kind(value_kind)) {
+    if (Status s = store.create_data_entry(name, store::kCharacterScalar, 1, slot); s != kOk) return s;
+    return store.write_text_element(slot + 1, 1, value_text);
+  }
+  if (!values::is_numeric_type(value_kind)) return kNoScalarForKind;
+  store::Entry entry;
+  if (Status s = store.create_scalar_entry(name, entry, values::scalar_kind(value_kind), slot); s != kOk)
+    return s;
+  return store.store_scalar_value(entry, typed_value_of(value_text, value_kind).bytes, slot);
+}
+
+// Number of characters up to the last non-blank one.
+std::int32_t trimmed_length(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && text[n - 1] == kBlank) --n;
+  return static_cast<std::int32_t>(n);
+}
+
+bool is_array_kind(int kind) { return kind >= values::array_kind(0); }
+
+}  // namespace
+
+// Character value: byte 1 is 8, then the characters.
+TaggedValue tag_characters(std::string_view characters) {
+  TaggedValue t = TaggedValue::blank();
+  t[0] = values::kCharacter;
+  const std::size_t n = std::min(characters.size(), t.size() - 1);
+  std::copy_n(characters.begin(), n, reinterpret_cast<char*>(t.data() + 1));
+  return t;
+}
+
+namespace {
+// A typed value in the first 9 bytes, blanks after it.
+TaggedValue tag_typed(const TypedValue& v) {
+  TaggedValue t = TaggedValue::blank();
+  t[0] = v.type;
+  std::copy(v.bytes.bytes.begin(), v.bytes.bytes.end(), t.data() + 1);
+  return t;
+}
+}  // namespace
+
+// Integer value, type code 3.
+TaggedValue tag_integer(std::int32_t value) { return tag_typed(TypedValue::integer(value)); }
+
+// Real value, type code 4.
+TaggedValue tag_real(float value) { return tag_typed(TypedValue::real(value)); }
+
+// Mismatch status of one target shape for a value kind.
+Status mismatch_status(std::int32_t value_kind, Status shape_first, Status numeric, Status other) {
+  const int position = character_kind_position(value_kind);
+  if (position >= 0) return shape_first + position * kCharacterKindStep;
+  if (values::is_numeric_type(value_kind)) return numeric;
+  return other;
+}
+
+// Entry of a plain name target, if any.
+Status locate_scalar_target(store::Store& store, std::string_view target_text, ScalarTarget& target) {
+  target = ScalarTarget{};
+  target.name = Name::from(target_text);
+  const Status s = store.find_entry(target.name, target.entry, target.slot);
+  if (s == store::kNotFound) return kOk;
+  if (s != kOk) return s;
+  target.exists = true;
+  const int kind = target.entry.kind();
+  target.is_array = is_array_kind(kind);
+  target.type = kind - (target.is_array ? values::array_kind(0) : values::scalar_kind(0));
+  return kOk;
+}
+
+// Entry, index and dimension of an element target.
+Status locate_element_target(store::Store& store, std::string_view target_text,
+                             ElementTarget& target) {
+  target = ElementTarget{};
+  if (split_element_reference(target_text, 1, trimmed_length(target_text), target.name,
+                              target.index) != kOk)
+    return kBadIndex;
+  const Status s = store.find_entry(target.name, target.entry, target.slot);
+  if (s == store::kNotFound) return kNoSuchElement;
+  if (s != kOk) return s;
+  const int kind = target.entry.kind();
+  target.is_array = is_array_kind(kind);
+  if (target.is_array) {
+    target.type = kind - values::array_kind(0);
+    target.dimension = store::entry_count(target.entry);
+  }
+  return kOk;
+}
+
+// Assignment to a plain name.
+Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
+                        std::int32_t value_kind, std::int32_t& slot) {
+  ScalarTarget target;
+  if (Status s = locate_scalar_target(store, target_text, target); s != kOk) return s;
+  if (!target.exists) return create_scalar(store, target.name, value_text, value_kind, slot);
+  slot = target.slot;
+  if (target.is_array)
+    return mismatch_status(value_kind, kCharacterToArrayName, kNumberToArrayName, kOtherToArrayName);
+  if (target.type == values::kCharacter) {
+    if (values::is_numeric_type(value_kind)) return kNumberToCharacterScalar;
+    if (is_character_kind(value_kind))
+      return store.write_text_element(target.slot + 1, 1, value_text);
+    return values::kNotNumeric;
+  }
+  if (is_character_kind(value_kind))
+    return mismatch_status(value_kind, kCharacterToNumericScalar, kOk, kOk);
+  TypedValue value;
+  if (Status s = converted(value_text, value_kind, target.type, value); s != kOk) return s;
+  return store.store_scalar_value(target.entry, value.bytes, target.slot);
+}
+
+// Assignment to an array element.
+Status assign_to_element(store::Store& store, std::string_view target_text, const Text128& value_text,
+                         std::int32_t value_kind, std::int32_t& slot) {
+  ElementTarget target;
+  if (Status s = locate_element_target(store, target_text, target); s != kOk) return s;
+  slot = target.slot;
+  if (!target.is_array)
+    return mismatch_status(value_kind, kCharacterToScalarElement, kNumberToScalarElement,
+                           kOtherToScalarElement);
+  const bool character_array = target.type == values::kCharacter;
+  if (!character_array && is_character_kind(value_kind))
+    return mismatch_status(value_kind, kCharacterToNumericElement, kOk, kOk);
+  if (character_array && values::is_numeric_type(value_kind)) return kNumberToCharacterElement;
+  // Below 1 as well as above the dimension: the element writers address
+  // bytes from index - 1 and must never reach before the element area.
+  if (target.index < 1 || target.index > target.dimension) return kNoSuchElement;
+  const std::int32_t d = target.slot + 1;
+  if (character_array && is_character_kind(value_kind))
+    return store.write_text_element(d, target.index, value_text);
+  TypedValue value;
+  if (Status s = converted(value_text, value_kind, target.type, value); s != kOk) return s;
+  if (target.type == values::kDouble || target.type == values::kComplex)
+    return store.write_element8(d, target.index, value.bytes);
+  FixedBytes<4> narrow;
+  std::copy_n(value.bytes.bytes.begin(), narrow.size(), narrow.bytes.begin());
+  return store.write_element4(d, target.index, narrow);
+}
+
+// A tagged value as kind and text, assigned.
+Status assign_value(store::Store& store, std::string_view reference, std::int32_t reference_kind,
+                    const TaggedValue& value) {
+  Text128 text;
+  std::int32_t kind = value[0];
+  if (kind == values::kCharacter) {
+    kind = kCharacterConstant;
+    std::copy_n(value.data() + 1, text.size(), text.chars.begin());
+  } else {
+    std::copy_n(value.data(), text.size(), text.chars.begin());
+  }
+  std::int32_t slot = 0;
+  if (reference_kind == kPlainName) return assign_to_scalar(store, reference, text, kind, slot);
+  return assign_to_element(store, reference, text, kind, slot);
+}
+
+// Shared body of the host's set routines.
+Status set_variable(store::Store& store, std::int32_t unit, std::string_view reference,
+                    const TaggedValue& value) {
+  if (Status s = store.make_store_current(unit); s != kOk) return s;
+  std::int32_t kind = 0;
+  if (Status s = classify_reference(reference, kind); s != kOk) return s;
+  return assign_value(store, reference, kind, value);
+}
+
+}  // namespace qv::hostapi

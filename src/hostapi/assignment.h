@@ -1,0 +1,118 @@
+// Writing variables: the two assignment engines shared with the
+// interpreter (assign_to_scalar for a plain name, assign_to_element for an
+// array element) and the body of the host's three set routines.
+//
+// A value reaches an engine as a value kind and a 128-character value
+// text: kinds 3 to 7 a typed value of that type code in the text's first
+// 9 bytes; 8 the characters of a constant (every host value); 18 a
+// character variable's and 28 a character array element's characters.
+// The three character kinds are stored alike but each has its own
+// mismatch status.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/fixed_text.h"
+#include "common/status.h"
+#include "store/entry.h"
+#include "store/store.h"
+
+namespace qv::hostapi {
+
+// Value kinds of the character values.
+inline constexpr std::int32_t kCharacterConstant = 8;
+inline constexpr std::int32_t kCharacterVariable = 18;
+inline constexpr std::int32_t kCharacterElement = 28;
+
+// Mismatch statuses, by target shape. The character ones go in the order
+// of the kinds 8, 18, 28 (e.g. 26, 30, 34), see mismatch_status.
+inline constexpr Status kCharacterToArrayName = 26;        // 26, 30, 34
+inline constexpr Status kCharacterToNumericScalar = 27;    // 27, 31, 35
+inline constexpr Status kCharacterToScalarElement = 28;    // 28, 32, 36
+inline constexpr Status kCharacterToNumericElement = 29;   // 29, 33, 37
+inline constexpr Status kCharacterKindStep = 4;            // from one character kind's code to the next
+inline constexpr Status kNumberToArrayName = 42;
+inline constexpr Status kNumberToCharacterScalar = 43;
+inline constexpr Status kNumberToScalarElement = 44;
+inline constexpr Status kNumberToCharacterElement = 45;
+inline constexpr Status kOtherToArrayName = 46;
+inline constexpr Status kOtherToScalarElement = 47;
+inline constexpr Status kNoScalarForKind = 48;             // a new scalar for a kind outside 3..8, 18, 28
+inline constexpr Status kNoSuchElement = 49;               // index outside 1..dimension, or no such array
+
+// The host's form of a value: byte 1 is 8 and 128 characters follow, or the
+// 9 bytes of a typed value (byte 1 its type code) and blanks.
+inline constexpr std::size_t kTaggedValueLength = 129;
+using TaggedValue = FixedBytes<kTaggedValueLength>;
+
+// A tagged character value: the characters cut or blank-padded to 128.
+TaggedValue tag_characters(std::string_view characters);
+// A tagged integer (type code 3) or real (type code 4).
+TaggedValue tag_integer(std::int32_t value);
+TaggedValue tag_real(float value);
+
+// Where a plain name's assignment goes.
+struct ScalarTarget {
+  Name name = Name::blank();
+  bool exists = false;
+  bool is_array = false;
+  int type = 0;  // the entry's type code when it exists
+  store::Entry entry;
+  std::int32_t slot = 0;
+};
+
+// Where an element's assignment goes.
+struct ElementTarget {
+  Name name = Name::blank();
+  std::int32_t index = 0;
+  bool is_array = false;
+  int type = 0;
+  std::int32_t dimension = 0;
+  store::Entry entry;
+  std::int32_t slot = 0;
+};
+
+// The status of assigning a value of value_kind to a target whose shape
+// refuses it: shape_first is the status of kind 8 (26 to 29), numeric the
+// status of kinds 3 to 7, other that of any other kind (0: no mismatch
+// status for other kinds).
+Status mismatch_status(std::int32_t value_kind, Status shape_first, Status numeric, Status other);
+
+// Looks up the plain name made of the target's first 12 characters. 0
+// (found or not, see target.exists), or the store's failure.
+Status locate_scalar_target(store::Store& store, std::string_view target_text, ScalarTarget& target);
+
+// Splits the target text up to its last non-blank character into name and
+// index and looks the name up. 0, 13 an unreadable index, 49 no such name,
+// or the store's failure.
+Status locate_element_target(store::Store& store, std::string_view target_text,
+                             ElementTarget& target);
+
+// Assigns the value to the plain name made of the target text's first 12
+// characters, converting a number to the type of an existing scalar, or
+// creating a scalar of the value's own type at the current block level.
+// 0; the mismatch statuses; 10, 17, 18 no conversion; 48; 3 the global
+// region is full; 150 a write failed. slot receives the target entry's
+// slot. A refused assignment changes nothing.
+Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
+                        std::int32_t value_kind, std::int32_t& slot);
+
+// Assigns the value to the element that the target text NAME(digits)
+// names in a declared array, converted to the array's type. 0; the
+// mismatch statuses (tested before the index); 49 an index below 1 or
+// above the dimension, or no such name; 13; 10, 17, 18; 150.
+Status assign_to_element(store::Store& store, std::string_view target_text, const Text128& value_text,
+                         std::int32_t value_kind, std::int32_t& slot);
+
+// Takes a tagged value apart into kind and text and assigns it to the
+// reference of the given kind (1 plain name, 2 element reference).
+Status assign_value(store::Store& store, std::string_view reference, std::int32_t reference_kind,
+                    const TaggedValue& value);
+
+// Body of qvbksc, qvbksi, qvbksr: makes the unit's store current,
+// classifies the reference (65) and assigns the value.
+Status set_variable(store::Store& store, std::int32_t unit, std::string_view reference,
+                    const TaggedValue& value);
+
+}  // namespace qv::hostapi

@@ -1,0 +1,214 @@
+// Reading scalars and array elements, and the host's read routines.
+#include "hostapi/reading.h"
+
+#include <algorithm>
+
+#include "hostapi/name_reference.h"
+#include "store/entry.h"
+
+namespace qv::hostapi {
+namespace {
+
+using values::TypedValue;
+
+// A typed value made only of blanks, type byte included: what an element
+// read starts from.
+TypedValue blank_value() {
+  TypedValue v;
+  v.type = static_cast<std::uint8_t>(kBlank);
+  v.bytes = values::ValueBytes::blank();
+  return v;
+}
+
+// Reads a 4-byte element into a value of the given type code; an
+// undefined element leaves the value bytes blank and gives 9.
+Status read_narrow_element(store::Store& store, std::int32_t d, std::int32_t index,
+                           std::uint8_t type, TypedValue& value) {
+  FixedBytes<4> raw;
+  if (Status s = store.read_element4(d, index, raw); s != kOk) return s;
+  TypedValue read{type, values::ValueBytes::blank()};
+  std::copy(raw.bytes.begin(), raw.bytes.end(), read.bytes.bytes.begin());
+  value.type = type;
+  if (values::is_undefined(read)) return kElementUndefined;
+  value.bytes = read.bytes;
+  return kOk;
+}
+
+// Reads an 8-byte element; the value keeps its bytes also when undefined.
+Status read_wide_element(store::Store& store, std::int32_t d, std::int32_t index,
+                         std::uint8_t type, TypedValue& value) {
+  FixedBytes<8> raw;
+  if (Status s = store.read_element8(d, index, raw); s != kOk) return s;
+  value.type = type;
+  value.bytes = raw;
+  return values::is_undefined(value) ? kElementUndefined : kOk;
+}
+
+// The characters of a character scalar (index 1) or element at slot into
+// text; text is all blanks again when the read fails.
+Status read_characters(store::Store& store, std::int32_t slot, std::int32_t index, Text128& text) {
+  Status s = store.read_text_element(slot + 1, index, text);
+  if (s != kOk) text = Text128::blank();
+  return s;
+}
+
+// The whole reference text as an element reference's name and index.
+Status split_whole(std::string_view reference, Name& name, std::int32_t& index) {
+  return split_element_reference(reference, 1, static_cast<std::int32_t>(reference.size()), name, index);
+}
+
+}  // namespace
+
+// Typed value of a plain name.
+Status read_scalar(store::Store& store, std::string_view reference, TypedValue& value,
+                   std::int32_t& slot) {
+  store::Entry entry;
+  if (Status s = store.find_entry(Name::from(reference), entry, slot); s != kOk) return s;
+  const int kind = entry.kind();
+  if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
+    value.type = static_cast<std::uint8_t>(entry.type_code());
+    value.bytes = entry.value();
+    return kOk;
+  }
+  if (kind == store::kCharacterScalar) {
+    value.type = values::kCharacter;
+    return kIsCharacter;
+  }
+  return kNameIsArray;
+}
+
+// Typed value of one array element; the index is checked before any
+// element byte is addressed.
+Status read_element(store::Store& store, const Name& name, std::int32_t index, TypedValue& value,
+                    std::int32_t& slot) {
+  value = blank_value();
+  store::Entry entry;
+  if (Status s = store.find_entry(name, entry, slot); s != kOk) return s;
+  if (index < 1 || store::entry_count(entry) < index) return kIndexOutside;
+  const std::int32_t d = slot + 1;
+  switch (entry.kind()) {
+    case values::array_kind(values::kInteger):
+    case values::array_kind(values::kReal):
+    case values::array_kind(values::kRealE):
+      return read_narrow_element(store, d, index, static_cast<std::uint8_t>(entry.type_code()), value);
+    case values::array_kind(values::kDouble):
+    case values::array_kind(values::kComplex):
+      return read_wide_element(store, d, index, static_cast<std::uint8_t>(entry.type_code()), value);
+    case store::kCharacterArray:
+      value.type = values::kCharacter;
+      return kIsCharacter;
+    default:
+      return kNameIsScalar;
+  }
+}
+
+// Characters of a character variable or element (body of qvbklc).
+Status get_text(store::Store& store, std::string_view reference, Text128& text,
+                std::int32_t& type) {
+  text = Text128::blank();
+  std::int32_t kind = 0;
+  if (Status s = classify_reference(reference, kind); s != kOk) return s;
+  TypedValue value;
+  std::int32_t slot = 0;
+  std::int32_t index = 1;
+  Status s = kOk;
+  if (kind == kPlainName) {
+    s = read_scalar(store, reference, value, slot);
+  } else {
+    Name name;
+    if (split_whole(reference, name, index) != kOk) return kBadIndex;
+    s = read_element(store, name, index, value, slot);
+  }
+  if (s == kIsCharacter) {
+    s = read_characters(store, slot, index, text);
+    if (s == kOk) type = values::kCharacter;
+    return s;
+  }
+  if (s == kOk) {
+    type = value.type;
+    return kNumberAsCharacter;
+  }
+  return s;
+}
+
+// Typed value of a numeric variable or element (shared by qvbkli, qvbklr).
+Status fetch_value(store::Store& store, std::string_view reference, std::int32_t kind,
+                   TypedValue& value) {
+  std::int32_t slot = 0;
+  Status s = kOk;
+  if (kind == kPlainName) {
+    s = read_scalar(store, reference, value, slot);
+  } else {
+    Name name;
+    std::int32_t index = 0;
+    if (split_whole(reference, name, index) != kOk) return kBadIndex;
+    s = read_element(store, name, index, value, slot);
+  }
+  return s == kIsCharacter ? kCharacterAsNumber : s;
+}
+
+// Integer conversion for qvbkli.
+Status to_integer(const TypedValue& value, std::int32_t& result) {
+  TypedValue target{values::kInteger, values::ValueBytes::blank()};
+  if (Status s = values::convert_value(value, target); s != kOk) return s;
+  result = target.as_integer();
+  return kOk;
+}
+
+// Real conversion for qvbklr.
+Status to_real(const TypedValue& value, float& result) {
+  TypedValue target{values::kReal, values::ValueBytes::blank()};
+  if (Status s = values::convert_value(value, target); s != kOk) return s;
+  result = target.as_real();
+  return kOk;
+}
+
+// qvbklc.
+Status read_as_text(store::Store& store, std::int32_t unit, std::string_view reference,
+                    std::span<char> value, std::int32_t& type) {
+  if (Status s = store.make_store_current(unit); s != kOk) return s;
+  Text128 text;
+  const Status s = get_text(store, reference, text, type);
+  const std::size_t copied = std::min(value.size(), text.size());
+  std::copy_n(text.chars.begin(), copied, value.begin());
+  std::fill(value.begin() + static_cast<std::ptrdiff_t>(copied), value.end(), kBlank);
+  return s;
+}
+
+namespace {
+
+// The common steps of qvbkli and qvbklr; convert is to_integer or to_real.
+template <typename Number, typename Convert>
+Status read_as_number(store::Store& store, std::int32_t unit, std::string_view reference,
+                      Number& value, std::int32_t& type, Convert convert) {
+  if (Status s = store.make_store_current(unit); s != kOk) return s;
+  value = 0;
+  std::int32_t kind = 0;
+  if (Status s = classify_reference(reference, kind); s != kOk) return s;
+  TypedValue typed;
+  if (Status s = fetch_value(store, reference, kind, typed); s != kOk) {
+    type = 0;
+    return s;
+  }
+  type = typed.type;
+  Number converted = 0;
+  const Status s = convert(typed, converted);
+  if (s == kOk) value = converted;
+  return s;
+}
+
+}  // namespace
+
+// qvbkli.
+Status read_as_integer(store::Store& store, std::int32_t unit, std::string_view reference,
+                       std::int32_t& value, std::int32_t& type) {
+  return read_as_number(store, unit, reference, value, type, to_integer);
+}
+
+// qvbklr.
+Status read_as_real(store::Store& store, std::int32_t unit, std::string_view reference,
+                    float& value, std::int32_t& type) {
+  return read_as_number(store, unit, reference, value, type, to_real);
+}
+
+}  // namespace qv::hostapi
