@@ -1,0 +1,188 @@
+// The compiler driver: statement reading, the recogniser chain, the block
+// and jump stacks, and the end check.
+
+#include "compiler/compiler.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "compiler/expression_translator.h"
+#include "compiler/recognisers.h"
+
+namespace qv::compiler {
+namespace {
+
+// Adds n to a count without passing the largest 32-bit value: a source of
+// more lines than that still reports a count, never a wrapped one.
+void add_lines(std::int32_t& count, std::int32_t n) {
+  const std::int32_t room = std::numeric_limits<std::int32_t>::max() - count;
+  count = n > room ? std::numeric_limits<std::int32_t>::max() : count + n;
+}
+
+}  // namespace
+
+// Up to five non-blank lines; blank lines are skipped and counted, also
+// inside a continued statement.
+Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
+                      StatementText& statement, std::int32_t& line_count) {
+  statement = StatementText::blank();
+  line_count = 0;
+  std::size_t fill = 0;
+  std::int32_t taken = 0;
+  channels::SourceLine line;
+  for (;;) {
+    ++taken;
+    if (taken > kStatementLinesMax) return kTooManyLines;
+    const Status s = units.read_line(source_unit, line);
+    if (s == channels::kEndOfFile) return taken > 1 ? kUnfinishedStatement : kSourceEnded;
+    if (s != kOk) return kSourceReadFailed;
+    const std::size_t last = line.trimmed_length();
+    if (last == 0) {
+      add_lines(line_count, 1);
+      --taken;
+      continue;
+    }
+    // The length limit keeps every copy inside the 400 characters; the
+    // line limit above already guarantees it.
+    const bool continued = line[last - 1] == kContinuationMark;
+    const std::size_t columns = continued ? last - 1 : channels::kSourceColumns;
+    const std::size_t n = std::min(columns, kStatementLength - fill);
+    std::copy_n(line.chars.data(), n, statement.chars.data() + fill);
+    fill += n;
+    if (continued) continue;
+    normalise_statement(statement);
+    add_lines(line_count, taken);
+    return kOk;
+  }
+}
+
+// Statement after statement until the source ends or a statement fails.
+Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
+                         std::int32_t& line_count) {
+  line_count = 0;
+  program_unit_ = program_unit;
+  statement_ = StatementText::blank();
+  record_ = ProgramRecord::blank();
+  next_record_ = 1;
+  block_depth_ = 0;
+  jump_depth_ = 0;
+  program_begun_ = false;
+  for (;;) {
+    std::int32_t lines = 0;
+    const Status read = read_statement(units_, source_unit, statement_, lines);
+    add_lines(line_count, lines);
+    if (read == kSourceEnded) return finish();
+    if (read != kOk) return read;
+    if (Status s = compile_statement(); s != kOk) return s;
+  }
+}
+
+// The recogniser chain. A pass-on code hands the statement on; the first
+// recogniser that accepts it decides.
+Status Compiler::compile_statement() {
+  if (recognise_hash_comment(statement_, record_) == kOk) return kOk;
+  if (recognise_star_comment(statement_, record_) == kOk) return kOk;
+
+  if (Status s = recognise_declaration(statement_, record_); s != kNotDeclaration) {
+    return s == kOk ? write_next() : s;
+  }
+
+  if (recognise_begin(statement_, record_) == kOk) {
+    if (block_depth_ == kBlockStackCapacity) return kNestingTooDeep;
+    if (Status s = write_next(); s != kOk) return s;
+    blocks_[block_depth_++] = BlockTag::from(kTagBlockStart);
+    program_begun_ = true;
+    return kOk;
+  }
+  if (!program_begun_) return kStatementBeforeBegin;
+
+  if (recognise_end(statement_, record_) == kOk) {
+    if (Status s = write_next(); s != kOk) return s;
+    if (!top_is(kTagBlockStart)) return kEndOutsideBegin;
+    --block_depth_;
+    return kOk;
+  }
+
+  if (recognise_run(statement_, record_) == kOk) return write_next();
+
+  if (Status s = recognise_if(statement_, record_); s != kNotIf) {
+    return s == kOk ? open_conditional(kTagIf) : s;
+  }
+  if (recognise_endif(statement_, record_) == kOk) return close_if();
+
+  if (Status s = recognise_while(statement_, record_); s != kNotWhile) {
+    return s == kOk ? open_conditional(kTagWhile) : s;
+  }
+  if (recognise_enddo(statement_, record_) == kOk) return close_while();
+
+  const Status s = translate_assignment(statement_, record_);
+  if (s == kNoAssignment) return kUnknownStatement;
+  return s == kOk ? write_next() : s;
+}
+
+// Every block closed and END last: the end record after the last record.
+Status Compiler::finish() {
+  if (block_depth_ != 0 || jump_depth_ != 0) return kBlockStillOpen;
+  if (!record_.has_tag(kTagBlockEnd)) return kNoFinalEnd;
+  record_ = ProgramRecord::blank();  // written as the end record "PE:"
+  return write_at(next_record_);
+}
+
+Status Compiler::write_next() {
+  if (Status s = write_at(next_record_); s != kOk) return s;
+  ++next_record_;
+  return kOk;
+}
+
+// A program too long for 32-bit record numbers cannot be written.
+Status Compiler::write_at(std::int32_t record_number) {
+  if (record_number > kLastRecordNumber) return kRecordWriteFailed;
+  return write_record(units_, program_unit_, record_, record_number);
+}
+
+// Condition record at n, n + 1 reserved for its jump, the body from n + 2.
+Status Compiler::open_conditional(std::string_view tag) {
+  if (block_depth_ == kBlockStackCapacity || jump_depth_ == kJumpStackCapacity) {
+    return kNestingTooDeep;
+  }
+  const std::int32_t condition_record = next_record_;
+  if (Status s = write_at(condition_record); s != kOk) return s;
+  jumps_[jump_depth_++] = condition_record;
+  blocks_[block_depth_++] = BlockTag::from(tag);
+  next_record_ = condition_record + 2;
+  return kOk;
+}
+
+// The reserved record after the IF's condition jumps past the body.
+Status Compiler::close_if() {
+  if (!top_is(kTagIf)) return kEndifOutsideIf;
+  --block_depth_;
+  const std::int32_t condition_record = jumps_[--jump_depth_];
+  record_ = ProgramRecord::jump(next_record_);
+  return write_at(condition_record + 1);
+}
+
+// The reserved record jumps past the backward jump, which follows the body
+// and leads back to the condition.
+Status Compiler::close_while() {
+  if (!top_is(kTagWhile)) return kEnddoOutsideWhile;
+  --block_depth_;
+  const std::int32_t condition_record = jumps_[--jump_depth_];
+  record_ = ProgramRecord::jump(next_record_ + 1);
+  if (Status s = write_at(condition_record + 1); s != kOk) return s;
+  record_ = ProgramRecord::jump(condition_record);
+  return write_next();
+}
+
+// An empty stack has no top and matches no tag.
+bool Compiler::top_is(std::string_view tag) const {
+  return block_depth_ > 0 && blocks_[block_depth_ - 1].view() == tag;
+}
+
+Status compile_program(channels::UnitTable& units, std::int32_t source_unit,
+                       std::int32_t program_unit, std::int32_t& line_count) {
+  Compiler compiler(units);
+  return compiler.compile(source_unit, program_unit, line_count);
+}
+
+}  // namespace qv::compiler

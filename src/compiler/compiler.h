@@ -1,0 +1,108 @@
+// The compiler driver: reads a source program statement by statement, offers
+// each statement to the recognisers in a fixed order, writes the record the
+// accepting recogniser built, checks that BEGIN/END, IF/ENDIF and
+// WHILE/ENDDO nest, and writes the jump records that turn IF and WHILE into
+// jumps.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "channels/unit_table.h"
+#include "common/fixed_text.h"
+#include "common/status.h"
+#include "compiler/program_record.h"
+#include "compiler/statement.h"
+
+namespace qv::compiler {
+
+// A statement spans at most this many non-blank source lines (4 x 79 + 80 =
+// 396 characters, within the 400 of the statement text).
+inline constexpr std::int32_t kStatementLinesMax = 5;
+// A line whose last non-blank character is this continues on the next.
+inline constexpr char kContinuationMark = '&';
+
+// Open BEGIN, IF and WHILE blocks at once. Every IF and WHILE also holds a
+// jump stack entry, so the jump stack can never fill before the block stack
+// does; both are checked all the same.
+inline constexpr std::size_t kBlockStackCapacity = 21;
+inline constexpr std::size_t kJumpStackCapacity = 24;
+
+// Statuses of the driver and of read_statement. 19 never reaches the host.
+inline constexpr Status kSourceEnded = 19;           // no statement before the end of the source
+inline constexpr Status kTooManyLines = 20;          // more than 5 non-blank lines
+inline constexpr Status kUnfinishedStatement = 21;   // the source ends after "&"
+inline constexpr Status kBlockStillOpen = 29;        // the source ends inside a block
+inline constexpr Status kEndOutsideBegin = 31;       // END, innermost block no BEGIN (or none)
+inline constexpr Status kEndifOutsideIf = 32;        // ENDIF, innermost block no IF
+inline constexpr Status kEnddoOutsideWhile = 33;     // ENDDO, innermost block no WHILE
+inline constexpr Status kUnknownStatement = 34;      // no recogniser took it and it has no "="
+inline constexpr Status kNestingTooDeep = 35;        // a 22nd open block
+inline constexpr Status kSourceReadFailed = 42;      // reading the source failed, not at its end
+inline constexpr Status kStatementBeforeBegin = 44;  // neither comment nor declaration before BEGIN
+inline constexpr Status kNoFinalEnd = 45;            // the last statement is not END, or none
+
+// The highest record number a program may write: the driver reckons up to
+// three records beyond it (a reserved record, the body, the record after a
+// loop's backward jump), which must stay within 32 bits.
+inline constexpr std::int32_t kLastRecordNumber = INT32_MAX - 3;
+
+// Reads the lines of one statement from the source unit, joins continued
+// lines (dropping each "&") and normalises the result. line_count receives
+// the lines this read consumed: the blank lines skipped always, the
+// statement's own lines only on success. Returns 0, 19 (the source ended
+// before any line of a statement), 20, 21 or 42.
+Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
+                      StatementText& statement, std::int32_t& line_count);
+
+// The state of one compilation. Nothing carries over between compilations:
+// each call of qvs1p1 builds a fresh Compiler.
+class Compiler {
+ public:
+  explicit Compiler(channels::UnitTable& units) : units_(units) {}
+
+  // Compiles the whole source on source_unit into the intermediate file on
+  // program_unit from record 1 to the end record. line_count receives the
+  // number of source lines read. Returns 0 or a status of qvs1p1.
+  Status compile(std::int32_t source_unit, std::int32_t program_unit, std::int32_t& line_count);
+
+ private:
+  using BlockTag = FixedText<3>;
+
+  // Offers the current statement to the recognisers in order and carries
+  // out what the accepting one asks for.
+  Status compile_statement();
+  // The end-of-source checks and the end record.
+  Status finish();
+
+  // Writes the record buffer at the next record number and advances it.
+  Status write_next();
+  // Writes the record buffer at record number.
+  Status write_at(std::int32_t record_number);
+  // Records the condition record just written at the next record number as
+  // an open IF or WHILE, reserving the record after it for the jump.
+  Status open_conditional(std::string_view tag);
+  Status close_if();
+  Status close_while();
+
+  bool top_is(std::string_view tag) const;
+
+  channels::UnitTable& units_;
+  std::int32_t program_unit_ = 0;
+  StatementText statement_ = StatementText::blank();
+  ProgramRecord record_ = ProgramRecord::blank();
+  std::int32_t next_record_ = 1;
+  std::array<BlockTag, kBlockStackCapacity> blocks_{};
+  std::size_t block_depth_ = 0;
+  std::array<std::int32_t, kJumpStackCapacity> jumps_{};
+  std::size_t jump_depth_ = 0;
+  bool program_begun_ = false;
+};
+
+// One compilation with a fresh Compiler: the body of qvs1p1.
+Status compile_program(channels::UnitTable& units, std::int32_t source_unit,
+                       std::int32_t program_unit, std::int32_t& line_count);
+
+}  // namespace qv::compiler

@@ -1,0 +1,51 @@
+// Translating the comparison of an IF or WHILE statement into the condition
+// text of its condition record: the left operand ended by ";" in the left
+// half, the right operand, its ";" and the comparison operator in the right
+// half. Character constants are stored as their characters, everything
+// else as postfix text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/fixed_text.h"
+#include "common/status.h"
+#include "compiler/program_record.h"
+#include "compiler/statement.h"
+
+namespace qv::compiler {
+
+// The condition text under construction. Its position k becomes record
+// position k + 3, so positions 1-797 fill the record's body exactly.
+using ConditionBuffer = FixedBytes<kRecordLength>;
+inline constexpr std::size_t kConditionTextLength = kRecordLength - (kBodyFirst - 1);  // 797
+
+// Where the halves start in the condition buffer.
+inline constexpr std::size_t kConditionLeftFirst = kLeftHalfFirst - (kBodyFirst - 1);    // 1
+inline constexpr std::size_t kConditionRightFirst = kRightHalfFirst - (kBodyFirst - 1);  // 397
+
+// Comparison operators: two characters, a single one followed by a blank.
+inline constexpr std::string_view kCompareEqual = "= ";
+inline constexpr std::string_view kCompareLess = "< ";
+inline constexpr std::string_view kCompareGreater = "> ";
+inline constexpr std::string_view kCompareGreaterEqual = ">=";
+inline constexpr std::string_view kCompareLessEqual = "<=";
+inline constexpr std::string_view kCompareNotEqual = "<>";
+
+// Operand classes, decided at compile time.
+inline constexpr std::string_view kClassCharacterConstant = "CS";
+inline constexpr std::string_view kClassReference = "CH";  // type known at run time
+inline constexpr std::string_view kClassNumeric = "NU";
+
+// Every fault of a condition: no comparison character, an empty operand, a
+// character constant that does not fill its operand, an expression the
+// translator rejects, a character constant compared with a numeric
+// expression, or an operand text too long for its half.
+inline constexpr Status kFaultyCondition = 12;
+
+// Translates the condition in statement positions first..last into buffer
+// (blank-filled first). 0 or 12; nothing is written past either half.
+Status translate_condition(const StatementText& statement, ConditionBuffer& buffer,
+                           std::size_t first, std::size_t last);
+
+}  // namespace qv::compiler
