@@ -4,6 +4,7 @@
 #pragma once
 
 #include "channels/unit_table.h"
+#include "interpreter/interpreter.h"
 #include "store/store.h"
 
 namespace qv {
@@ -11,6 +12,7 @@ namespace qv {
 struct Runtime {
   channels::UnitTable units;
   store::Store store{units};
+  interpreter::Interpreter interpreter{units, store};
 };
 
 // The instance behind the exported entries, created at first use and never

@@ -1,0 +1,14 @@
+// Running a compiled program: qva2pk.
+
+#include <span>
+
+#include "exports/export.h"
+
+// Runs the program on program_unit from the record after *record_counter
+// until a command record, the end record or a failing record.
+QV_EXPORT void qva2pk(const qv_int* program_unit, const qv_int* store_unit, char* command,
+                      qv_int* record_counter, qv_int* status, qv_len command_len) {
+  std::span<char> buffer = command == nullptr ? std::span<char>() : std::span<char>(command, command_len);
+  *status = qv::process_runtime().interpreter.qva2pk(*program_unit, *store_unit, buffer, *record_counter);
+}
+QV_FORTRAN_ALIAS(qva2pk);

@@ -1,0 +1,137 @@
+// Condition records and the single-operand fetches that assignment records
+// share with them.
+
+#include "interpreter/comparisons.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/statuses.h"
+#include "interpreter/variable_access.h"
+
+namespace qv::interpreter {
+
+namespace {
+
+using compiler::kPartEnd;
+
+inline constexpr char kPartEndChar = static_cast<char>(kPartEnd);
+
+// Where a single-item operand at p ends: its ";" and whether a blank (an
+// item separator) comes before it.
+struct SingleItem {
+  std::size_t end = 0;         // position of the last ";" of p..limit
+  bool more_than_one = false;  // a blank lies between p and that ";"
+};
+
+// Finds the operand's ";" and the first blank; 24 when there is no ";".
+Status locate_single_item(const ProgramRecord& record, std::size_t p, std::size_t limit, SingleItem& item) {
+  if (find_character(kPartEndChar, record, p, limit, item.end) != kOk) return kNoPartEnd;
+  std::size_t blank = 0;
+  item.more_than_one = find_character(kBlank, record, p, limit, blank) == kOk && blank < item.end;
+  return kOk;
+}
+
+}  // namespace
+
+// Copies up to 128 characters between the marker and the last ";".
+Status Interpreter::fetch_character_constant(const ProgramRecord& record, std::size_t& p, Text128& text,
+                                             std::size_t limit) {
+  std::size_t end = 0;
+  if (find_character(kPartEndChar, record, p, limit, end) != kOk) return kNoPartEnd;
+  text = Text128::from(record.range(p + 1, end - 1));
+  p = end + 1;
+  return kOk;
+}
+
+// Looks the lone variable up; fetches its characters when it has them.
+Status Interpreter::fetch_variable_text(const ProgramRecord& record, std::size_t& p, Text128& text,
+                                        std::size_t limit) {
+  text = Text128::blank();
+  SingleItem item;
+  if (Status s = locate_single_item(record, p, limit, item); s != kOk) return s;
+  if (item.more_than_one) return kVariableIsExpression;
+  const std::string_view name = record.range(p + 1, item.end - 1);
+  if (name.empty()) return kNotPostfixItem;
+
+  TypedValue value;
+  TextLocation location;
+  Status s = read_scalar_value(store_, name, value, location);
+  if (s != kFetchedText) return s;  // 0 numeric, 5 array, 1 not found...
+  if (Status r = read_text_value(store_, location, text); r != kOk) return r;
+  p = item.end + 1;
+  return kFetchedText;
+}
+
+// Looks the lone element up; fetches its characters when it has them.
+Status Interpreter::fetch_element_text(const ProgramRecord& record, std::size_t& p, Text128& text,
+                                       std::size_t limit) {
+  text = Text128::blank();
+  SingleItem item;
+  if (Status s = locate_single_item(record, p, limit, item); s != kOk) return s;
+  if (item.more_than_one) return kElementIsExpression;
+  const std::string_view reference = record.range(p + 1, item.end - 1);
+
+  TypedValue value;
+  TextLocation location;
+  Status s = read_element_value(store_, reference, value, location);
+  if (s != kFetchedText) return s;  // 0 numeric, 8 scalar, 7, 9, 13, 1...
+  if (Status r = read_text_value(store_, location, text); r != kOk) return r;
+  p = item.end + 1;
+  return kFetchedText;
+}
+
+// One side of a comparison, by its first byte; numeric sides are evaluated.
+Status Interpreter::fetch_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit,
+                                  Status not_scalar, Status not_array, Operand& operand) {
+  operand = Operand{};
+  const std::uint8_t first = record.at(p);
+  if (first == kCharacterMarker) {
+    operand.kind = kCharacterConstant;
+    return fetch_character_constant(record, p, operand.text, limit);
+  }
+  if (first == kVariableMarker) {
+    Status s = fetch_variable_text(record, p, operand.text, limit);
+    if (s == kFetchedText) {
+      operand.kind = kCharacterVariable;
+      return kOk;
+    }
+    if (s == kNameIsArray) return not_scalar;
+    if (s != kOk && s != kVariableIsExpression) return s;
+  } else if (first == kElementMarker) {
+    Status s = fetch_element_text(record, p, operand.text, limit);
+    if (s == kFetchedText) {
+      operand.kind = kCharacterElement;
+      return kOk;
+    }
+    if (s == kNameIsScalar) return not_array;
+    if (s != kOk && s != kElementIsExpression) return s;
+  }
+  Status s = evaluate_expression(record, p, operand.value, limit);
+  if (s != kOk) return s;
+  operand.kind = operand.value.type;
+  return kOk;
+}
+
+// Left half from 4 up to 399, right half from 400, then the operator.
+Status Interpreter::evaluate_condition(const ProgramRecord& record, bool& result) {
+  std::size_t p = compiler::kLeftHalfFirst;
+  if (Status s = fetch_operand(record, p, compiler::kLeftHalfLast, kLeftNotScalar, kLeftNotArray, left_);
+      s != kOk) {
+    return s;
+  }
+  p = compiler::kRightHalfFirst;
+  if (Status s = fetch_operand(record, p, compiler::kRightHalfLast, kRightNotScalar, kRightNotArray, right_);
+      s != kOk) {
+    return s;
+  }
+  // The two characters after the right operand's ";"; past the record's
+  // end they read as blanks, which no operator is.
+  const auto op = FixedText<compiler::kComparisonLength>::from(
+      record.range(p, p + compiler::kComparisonLength - 1));
+
+  const bool left_text = is_character_kind(left_.kind);
+  const bool right_text = is_character_kind(right_.kind);
+  if (left_text && right_text) return compare_texts(left_.text, right_.text, op.view(), result);
+  if (left_text || right_text) return kCharacterMeetsNumber;
+  return compare_values(left_.value, right_.value, op.view(), result);
+}
+
+}  // namespace qv::interpreter

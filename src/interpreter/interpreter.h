@@ -1,0 +1,124 @@
+// The interpreter: runs a compiled program from the intermediate file record
+// by record against the current store, returning to the host at every
+// command record and at the end record. Its work areas (record buffer,
+// evaluation stack, operand and value texts) live in this object; the
+// program's progress lives in the host's record counter and in the store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "channels/unit_table.h"
+#include "common/fixed_text.h"
+#include "common/status.h"
+#include "compiler/postfix.h"
+#include "compiler/program_record.h"
+#include "interpreter/evaluation_stack.h"
+#include "store/store.h"
+#include "values/typed_value.h"
+
+namespace qv::interpreter {
+
+using compiler::ProgramRecord;
+using values::TypedValue;
+
+// The command text a command record hands to the host, at most.
+inline constexpr std::size_t kCommandLength = 128;
+// Last record position a command text may reach: 128 characters from 4.
+inline constexpr std::size_t kCommandLastPosition = compiler::kCommandFirst + kCommandLength - 1;  // 131
+
+// Marker bytes that open the operand forms inside records.
+using compiler::kCharacterMarker;
+using compiler::kElementMarker;
+using compiler::kVariableMarker;
+
+// One operand of a condition, or an assignment's value: characters for the
+// character kinds (8, 18, 28), a typed value for kinds 3..7.
+struct Operand {
+  Text128 text = Text128::blank();
+  TypedValue value{};
+  int kind = 0;
+};
+
+class Interpreter {
+ public:
+  Interpreter(channels::UnitTable& units, store::Store& store) : units_(units), store_(store) {}
+
+  // ---- Step loop ----
+
+  // Runs the program on program_unit against the store on store_unit from
+  // the record after counter, until a command record (its text in command,
+  // status 0), the end record (command blank, status 0) or a failing record
+  // (its status; counter names it). Writes only within command's length,
+  // blanking all of it; a command text longer than the buffer gives 56. When
+  // the store cannot be made current nothing is touched.
+  Status qva2pk(std::int32_t program_unit, std::int32_t store_unit, std::span<char> command,
+                std::int32_t& counter);
+
+  // Reads record number of the remembered program unit into the record
+  // buffer (blank first). 0, or 58 for any failure, a number below 1 too.
+  Status read_program_record(std::int32_t number);
+
+  // ---- Record handlers; each works on one record ----
+
+  // "BE:": one block level up.
+  Status enter_block();
+  // "EN:": one level down, releasing the closed block's entries.
+  Status leave_block();
+  // "SP:": the counter becomes the target in positions 4-7.
+  void jump_to_record(const ProgramRecord& record, std::int32_t& counter);
+  // "RU:": positions 4 to the last non-blank into command (blank when there
+  // are none); 56 and command blank beyond 128 characters.
+  Status take_command(const ProgramRecord& record, Text128& command);
+  // "ZU:" (outermost false) and "ZG:" (outermost true, at block level 0 for
+  // the record; the level is put back whatever happens).
+  Status run_assignment(const ProgramRecord& record, bool outermost);
+  // The value part from position p: value kind and text; p ends on the
+  // byte after the part's ";".
+  Status read_assignment_value(const ProgramRecord& record, std::size_t& p, Operand& value);
+  // "IF:", "WH:": 0 and the condition's outcome, or the failure's status.
+  Status evaluate_condition(const ProgramRecord& record, bool& result);
+
+  // ---- Operand fetches (used by conditions and assignments) ----
+
+  // Characters after the marker at p up to the last ";" of p..limit (the
+  // first 128 of them); p moves past that ";". 24 when there is none.
+  Status fetch_character_constant(const ProgramRecord& record, std::size_t& p, Text128& text, std::size_t limit);
+  // A variable item at p standing alone before the last ";" of p..limit:
+  // 6 with the character scalar's text (p past the ";"), 0 for a numeric
+  // scalar, 38 for more than one item, 5 for an array, else the lookup's.
+  Status fetch_variable_text(const ProgramRecord& record, std::size_t& p, Text128& text, std::size_t limit);
+  // The same for an element item: 6 with the character element's text, 0
+  // for a numeric element, 39 for more than one item, 8 for a non-array.
+  Status fetch_element_text(const ProgramRecord& record, std::size_t& p, Text128& text, std::size_t limit);
+
+  // ---- Expression evaluation ----
+
+  // Evaluates the postfix text from p to before the last ";" of p..limit
+  // into value; p moves past that ";" (also on failure). 24 without ";".
+  Status evaluate_expression(const ProgramRecord& text, std::size_t& p, TypedValue& value, std::size_t limit);
+  // Evaluates the items in positions first..last; the result is the bottom
+  // stack entry. 15 for anything malformed, including an empty range.
+  Status evaluate_postfix(const ProgramRecord& text, std::size_t first, std::size_t last, TypedValue& value);
+
+  const EvaluationStack& stack() const { return stack_; }
+
+ private:
+  // Fetches one condition operand starting at p, by its first byte.
+  Status fetch_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit, Status not_scalar,
+                       Status not_array, Operand& operand);
+  // Puts the command text into the host's buffer, or 56 when it is longer.
+  Status deliver_command(const Text128& text, std::span<char> command);
+
+  channels::UnitTable& units_;
+  store::Store& store_;
+  std::int32_t program_unit_ = 0;
+  ProgramRecord record_ = ProgramRecord::blank();
+  EvaluationStack stack_;
+  Operand left_;
+  Operand right_;
+  Operand value_;
+};
+
+}  // namespace qv::interpreter

@@ -1,0 +1,98 @@
+// Handlers of the block, jump, command and assignment records.
+
+#include "interpreter/interpreter.h"
+#include "interpreter/statuses.h"
+#include "interpreter/variable_access.h"
+
+namespace qv::interpreter {
+
+namespace {
+
+// Target markers after an assignment's ";".
+inline constexpr std::uint8_t kTargetScalar = 1;
+inline constexpr std::uint8_t kTargetElement = 2;
+
+}  // namespace
+
+// Raises the current store's block level.
+Status Interpreter::enter_block() { return store_.enter_block(); }
+
+// Lowers it, releasing what the closed block created.
+Status Interpreter::leave_block() { return store_.leave_block(); }
+
+// The target in positions 4-7, least significant byte first.
+void Interpreter::jump_to_record(const ProgramRecord& record, std::int32_t& counter) {
+  counter = record.jump_target();
+}
+
+// Positions 4 up to the record's last non-blank, at most 128 of them.
+Status Interpreter::take_command(const ProgramRecord& record, Text128& command) {
+  command = Text128::blank();
+  const std::size_t last = record.last_nonblank();
+  if (last < compiler::kCommandFirst) return kOk;  // nothing after the tag
+  if (last > kCommandLastPosition) return kCommandTooLong;
+  command = Text128::from(record.range(compiler::kCommandFirst, last));
+  return kOk;
+}
+
+// Value part, then the target named after the ";" by its marker byte.
+Status Interpreter::run_assignment(const ProgramRecord& record, bool outermost) {
+  const std::int32_t level = store_.header().block_level;
+  if (outermost) store_.set_block_level(0);
+
+  std::size_t p = compiler::kValueFirst;
+  Status s = read_assignment_value(record, p, value_);
+  if (s == kOk && p <= compiler::kRecordLength) {
+    // The reference text runs from after the marker to the record's end.
+    const std::string_view target = record.range(p + 1, compiler::kRecordLength);
+    const std::uint8_t marker = record.at(p);
+    if (marker == kTargetScalar) {
+      s = assign_scalar(store_, target, value_.text, value_.kind);
+    } else if (marker == kTargetElement) {
+      s = assign_element(store_, target, value_.text, value_.kind);
+    }
+  }
+
+  if (outermost) store_.set_block_level(level);
+  return s;
+}
+
+// A character constant, a single character variable or element, or else
+// an expression whose typed value fills the first 9 characters.
+Status Interpreter::read_assignment_value(const ProgramRecord& record, std::size_t& p, Operand& value) {
+  constexpr std::size_t limit = compiler::kRecordLength;
+  value = Operand{};
+  const std::uint8_t first = p <= limit ? record.at(p) : 0;
+
+  if (first == kCharacterMarker) {
+    value.kind = kCharacterConstant;
+    return fetch_character_constant(record, p, value.text, limit);
+  }
+  if (first == kVariableMarker) {
+    Status s = fetch_variable_text(record, p, value.text, limit);
+    if (s == kFetchedText) {
+      value.kind = kCharacterVariable;
+      return kOk;
+    }
+    if (s == kNameIsArray) return kValueNotScalar;
+    if (s != kOk && s != kVariableIsExpression) return s;
+  } else if (first == kElementMarker) {
+    Status s = fetch_element_text(record, p, value.text, limit);
+    if (s == kFetchedText) {
+      value.kind = kCharacterElement;
+      return kOk;
+    }
+    if (s == kNameIsScalar) return kValueNotArray;
+    if (s != kOk && s != kElementIsExpression) return s;
+  }
+
+  value.text = Text128::blank();
+  Status s = evaluate_expression(record, p, value.value, limit);
+  if (s != kOk) return s;
+  value.kind = value.value.type;
+  value.text[0] = static_cast<char>(value.value.type);
+  for (std::size_t i = 0; i < value.value.bytes.size(); ++i) value.text[1 + i] = static_cast<char>(value.value.bytes[i]);
+  return kOk;
+}
+
+}  // namespace qv::interpreter

@@ -1,0 +1,94 @@
+// The step loop: reads the record after the counter, executes it by its
+// tag, and goes on until a command record, the end record or a failure.
+
+#include <algorithm>
+#include <limits>
+
+#include "interpreter/interpreter.h"
+#include "interpreter/statuses.h"
+#include "interpreter/variable_access.h"
+
+namespace qv::interpreter {
+
+namespace {
+
+using namespace compiler;
+
+// True for the six declaration tags "D3:".."D8:".
+bool is_declaration_tag(std::string_view tag) {
+  return tag == kTagDeclareInteger || tag == kTagDeclareReal || tag == kTagDeclareRealE ||
+         tag == kTagDeclareDouble || tag == kTagDeclareComplex || tag == kTagDeclareCharacter;
+}
+
+// Adds 1 to the counter; false when the next number cannot be held.
+bool advance(std::int32_t& counter) {
+  if (counter == std::numeric_limits<std::int32_t>::max()) return false;
+  ++counter;
+  return true;
+}
+
+}  // namespace
+
+// Blank-fills, then reads through the program unit remembered for the call.
+Status Interpreter::read_program_record(std::int32_t number) {
+  return compiler::read_program_record(units_, program_unit_, record_, number);
+}
+
+// The whole text, blank-padded to the buffer, or 56 if the buffer is short.
+Status Interpreter::deliver_command(const Text128& text, std::span<char> command) {
+  const std::size_t length = text.trimmed_length();
+  if (length > command.size()) return kCommandTooLong;
+  std::copy_n(text.chars.begin(), length, command.begin());
+  return kOk;
+}
+
+// Steps 1-6 of a call: current store, then record after record.
+Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, std::span<char> command,
+                          std::int32_t& counter) {
+  if (Status s = store_.make_store_current(store_unit); s != kOk) return s;
+  program_unit_ = program_unit;
+
+  bool next = true;  // false right after a jump: its target is read as it is
+  for (;;) {
+    if (next) {
+      std::fill(command.begin(), command.end(), kBlank);
+      if (!advance(counter)) return kRecordUnreadable;
+    }
+    next = true;
+    if (Status s = read_program_record(counter); s != kOk) return s;
+
+    const std::string_view tag = record_.tag();
+    Status s = kOk;
+    if (tag == kTagBlockStart) {
+      s = enter_block();
+    } else if (tag == kTagBlockEnd) {
+      s = leave_block();
+    } else if (is_declaration_tag(tag)) {
+      s = declare_array(store_, record_.range(1, kRecordLength));
+    } else if (tag == kTagAssign) {
+      s = run_assignment(record_, false);
+    } else if (tag == kTagAssignGlobal) {
+      s = run_assignment(record_, true);
+    } else if (tag == kTagIf || tag == kTagWhile) {
+      bool holds = false;
+      s = evaluate_condition(record_, holds);
+      // A true condition skips the jump record that follows it.
+      if (s == kOk && holds && !advance(counter)) return kRecordUnreadable;
+    } else if (tag == kTagJump) {
+      jump_to_record(record_, counter);
+      next = false;
+    } else if (tag == kTagCommand) {
+      Text128 text = Text128::blank();
+      s = take_command(record_, text);
+      if (s == kOk) s = deliver_command(text, command);
+      return s;
+    } else if (tag == kTagProgramEnd) {
+      return kOk;
+    } else {
+      return kUnknownTag;
+    }
+    if (s != kOk) return s;
+  }
+}
+
+}  // namespace qv::interpreter
