@@ -10,6 +10,11 @@
 namespace qv {
 
 struct Runtime {
+  // Files through the platform's file system.
+  Runtime() = default;
+  // Files through the given one (a test's or a fuzzer's); fs outlives this.
+  explicit Runtime(channels::FileSystem& fs) : units(fs) {}
+
   channels::UnitTable units;
   store::Store store{units};
   interpreter::Interpreter interpreter{units, store};
