@@ -108,8 +108,23 @@ void qvbksr(const qv_int *unit, const char *name, const qv_real *value, qv_int *
 
 /* ---- Programs ---------------------------------------------------------
  * qvs1p1 compiles the source program open on source_unit into the
- * intermediate file open on program_unit; line_count receives the number
- * of source lines read. */
+ * intermediate file open on program_unit, from record 1 to the end record;
+ * line_count receives the number of source lines read (on a failed
+ * statement, up to its last line).
+ * Status: 0 compiled; 14 faulty IF statement or condition; 16 faulty WHILE
+ *   statement or condition (14 and 16 also for a comparison whose compiled
+ *   operands do not fit the record); 18 faulty assignment; 20 a statement spans more
+ *   than 5 non-blank lines; 21 the source ends inside a continued statement;
+ *   29 the source ends inside a BEGIN, IF or WHILE; 30 a record could not be
+ *   written (also: no intermediate file open on the unit); 31 END not
+ *   closing a BEGIN; 32 ENDIF not closing an IF; 33 ENDDO not closing a
+ *   WHILE; 34 a statement of no known kind; 35 a 22nd block open at once
+ *   (BEGIN, IF and WHILE together; nothing is written for it); 36 faulty
+ *   declaration; 42 reading the source failed other than at its end (also:
+ *   no source open on the unit); 44 a statement other than a comment or a
+ *   declaration before the first BEGIN; 45 the last statement is not END,
+ *   or the source holds none. A failed compilation leaves the records
+ *   written so far and no end record: do not run it. */
 void qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_count, qv_int *status);
 
 /* qva2pk runs the compiled program on program_unit against the store on
