@@ -104,6 +104,11 @@ class Interpreter {
 
   const EvaluationStack& stack() const { return stack_; }
 
+  // The most records one call of qva2pk executes before it returns with
+  // kRecordLimitReached (0: no limit), so that a host or a test can stop a
+  // program that never reaches a command.
+  void set_record_limit(std::int32_t records) { record_limit_ = records; }
+
  private:
   // Fetches one condition operand starting at p, by its first byte.
   Status fetch_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit, Status not_scalar,
@@ -119,6 +124,7 @@ class Interpreter {
   Operand left_;
   Operand right_;
   Operand value_;
+  std::int32_t record_limit_ = 0;
 };
 
 }  // namespace qv::interpreter

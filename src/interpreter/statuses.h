@@ -11,6 +11,9 @@ namespace qv::interpreter {
 // Step loop.
 inline constexpr Status kRecordUnreadable = compiler::kRecordReadFailed;  // 58
 inline constexpr Status kUnknownTag = 63;
+// The call executed as many records as its record limit allows; calling
+// again continues with the next record. Above every code a routine sets.
+inline constexpr Status kRecordLimitReached = 151;
 
 // Command records.
 inline constexpr Status kCommandTooLong = 56;

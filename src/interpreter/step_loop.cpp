@@ -49,7 +49,14 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
   program_unit_ = program_unit;
 
   bool next = true;  // false right after a jump: its target is read as it is
-  for (;;) {
+  for (std::int32_t executed = 0;; ++executed) {
+    if (record_limit_ > 0 && executed >= record_limit_ &&
+        (next || counter != std::numeric_limits<std::int32_t>::min())) {
+      // Stopped right after a jump, the counter names the record before
+      // the target, so that the next call reads the target.
+      if (!next) --counter;
+      return kRecordLimitReached;
+    }
     if (next) {
       std::fill(command.begin(), command.end(), kBlank);
       if (!advance(counter)) return kRecordUnreadable;
