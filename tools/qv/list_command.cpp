@@ -1,0 +1,68 @@
+// qv list: an intermediate file, record by record, decoded for a person.
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+
+#include "cli.h"
+#include "commands.h"
+#include "program_files.h"
+#include "program_listing.h"
+#include "scratch.h"
+
+namespace qvtool {
+
+namespace {
+
+// Whether the file looks like an intermediate file: whole records, the first
+// with a record tag.
+bool is_program_file(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0 || size % format::kRecordLength != 0) return false;
+  std::optional<std::vector<ProgramRecord>> records = read_program_file(path);
+  return records && !records->empty() && is_known_tag(record_tag(records->front()));
+}
+
+}  // namespace
+
+int list_command(const std::vector<std::string>& args) {
+  Arguments a(args, {});
+  if (a.help()) {
+    std::cout << help_text("list");
+    return kExitSuccess;
+  }
+  a.expect_operands(1, 1, "FILE");
+  std::string path = a.operands()[0];
+  std::optional<ScratchDir> scratch;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    std::cerr << "qv: error: cannot open " << path << ": no such file\n";
+    return kExitProgramError;
+  }
+  // A source program is compiled first, so that its records can be shown.
+  if (!is_program_file(path)) {
+    scratch.emplace();
+    std::string compiled = scratch->file("listed.qvi");
+    CompileOutcome outcome = compile_file(path, compiled);
+    if (outcome.status != 0) {
+      report_compile_error(path, outcome);
+      return kExitProgramError;
+    }
+    path = compiled;
+  }
+  std::optional<std::vector<ProgramRecord>> records = read_program_file(path);
+  if (!records) {
+    std::cerr << "qv: error: cannot read " << path << "\n";
+    return kExitProgramError;
+  }
+  bool past_end = false;
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    const ProgramRecord& r = (*records)[i];
+    std::cout << std::setw(4) << i + 1 << "  " << describe_record(r) << (past_end ? "  (after the end record)" : "")
+              << "\n";
+    if (record_tag(r) == format::kEnd) past_end = true;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace qvtool

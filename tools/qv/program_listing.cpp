@@ -1,0 +1,213 @@
+#include "program_listing.h"
+
+#include <cstring>
+#include <fstream>
+#include <string_view>
+
+#include "store_reading.h"
+#include "value_text.h"
+
+namespace qvtool {
+
+namespace f = format;
+
+namespace {
+
+// Position p (1-based) of the record.
+unsigned char at(const ProgramRecord& r, std::size_t p) { return r[p - 1]; }
+
+std::int32_t int32_at(const unsigned char* p) {
+  return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                   std::uint32_t(p[3]) << 24);
+}
+float real32_at(const unsigned char* p) {
+  std::uint32_t v = static_cast<std::uint32_t>(int32_at(p));
+  float r;
+  std::memcpy(&r, &v, sizeof r);
+  return r;
+}
+double real64_at(const unsigned char* p) {
+  std::uint64_t v = std::uint64_t(static_cast<std::uint32_t>(int32_at(p))) |
+                    std::uint64_t(static_cast<std::uint32_t>(int32_at(p + 4))) << 32;
+  double r;
+  std::memcpy(&r, &v, sizeof r);
+  return r;
+}
+
+// The last position from first to last holding ";", or 0.
+std::size_t last_operand_end(const ProgramRecord& r, std::size_t first, std::size_t last) {
+  for (std::size_t p = last; p >= first && p > 0; --p)
+    if (at(r, p) == f::kOperandEnd) return p;
+  return 0;
+}
+
+// Text of positions first to last (1-based, inclusive), raw.
+std::string positions(const ProgramRecord& r, std::size_t first, std::size_t last) {
+  if (last < first) return {};
+  return std::string(reinterpret_cast<const char*>(r.data() + first - 1), last - first + 1);
+}
+
+// Bytes that would not show on a terminal, as \xNN.
+std::string printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// The items of the value text at positions first to last, each made
+// readable; a text of several items is bracketed.
+std::string describe_value_text(const ProgramRecord& r, std::size_t first, std::size_t last) {
+  if (last < first) return "<empty>";
+  unsigned char head = at(r, first);
+  if (head == f::kTextConstant) return "'" + printable(positions(r, first + 1, last)) + "'";
+  if (head == f::kPercentText && last == first) return "%";
+  std::vector<std::string> items;
+  std::size_t p = first;
+  while (p <= last) {
+    unsigned char c = at(r, p);
+    const unsigned char* bytes = r.data() + p - 1;
+    if (c == f::kVariableItem || c == f::kElementItem) {
+      std::size_t q = p + 1;
+      while (q <= last && at(r, q) != ' ') ++q;
+      items.push_back(printable(positions(r, p + 1, q - 1)));
+      p = q + 1;
+    } else if (c == f::kInteger || c == f::kReal || c == f::kRealExponent) {
+      if (p + 4 > last) return "<item cut short: " + printable(positions(r, p, last)) + ">";
+      items.push_back(c == f::kInteger ? std::to_string(int32_at(bytes + 1)) + ":integer"
+                                       : format_real(real32_at(bytes + 1)) + ":real");
+      p += 6;
+    } else if (c == f::kDouble || c == f::kComplex) {
+      if (p + 8 > last) return "<item cut short: " + printable(positions(r, p, last)) + ">";
+      items.push_back(c == f::kDouble ? format_double(real64_at(bytes + 1)) + ":double"
+                                      : "(" + format_real(real32_at(bytes + 1)) + "," +
+                                            format_real(real32_at(bytes + 5)) + "):complex");
+      p += 10;
+    } else if (c == '+' || c == '-' || c == '*' || c == '/') {
+      items.push_back(std::string(1, static_cast<char>(c)));
+      p += 2;
+    } else if (p + 2 <= last && (positions(r, p, p + 2) == "NEG" || positions(r, p, p + 2) == "ADD")) {
+      items.push_back(positions(r, p, p + 2));
+      p += 4;
+    } else {
+      items.push_back("<no item: " + printable(positions(r, p, last)) + ">");
+      break;
+    }
+  }
+  std::string out;
+  for (const std::string& item : items) out += (out.empty() ? "" : " ") + item;
+  return items.size() == 1 ? out : "[" + out + "]";
+}
+
+// The value text from first up to the last ";" at or before limit; sets
+// end to that ";" (0 when there is none).
+std::string describe_operand(const ProgramRecord& r, std::size_t first, std::size_t limit, std::size_t& end) {
+  end = last_operand_end(r, first, limit);
+  if (end == 0) return "<no end mark>";
+  return describe_value_text(r, first, end - 1);
+}
+
+std::string trimmed_body(const ProgramRecord& r, std::size_t last) {
+  std::size_t e = last;
+  while (e >= f::kBodyFirst && at(r, e) == ' ') --e;
+  return positions(r, f::kBodyFirst, e);
+}
+
+std::string describe_condition(const ProgramRecord& r) {
+  std::size_t left_end = 0, right_end = 0;
+  std::string left = describe_operand(r, f::kBodyFirst, f::kLeftHalfLast, left_end);
+  std::string right = describe_operand(r, f::kRightHalfFirst, f::kRecordLength, right_end);
+  std::string op = "?";
+  if (right_end != 0 && right_end + 2 <= f::kRecordLength) {
+    op = printable(positions(r, right_end + 1, right_end + 2));
+    while (!op.empty() && op.back() == ' ') op.pop_back();
+  }
+  return left + " " + op + " " + right;
+}
+
+std::string describe_assignment(const ProgramRecord& r, bool global) {
+  std::size_t end = last_operand_end(r, f::kBodyFirst, f::kRecordLength);
+  if (end == 0) return "<no end mark>";
+  std::string value = describe_value_text(r, f::kBodyFirst, end - 1);
+  std::string target = "<no target>";
+  if (end < f::kRecordLength) {
+    unsigned char marker = at(r, end + 1);
+    std::size_t last = f::kRecordLength;
+    while (last > end + 1 && at(r, last) == ' ') --last;
+    target = printable(positions(r, end + 2, last));
+    if (marker != f::kPlainTarget && marker != f::kElementTarget)
+      target += " <target marker " + printable(std::string(1, static_cast<char>(marker))) + ">";
+  }
+  return target + (global ? " := " : " = ") + value;
+}
+
+}  // namespace
+
+// The records of the intermediate file at path.
+std::optional<std::vector<ProgramRecord>> read_program_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::vector<ProgramRecord> records;
+  ProgramRecord r;
+  while (file.read(reinterpret_cast<char*>(r.data()), r.size())) records.push_back(r);
+  return records;
+}
+
+// Writes the records to a new file at path.
+bool write_program_file(const std::string& path, const std::vector<ProgramRecord>& records) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  for (const ProgramRecord& r : records) file.write(reinterpret_cast<const char*>(r.data()), r.size());
+  return static_cast<bool>(file.flush());
+}
+
+std::string record_tag(const ProgramRecord& record) { return positions(record, 1, f::kTagLength); }
+
+bool is_known_tag(const std::string& tag) {
+  static const char* const kTags[] = {"D3:", "D4:", "D5:", "D6:", "D7:", "D8:", "BE:", "EN:",
+                                      "RU:", "IF:", "WH:", "SP:", "ZU:", "ZG:", "PE:"};
+  for (const char* t : kTags)
+    if (tag == t) return true;
+  return false;
+}
+
+std::int32_t jump_target(const ProgramRecord& record) { return int32_at(record.data() + f::kJumpTargetFirst - 1); }
+
+void set_jump_target(ProgramRecord& record, std::int32_t target) {
+  std::uint32_t v = static_cast<std::uint32_t>(target);
+  for (int i = 0; i < 4; ++i) record[f::kJumpTargetFirst - 1 + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+ProgramRecord blank_command_record() {
+  ProgramRecord r;
+  r.fill(' ');
+  std::memcpy(r.data(), f::kCommand.data(), f::kTagLength);
+  return r;
+}
+
+// The record as one line.
+std::string describe_record(const ProgramRecord& r) {
+  const std::string tag = record_tag(r);
+  if (tag.size() == 3 && tag[0] == 'D' && tag[1] >= '3' && tag[1] <= '8' && tag[2] == ':')
+    return tag + " declare " + std::string(type_word(tag[1] - '0')) + " array " +
+           printable(trimmed_body(r, f::kRecordLength));
+  if (tag == f::kBlockStart) return tag + " begin block";
+  if (tag == f::kBlockEnd) return tag + " end block";
+  if (tag == f::kCommand) return tag + " run " + printable(trimmed_body(r, f::kRecordLength));
+  if (tag == f::kIf) return tag + " if " + describe_condition(r);
+  if (tag == f::kWhile) return tag + " while " + describe_condition(r);
+  if (tag == f::kJump) return tag + " jump to " + std::to_string(jump_target(r));
+  if (tag == f::kAssign) return tag + " " + describe_assignment(r, false);
+  if (tag == f::kAssignGlobal) return tag + " " + describe_assignment(r, true);
+  if (tag == f::kEnd) return tag + " end of program";
+  return printable(tag) + " <not a record tag>";
+}
+
+}  // namespace qvtool

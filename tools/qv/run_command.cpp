@@ -1,0 +1,326 @@
+// qv run: compile a program, run it against a store, carry out or print its
+// commands.
+#include <sys/wait.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "commands.h"
+#include "program_files.h"
+#include "program_listing.h"
+#include "qv.hpp"
+#include "scratch.h"
+#include "stepping.h"
+#include "store_reading.h"
+#include "value_text.h"
+
+namespace qvtool {
+
+namespace {
+
+// Name of the variable that receives a command's exit status under --exec.
+constexpr std::string_view kExitStatusVariable = "RC";
+// Exit status reported for a command ended by a signal: 128 plus the signal,
+// as shells do.
+constexpr int kSignalStatusBase = 128;
+
+struct Assignment {
+  std::string name;
+  HostValue value;
+};
+
+struct RunOptions {
+  std::string source;
+  std::string keep;
+  std::string store;
+  std::vector<Assignment> sets;
+  std::vector<std::string> shows;
+  bool exec = false;
+  bool trace = false;
+  std::int64_t max_steps = 0;  // 0: no limit
+};
+
+RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
+  Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--show", true},
+                     {"--exec", false}, {"--trace", false}, {"--max-steps", true}});
+  help = a.help();
+  RunOptions o;
+  if (help) return o;
+  a.expect_operands(1, 1, "PROGRAM");
+  o.source = a.operands()[0];
+  o.keep = a.value("--keep");
+  o.store = a.value("--store");
+  o.exec = a.has("--exec");
+  o.trace = a.has("--trace");
+  o.shows = a.all("--show");
+  for (const std::string& set : a.all("--set")) {
+    std::size_t eq = set.find('=');
+    if (eq == std::string::npos || eq == 0) throw UsageError("--set needs NAME=VALUE, not '" + set + "'");
+    std::optional<HostValue> value = parse_host_value(set.substr(eq + 1));
+    if (!value)
+      throw UsageError("--set " + set.substr(0, eq) + ": '" + set.substr(eq + 1) +
+                       "' is no integer, real or text in apostrophes");
+    o.sets.push_back({set.substr(0, eq), *value});
+  }
+  if (a.has("--max-steps")) {
+    std::string n = a.value("--max-steps");
+    auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), o.max_steps);
+    if (error != std::errc() || end != n.data() + n.size() || o.max_steps < 0)
+      throw UsageError("--max-steps needs a number of records, 0 or more, not '" + n + "'");
+  }
+  return o;
+}
+
+// Sets one variable from a host value.
+void set_host_value(qv::Store& store, const std::string& name, const HostValue& value) {
+  if (const auto* i = std::get_if<std::int32_t>(&value)) store.set(name, *i);
+  else if (const auto* r = std::get_if<float>(&value)) store.set(name, *r);
+  else store.set(name, std::string_view(std::get<std::string>(value)));
+}
+
+// The command text as the shell gets it: the language's apostrophes removed.
+std::string shell_text(std::string_view command) {
+  std::string out;
+  for (char c : command)
+    if (c != '\'') out += c;
+  return out;
+}
+
+// Runs a command through /bin/sh -c and gives its exit status.
+qv_int run_shell(std::string_view command) {
+  std::cout.flush();
+  std::string text = shell_text(command);
+  if (qv::trim_blanks(text).empty()) return 0;
+  int status = std::system(text.c_str());
+  if (status == -1) return kSignalStatusBase - 1;  // the shell could not be started
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return kSignalStatusBase + WTERMSIG(status);
+  return status;
+}
+
+// Where a run stopped.
+struct RunEnd {
+  bool failed = false;
+  std::string message;           // for people
+  std::int32_t record = 0;       // original record number
+};
+
+class ProgramRun {
+ public:
+  ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store)
+      : options_(options), program_(program), store_(store) {}
+
+  // Runs the program open on the program unit; stepped tells whether that
+  // file is the stepped rewrite of the program.
+  RunEnd run(const SteppedProgram* stepped) {
+    const qv_int program_unit = kProgramUnit, store_unit = store_.unit();
+    qv_int counter = 0;
+    std::int64_t steps = 0;
+    for (;;) {
+      char command[qv::kCommandWidth];
+      qv_int status = 0;
+      qva2pk(&program_unit, &store_unit, command, &counter, &status, sizeof command);
+      const std::int32_t original = stepped ? stepped->original_of(counter) : counter;
+      if (status != 0) return failure(original, qv::status_message("qva2pk", status) + " (status " + std::to_string(status) + ")");
+      if (stepped && stepped->is_step_mark(counter)) {
+        if (options_.max_steps > 0 && steps == options_.max_steps)
+          return failure(original, "stopped after " + std::to_string(steps) + " records (--max-steps " +
+                                       std::to_string(options_.max_steps) + ")");
+        ++steps;
+        if (options_.trace) trace(original);
+        continue;
+      }
+      std::string_view text = qv::trim_blanks(std::string_view(command, sizeof command));
+      if (text.empty() && !is_command_record(original)) return {};
+      if (std::optional<RunEnd> end = carry_out(text, original)) return *end;
+    }
+  }
+
+ private:
+  RunEnd failure(std::int32_t record, std::string message) {
+    RunEnd end;
+    end.failed = true;
+    end.record = record;
+    end.message = "record " + std::to_string(record) + ": " + message;
+    return end;
+  }
+
+  bool is_command_record(std::int32_t record) const {
+    return record >= 1 && record <= static_cast<std::int32_t>(program_.size()) &&
+           record_tag(program_[record - 1]) == format::kCommand;
+  }
+
+  void trace(std::int32_t record) const {
+    std::cerr << "trace: " << record << " ";
+    if (record >= 1 && record <= static_cast<std::int32_t>(program_.size()))
+      std::cerr << describe_record(program_[record - 1]) << "\n";
+    else
+      std::cerr << "<beyond the program>\n";
+  }
+
+  // Prints or executes one command; a failure to set RC ends the run.
+  std::optional<RunEnd> carry_out(std::string_view text, std::int32_t record) {
+    if (!options_.exec) {
+      std::cout << text << "\n";
+      return std::nullopt;
+    }
+    qv_int rc = run_shell(text);
+    try {
+      store_.set(kExitStatusVariable, rc);
+    } catch (const qv::Error& e) {
+      return failure(record, "cannot set " + std::string(kExitStatusVariable) + ": " + e.message() +
+                                 " (status " + std::to_string(e.status()) + ")");
+    }
+    return std::nullopt;
+  }
+
+  const RunOptions& options_;
+  const std::vector<ProgramRecord>& program_;
+  qv::Store& store_;
+};
+
+// Prints the --show variables from the store file; false when one is missing.
+bool show_variables(const std::vector<std::string>& names, const std::string& store_path) {
+  StoreReadResult read = read_store_file(store_path);
+  if (!read.image) {
+    std::cerr << "qv: error: " << read.error << "\n";
+    return false;
+  }
+  bool all_found = true;
+  for (const std::string& name : names) {
+    std::string base = name;
+    long index = 0;
+    if (std::size_t open = name.find('('); open != std::string::npos && name.back() == ')') {
+      base = name.substr(0, open);
+      std::string digits = name.substr(open + 1, name.size() - open - 2);
+      auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+      if (error != std::errc() || end != digits.data() + digits.size()) index = -1;
+    }
+    const StoredVariable* v = find_variable(*read.image, base);
+    if (v == nullptr) {
+      std::cerr << "qv: error: --show " << name << ": " << qv::status_message("qvbkdh", 1) << "\n";
+      all_found = false;
+      continue;
+    }
+    std::cout << name << " = ";
+    if (index != 0) {
+      if (!v->array || index < 1 || index > v->dimension) {
+        std::cout << "\n";
+        std::cerr << "qv: error: --show " << name << ": " << qv::status_message("qvbklc", v->array ? 7 : 8) << "\n";
+        all_found = false;
+        continue;
+      }
+      std::cout << format_value(v->values[index - 1], v->type) << "\n";
+    } else if (v->array) {
+      std::cout << "[";
+      for (std::size_t i = 0; i < v->values.size(); ++i)
+        std::cout << (i ? ", " : "") << format_value(v->values[i], v->type);
+      std::cout << "]\n";
+    } else {
+      std::cout << format_value(v->values[0], v->type) << "\n";
+    }
+  }
+  return all_found;
+}
+
+void report_run_error(const RunOptions& o, const RunEnd& end) {
+  std::optional<int> line = source_line_of_record(o.source, end.record);
+  std::cerr << o.source;
+  if (line) std::cerr << ":" << *line;
+  std::cerr << ": error: " << end.message << "\n";
+}
+
+}  // namespace
+
+int run_command(const std::vector<std::string>& args) {
+  bool help = false;
+  RunOptions o = parse_run_options(args, help);
+  if (help) {
+    std::cout << help_text("run");
+    return kExitSuccess;
+  }
+  ScratchDir scratch;
+  const std::string program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
+  CompileOutcome compiled = compile_file(o.source, program_path);
+  if (compiled.status != 0) {
+    report_compile_error(o.source, compiled);
+    return kExitProgramError;
+  }
+  std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
+  if (!program) {
+    std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
+    return kExitProgramError;
+  }
+
+  // The program to run: the compiled file itself, or its stepped rewrite
+  // when records are to be counted or traced.
+  std::optional<SteppedProgram> stepped;
+  std::string run_path = program_path;
+  if (o.trace || o.max_steps > 0) {
+    stepped.emplace(*program);
+    run_path = scratch.file("stepped.qvi");
+    if (!write_program_file(run_path, stepped->records())) {
+      std::cerr << "qv: error: cannot write " << run_path << "\n";
+      return kExitProgramError;
+    }
+  }
+
+  const bool temporary_store = o.store.empty();
+  const std::string store_path = temporary_store ? scratch.file("store.qvs") : o.store;
+  int exit_code = kExitSuccess;
+  try {
+    qv::ProgramFile program_file(kProgramUnit, run_path, qv::Open::existing, true);
+    std::error_code ec;
+    const bool existing = !temporary_store && std::filesystem::exists(store_path, ec);
+    qv::Store store(kStoreUnit, store_path, existing ? qv::Store::Attach::existing : qv::Store::Attach::new_store);
+    for (const Assignment& set : o.sets) {
+      try {
+        set_host_value(store, set.name, set.value);
+      } catch (const qv::Error& e) {
+        std::cerr << "qv: error: --set " << set.name << ": " << e.message() << " (status " << e.status() << ")\n";
+        return kExitProgramError;
+      }
+    }
+    RunEnd end = ProgramRun(o, *program, store).run(stepped ? &*stepped : nullptr);
+    std::cout.flush();
+    if (end.failed) {
+      report_run_error(o, end);
+      exit_code = kExitProgramError;
+    }
+    // A named store persists; a temporary one is kept only to be shown.
+    store.detach(temporary_store && o.shows.empty() ? qv::Store::Detach::remove : qv::Store::Detach::keep);
+  } catch (const qv::Error& e) {
+    std::cerr << "qv: error: " << (e.routine() == "qvbkis" || e.routine() == "qvbkos" ? store_path + ": " : "")
+              << e.message() << " (" << e.routine() << " status " << e.status() << ")\n";
+    return kExitProgramError;
+  }
+  if (!o.shows.empty() && !show_variables(o.shows, store_path)) exit_code = kExitProgramError;
+  return exit_code;
+}
+
+int compile_command(const std::vector<std::string>& args) {
+  Arguments a(args, {{"-o", true}});
+  if (a.help()) {
+    std::cout << help_text("compile");
+    return kExitSuccess;
+  }
+  a.expect_operands(1, 1, "PROGRAM");
+  const std::string source = a.operands()[0];
+  std::string output = a.value("-o");
+  if (output.empty()) output = std::filesystem::path(source).replace_extension(".qvi").string();
+  if (output == source) throw UsageError("the output file would overwrite the program; name it with -o");
+  CompileOutcome compiled = compile_file(source, output);
+  if (compiled.status != 0) {
+    report_compile_error(source, compiled);
+    return kExitProgramError;
+  }
+  return kExitSuccess;
+}
+
+}  // namespace qvtool

@@ -1,0 +1,268 @@
+#include "store_reading.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "formats.h"
+#include "value_text.h"
+
+namespace qvtool {
+
+namespace f = format;
+
+namespace {
+
+// Entries a listing walks before it takes the chains for corrupt; far above
+// what the 32767-element limit per entry and the region sizes allow.
+constexpr std::size_t kMaxEntriesPerRegion = 1 << 20;
+
+class StoreBytes {
+ public:
+  explicit StoreBytes(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+
+  std::size_t slots() const { return bytes_.size() / f::kSlotLength; }
+  bool has_slot(std::int64_t slot) const { return slot >= 0 && static_cast<std::size_t>(slot) < slots(); }
+
+  // The slot's bytes; the caller checks has_slot first.
+  const unsigned char* slot(std::int64_t n) const { return bytes_.data() + n * f::kSlotLength; }
+
+  static std::int32_t int32(const unsigned char* p) {
+    std::uint32_t v = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                      std::uint32_t(p[3]) << 24;
+    return static_cast<std::int32_t>(v);
+  }
+  static float real32(const unsigned char* p) {
+    std::uint32_t v = static_cast<std::uint32_t>(int32(p));
+    float r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+  }
+  static double real64(const unsigned char* p) {
+    std::uint64_t v = std::uint64_t(static_cast<std::uint32_t>(int32(p))) |
+                      std::uint64_t(static_cast<std::uint32_t>(int32(p + 4))) << 32;
+    double r;
+    std::memcpy(&r, &v, sizeof r);
+    return r;
+  }
+
+  // The 128 characters from the first of four consecutive slots; slots past
+  // the end of the file read as blanks.
+  std::string text(std::int64_t first_slot) const {
+    std::string out;
+    for (std::size_t i = 0; i < f::kTextSlots; ++i) {
+      std::int64_t s = first_slot + static_cast<std::int64_t>(i);
+      if (has_slot(s)) out.append(reinterpret_cast<const char*>(slot(s)), f::kSlotLength);
+      else out.append(f::kSlotLength, ' ');
+    }
+    return out;
+  }
+
+  // The bytes of element i (1-based) of width w, or nothing past the file.
+  const unsigned char* element(std::int64_t data_slot, int i, std::size_t width) const {
+    std::int64_t offset = data_slot * static_cast<std::int64_t>(f::kSlotLength) +
+                          static_cast<std::int64_t>(i - 1) * static_cast<std::int64_t>(width);
+    if (offset < 0 || static_cast<std::size_t>(offset) + width > bytes_.size()) return nullptr;
+    return bytes_.data() + offset;
+  }
+
+ private:
+  std::vector<unsigned char> bytes_;
+};
+
+// The entry count: low byte plus 256 times the high byte, a blank high byte
+// counting as 0, read as a signed 16-bit number.
+int entry_count(const unsigned char* entry) {
+  unsigned low = entry[f::kEntryCount];
+  unsigned high = entry[f::kEntryCount + 1] == ' ' ? 0 : entry[f::kEntryCount + 1];
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low + 256 * high));
+}
+
+// The value of a numeric element or scalar from its bytes.
+StoredValue numeric_value(const unsigned char* p, int type, bool element) {
+  StoredValue v;
+  if (p == nullptr) {
+    v.undefined = true;
+    return v;
+  }
+  switch (type) {
+    case f::kInteger: {
+      std::int32_t i = StoreBytes::int32(p);
+      v.real = i;
+      v.undefined = element && i == f::kUndefinedInteger;
+      break;
+    }
+    case f::kReal:
+    case f::kRealExponent: {
+      float r = StoreBytes::real32(p);
+      v.real = r;
+      v.undefined = element && r == f::kUndefinedReal;
+      break;
+    }
+    case f::kDouble: {
+      double d = StoreBytes::real64(p);
+      v.real = d;
+      v.undefined = element && d == f::kUndefinedDouble;
+      break;
+    }
+    case f::kComplex: {
+      float re = StoreBytes::real32(p), im = StoreBytes::real32(p + 4);
+      v.real = re;
+      v.imaginary = im;
+      v.undefined = element && re == f::kUndefinedReal && im == f::kUndefinedReal;
+      break;
+    }
+  }
+  return v;
+}
+
+std::size_t element_width(int type) { return type == f::kDouble || type == f::kComplex ? 8 : 4; }
+
+// The variable whose entry lies in the slot, or nothing when the entry is
+// of no known kind.
+std::optional<StoredVariable> read_entry(const StoreBytes& store, std::int64_t slot) {
+  const unsigned char* e = store.slot(slot);
+  int kind = e[f::kEntryKind];
+  StoredVariable v;
+  v.name.assign(reinterpret_cast<const char*>(e + f::kEntryName), f::kNameLength);
+  while (!v.name.empty() && v.name.back() == ' ') v.name.pop_back();
+  v.level = e[f::kEntryLevel];
+  if (kind >= f::kScalarKindBase + f::kInteger && kind <= f::kScalarKindBase + f::kCharacter) {
+    v.type = kind - f::kScalarKindBase;
+    if (v.type == f::kCharacter) {
+      StoredValue t;
+      t.text = store.text(slot + 1);
+      v.values.push_back(t);
+    } else {
+      v.values.push_back(numeric_value(e + f::kEntryValue, v.type, false));
+    }
+    return v;
+  }
+  if (kind >= f::kArrayKindBase + f::kInteger && kind <= f::kArrayKindBase + f::kCharacter) {
+    v.type = kind - f::kArrayKindBase;
+    v.array = true;
+    v.dimension = entry_count(e);
+    for (int i = 1; i <= v.dimension; ++i) {
+      if (v.type == f::kCharacter) {
+        StoredValue t;
+        t.text = store.text(slot + 1 + static_cast<std::int64_t>(i - 1) * f::kTextSlots);
+        v.values.push_back(t);
+      } else {
+        v.values.push_back(numeric_value(store.element(slot + 1, i, element_width(v.type)), v.type, true));
+      }
+    }
+    return v;
+  }
+  return std::nullopt;
+}
+
+// Walks one region from its first slot up to its free slot along the
+// next-slot links; stops at a link that does not advance or leaves the region.
+bool walk_region(const StoreBytes& store, std::int64_t first, std::int64_t free_slot,
+                 std::vector<StoredVariable>& out, std::string& error) {
+  std::int64_t s = first;
+  for (std::size_t n = 0; s < free_slot; ++n) {
+    if (n == kMaxEntriesPerRegion || !store.has_slot(s)) {
+      error = "the chain of entries leaves the file at slot " + std::to_string(s);
+      return false;
+    }
+    std::optional<StoredVariable> v = read_entry(store, s);
+    if (!v) {
+      error = "slot " + std::to_string(s) + " holds no entry";
+      return false;
+    }
+    out.push_back(std::move(*v));
+    std::int64_t next = StoreBytes::int32(store.slot(s) + f::kEntryNext);
+    if (next <= s || next > free_slot) {
+      error = "the entry in slot " + std::to_string(s) + " links outside its region";
+      return false;
+    }
+    s = next;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The store in the file at path, or an error text.
+StoreReadResult read_store_file(const std::string& path) {
+  StoreReadResult result;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    result.error = "cannot open " + path;
+    return result;
+  }
+  StoreBytes store(std::vector<unsigned char>(std::istreambuf_iterator<char>(file), {}));
+  if (!store.has_slot(0)) {
+    result.error = path + " holds no store header";
+    return result;
+  }
+  const unsigned char* h = store.slot(0);
+  std::int32_t level = StoreBytes::int32(h + f::kHeaderBlockLevel);
+  std::int32_t base = StoreBytes::int32(h + f::kHeaderBlockBase);
+  std::int32_t global_free = StoreBytes::int32(h + f::kHeaderGlobalFree);
+  std::int32_t block_free = StoreBytes::int32(h + f::kHeaderBlockFree);
+  if (level < 0 || base < 1 || global_free < 1 || global_free > base || block_free < base) {
+    result.error = path + " holds no consistent store header";
+    return result;
+  }
+  StoreImage image;
+  image.block_level = level;
+  if (!walk_region(store, 1, global_free, image.variables, result.error)) return result;
+  if (level > 0 && !walk_region(store, base, block_free, image.variables, result.error)) return result;
+  result.image = std::move(image);
+  return result;
+}
+
+// The variable a program or a host would find by that name.
+const StoredVariable* find_variable(const StoreImage& image, std::string_view name) {
+  for (const StoredVariable& v : image.variables)
+    if (v.name == name) return &v;
+  return nullptr;
+}
+
+// "integer", "real", "double", "complex", "character".
+std::string_view type_word(int type) {
+  switch (type) {
+    case f::kInteger: return "integer";
+    case f::kReal:
+    case f::kRealExponent: return "real";
+    case f::kDouble: return "double";
+    case f::kComplex: return "complex";
+    case f::kCharacter: return "character";
+    default: return "unknown";
+  }
+}
+
+// A value for people.
+std::string format_value(const StoredValue& value, int type) {
+  if (value.undefined) return "undefined";
+  switch (type) {
+    case f::kInteger: return std::to_string(static_cast<std::int32_t>(value.real));
+    case f::kReal:
+    case f::kRealExponent: return format_real(static_cast<float>(value.real));
+    case f::kDouble: return format_double(value.real);
+    case f::kComplex:
+      return "(" + format_real(static_cast<float>(value.real)) + "," +
+             format_real(static_cast<float>(value.imaginary)) + ")";
+    case f::kCharacter: return quote_text(value.text);
+    default: return "?";
+  }
+}
+
+// The same value as JSON.
+std::string json_value(const StoredValue& value, int type) {
+  if (value.undefined) return "null";
+  switch (type) {
+    case f::kInteger: return std::to_string(static_cast<std::int32_t>(value.real));
+    case f::kReal:
+    case f::kRealExponent: return json_real(value.real, true);
+    case f::kDouble: return json_real(value.real, false);
+    case f::kComplex:
+      return "{\"re\":" + json_real(value.real, true) + ",\"im\":" + json_real(value.imaginary, true) + "}";
+    case f::kCharacter: return json_string(value.text);
+    default: return "null";
+  }
+}
+
+}  // namespace qvtool
