@@ -132,7 +132,34 @@ void qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_
  * returns with status 0 at each RUN command (the command text is in the
  * buffer, the counter holds the command's record) and at the end of the
  * program (the buffer is all blanks). Call it again with the counter
- * unchanged to continue after a command. */
+ * unchanged to continue after a command.
+ * The buffer is written only within command_len: it is blanked whole at
+ * every record and receives at most 128 characters.
+ * Status, besides 84 and 150 and the statuses of the variable routines and
+ * of declaring (1, 3, 5, 7, 8, 9, 10, 13, 17, 18, 19, 26 to 37, 42 to 49, 57):
+ *   58   the record after the counter (or a jump's target) cannot be read:
+ *        no such record, a number below 1, a counter that cannot advance;
+ *   63   the record's tag is none the interpreter knows;
+ *   56   the command text is longer than 128 characters or than the buffer
+ *        (the buffer is left blank);
+ *   12   an expression holds more than 100 pending values;
+ *   14   a character variable or element inside an expression;
+ *   15   a malformed expression: a byte that begins no item (the "%"
+ *        value among others), an item cut short, an operator without
+ *        enough operands, an empty expression;
+ *   11   division by zero; 16 a double meets a complex; 18 also an
+ *        integer sum or product beyond +-2000000000, a real one beyond
+ *        +-1.7e38, and -2147483648 / -1;
+ *   21   "<", "<=", ">", ">=" with a complex operand;
+ *   22   a character comparison with an unknown operator;
+ *   24   an operand or value without its closing ";";
+ *   40   an assigned value names an array without index; 41 an element
+ *        of a name that is not an array;
+ *   50   a character operand compared with a number;
+ *   51, 53  the left, right operand names an array without index;
+ *   52, 54  the left, right operand is an element of a non-array.
+ * On failure the counter names the failing record; records executed
+ * before it keep their effects. */
 void qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command, qv_int *record_counter, qv_int *status, qv_len command_len);
 
 #ifdef __cplusplus

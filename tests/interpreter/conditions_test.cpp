@@ -125,13 +125,17 @@ TEST_F(ConditionTest, HalvesWithoutSeparatorGive24) {
 }
 
 TEST_F(ConditionTest, OperatorCutOffByTheRecordEnd) {
-  ProgramRecord r = record_with(compiler::kTagIf, int_item(1) + ";");
-  ASSERT_TRUE(r.put(compiler::kRecordLength - 5, int_item(1) + ";"));
+  // Right operands that fill positions 400-799, so that ";" stands at 800.
+  std::string numeric = element_item("A(0001)");
+  for (int i = 0; i < 98; ++i) numeric += " ADD";
+  const std::string text = character_text(std::string(399, 'A'));
+  ASSERT_EQ(numeric.size(), 400u);
+  ASSERT_EQ(text.size(), 400u);
+  ProgramRecord r = condition(compiler::kTagIf, int_item(4), numeric, "");
   bool result = true;
-  EXPECT_EQ(interpreter.evaluate_condition(r, result), kOk);
+  EXPECT_EQ(interpreter.evaluate_condition(r, result), kOk);  // an unknown operator is false
   EXPECT_FALSE(result);
-  r = record_with(compiler::kTagIf, character_text("A") + ";");
-  ASSERT_TRUE(r.put(compiler::kRecordLength - 2, character_text("A") + ";"));
+  r = condition(compiler::kTagIf, character_text("A"), text, "");
   EXPECT_EQ(interpreter.evaluate_condition(r, result), kBadTextComparison);
 }
 

@@ -160,14 +160,15 @@ TEST_F(EvaluatorTest, TextWithoutSeparatorGives24AndRangeEndsAtTheLast) {
 }
 
 TEST_F(EvaluatorTest, HundredPendingValuesFitAndTheNextFails) {
+  set("N", int_item(1));
   std::string hundred;
-  for (int i = 0; i < 100; ++i) hundred += (i ? " " : "") + int_item(1);
+  for (int i = 0; i < 100; ++i) hundred += (i ? " " : "") + variable_item("N");
   std::string sum = hundred;
   for (int i = 0; i < 99; ++i) sum += " +";
   TypedValue v;
   ASSERT_EQ(evaluate(sum, v), kOk);
   EXPECT_EQ(v.as_integer(), 100);
-  EXPECT_EQ(evaluate(hundred + " " + int_item(1), v), kStackFull);
+  EXPECT_EQ(evaluate(hundred + " " + variable_item("N"), v), kStackFull);
 }
 
 }  // namespace
