@@ -8,11 +8,19 @@
 #include "qv.h"
 #include "runtime/runtime.h"
 
+#ifdef _WIN32
+// In the DLL the module definition file names what is exported (the
+// routines of qv.h, undecorated), and there are no Fortran aliases: hosts
+// there call the plain names.
+#define QV_EXPORT extern "C"
+#define QV_FORTRAN_ALIAS(name) static_assert(true, "no alias of " #name " in a DLL")
+#else
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Declares NAME_ as a second exported name of NAME.
 #define QV_FORTRAN_ALIAS(name) \
   extern "C" __attribute__((visibility("default"), alias(#name))) decltype(name) name##_
+#endif
 
 namespace qv::exports {
 
