@@ -1,5 +1,7 @@
 // Handlers of the block, jump, command and assignment records.
 
+#include <cstring>
+
 #include "interpreter/interpreter.h"
 #include "interpreter/statuses.h"
 #include "interpreter/variable_access.h"
@@ -11,6 +13,14 @@ namespace {
 // Target markers after an assignment's ";".
 inline constexpr std::uint8_t kTargetScalar = 1;
 inline constexpr std::uint8_t kTargetElement = 2;
+
+// The value text of a numeric value: its 9 bytes, then blanks.
+Text128 numeric_value_text(const TypedValue& value) {
+  Text128 text = Text128::blank();
+  text[0] = static_cast<char>(value.type);
+  std::memcpy(text.chars.data() + 1, value.bytes.data(), value.bytes.size());
+  return text;
+}
 
 }  // namespace
 
@@ -90,8 +100,7 @@ Status Interpreter::read_assignment_value(const ProgramRecord& record, std::size
   Status s = evaluate_expression(record, p, value.value, limit);
   if (s != kOk) return s;
   value.kind = value.value.type;
-  value.text[0] = static_cast<char>(value.value.type);
-  for (std::size_t i = 0; i < value.value.bytes.size(); ++i) value.text[1 + i] = static_cast<char>(value.value.bytes[i]);
+  value.text = numeric_value_text(value.value);
   return kOk;
 }
 
