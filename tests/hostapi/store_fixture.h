@@ -1,0 +1,60 @@
+// A scratch store for host variable interface tests: its own unit table
+// (over a fault-injecting file system) and store, one store file attached
+// as new, and small helpers to read values back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "channels/scratch_dir.h"
+#include "channels/unit_table.h"
+#include "hostapi/assignment.h"
+#include "store/store.h"
+#include "support/faulty_file_system.h"
+#include "values/typed_value.h"
+
+namespace qv::hostapi::testing {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  static constexpr std::int32_t kUnit = 31;
+  static constexpr std::int32_t kOtherUnit = 32;  // never attached
+
+  void SetUp() override {
+    ASSERT_EQ(units.open(kUnit, dir.file("store"), channels::kStoreRecordLength, 3, 0), kOk);
+    ASSERT_EQ(store.attach(kUnit, 1), kOk);
+  }
+
+  // A value text holding a typed value in its first 9 bytes.
+  static Text128 typed_text(const values::TypedValue& v) {
+    Text128 t = Text128::blank();
+    t[0] = static_cast<char>(v.type);
+    for (std::size_t i = 0; i < v.bytes.size(); ++i) t[1 + i] = static_cast<char>(v.bytes[i]);
+    return t;
+  }
+
+  Status set_integer(std::string_view name, std::int32_t v) {
+    return set_variable(store, kUnit, name, tag_integer(v));
+  }
+  Status set_real(std::string_view name, float v) { return set_variable(store, kUnit, name, tag_real(v)); }
+  Status set_text(std::string_view name, std::string_view v) {
+    return set_variable(store, kUnit, name, tag_characters(v));
+  }
+  // Assigns any typed value to a plain name or an element.
+  Status set_typed(std::string_view name, const values::TypedValue& v) {
+    std::int32_t slot = 0;
+    const bool element = name.find('(') != std::string_view::npos;
+    return element ? assign_to_element(store, name, typed_text(v), v.type, slot)
+                   : assign_to_scalar(store, name, typed_text(v), v.type, slot);
+  }
+
+  channels::testing::ScratchDir dir;
+  qv::testing::FaultyFileSystem fs;
+  channels::UnitTable units{fs};
+  store::Store store{units};
+};
+
+}  // namespace qv::hostapi::testing
