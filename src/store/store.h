@@ -10,11 +10,13 @@
 #include "channels/unit_table.h"
 #include "common/fixed_text.h"
 #include "common/status.h"
+#include "store/attached_stores.h"
 #include "store/entry.h"
+#include "store/lookup_cache.h"
+#include "store/slot_cache.h"
 
 namespace qv::store {
 
-inline constexpr int kMaxAttachedStores = 4;
 
 // Statuses of the store.
 inline constexpr Status kNotFound = 1;          // find_entry, failed slot reads
@@ -27,6 +29,16 @@ inline constexpr Status kBadDetachMode = 77;
 inline constexpr Status kAlreadyAttached = 79;
 inline constexpr Status kNoFreePosition = 80;
 inline constexpr Status kCloseFailed = 81;
+// An element index below 1, or one whose slot lies beyond the last slot
+// number; refused before any slot is addressed. The host routines report
+// it as their own index status.
+inline constexpr Status kBadElementIndex = 82;
+// enter_block at the deepest level an entry's level byte can hold.
+inline constexpr Status kBlocksTooDeep = 83;
+// The block region has no limit of its own but cannot grow past the last
+// slot number; allocation there then reports the same status as a full
+// global region.
+inline constexpr Status kBlockRegionFull = kGlobalRegionFull;
 
 // The header fields of a store, held in memory while it is current.
 struct StoreHeader {
@@ -47,6 +59,12 @@ class Store {
   Status attach(std::int32_t unit, std::int32_t mode);   // qvbkis
   Status detach(std::int32_t unit, std::int32_t mode);   // qvbkss
   Status make_store_current(std::int32_t unit);
+  // The first half of every switch: flushes and saves the current store
+  // (a record that cannot be written is dropped and reported at that
+  // store's mode-1 detach) and points record I/O at the unit.
+  Status save_current_store(std::int32_t unit);
+  // The unit of the current store, 0 when no store is current.
+  std::int32_t current_unit() const { return stores_.current_unit(); }
 
   // ---- Slots of the current store (slot -1 forgets / flushes a buffer) ----
   Status read_slot(Slot& out, std::int32_t slot);
@@ -57,6 +75,10 @@ class Store {
   Status create_scalar_entry(const Name& name, Entry& entry, int kind, std::int32_t& slot);
   Status create_data_entry(const Name& name, int kind, std::int32_t count, std::int32_t& slot);
   Status store_scalar_value(Entry& entry, const values::ValueBytes& value, std::int32_t slot);
+  // Places a new entry of n slots (its image holding kind, count, level and
+  // name) at the free slot of the current level's region, links it and
+  // writes it. The caller updates the region once its data is written.
+  Status allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next);
 
   // Element access; d is the first data slot (entry slot + 1), i >= 1.
   Status read_element4(std::int32_t d, std::int32_t i, FixedBytes<4>& value);
@@ -76,10 +98,20 @@ class Store {
   void set_block_level(std::int32_t level) { header_.block_level = level; }
 
  private:
+  // Makes the new entry at slot, ending before next, the newest of its
+  // region.
+  void add_to_region(std::int32_t slot, std::int32_t next);
+  // Writes the header image into slot 0 with all pending data, syncing the
+  // data records before the header's record goes out and again after it.
+  Status write_header_durably(const Slot& image);
+  // Forgets both buffers and leaves no store current.
+  void leave_no_store_current();
+
   channels::UnitTable& units_;
   StoreHeader header_;
-  // The implementation adds its slot cache, attached-store table and lookup
-  // cache here.
+  SlotCache cache_{units_, header_.highest_record};
+  AttachedStores stores_;
+  LookupCache lookup_;
 };
 
 }  // namespace qv::store

@@ -1,0 +1,147 @@
+// Attached stores: the table of four, the switch that makes a store
+// current, attaching a new or existing store and detaching one.
+#include "store/attached_stores.h"
+
+#include "store/store.h"
+#include "store/store_header.h"
+
+namespace qv::store {
+namespace {
+
+constexpr std::int32_t kAttachNew = 1;
+constexpr std::int32_t kAttachExisting = 2;
+
+constexpr std::int32_t kDetachKeep = 1;     // write header and pending data, keep the file
+constexpr std::int32_t kDetachDelete = 2;   // delete the file
+constexpr std::int32_t kDetachAbandon = 3;  // keep the file, write nothing
+
+}  // namespace
+
+int AttachedStores::find(std::int32_t unit) const {
+  for (int p = 1; p <= kMaxAttachedStores; ++p) {
+    if (at(p).unit == unit) return p;
+  }
+  return kNoPosition;
+}
+
+void Store::leave_no_store_current() {
+  Slot ignored;
+  cache_.drop_write_buffer();
+  cache_.read_slot(ignored, kBufferSlot);
+  stores_.set_current(kNoPosition);
+}
+
+// Flushes the current store's pending record to its own unit, forgets the
+// read buffer and saves the header; then names the new unit. A flush that
+// fails is not the new store's failure: the record is dropped and the old
+// store's next mode-1 detach reports it.
+Status Store::save_current_store(std::int32_t unit) {
+  if (const int p = stores_.current(); p != kNoPosition) {
+    Slot ignored;
+    if (cache_.write_slot(ignored, kBufferSlot) != kOk) {
+      cache_.drop_write_buffer();
+      stores_.at(p).write_lost = true;
+    }
+    cache_.read_slot(ignored, kBufferSlot);
+    stores_.at(p).saved_header = header_image(header_);
+  }
+  cache_.set_unit(unit);
+  return kOk;
+}
+
+// Nothing to do when the unit's store is current already; 84 when the unit
+// is not attached.
+Status Store::make_store_current(std::int32_t unit) {
+  const int current = stores_.current();
+  if (current != kNoPosition && stores_.at(current).unit == unit) return kOk;
+  const int p = unit == 0 ? kNoPosition : stores_.find(unit);
+  if (p == kNoPosition) return kNotAttached;
+  if (Status s = save_current_store(unit); s != kOk) return s;
+  header_ = parse_header(stores_.at(p).saved_header);
+  stores_.set_current(p);
+  return kOk;
+}
+
+// Mode 1 starts an empty store over whatever the file holds (its records
+// count as absent); mode 2 takes the header from slot 0 and attaches
+// nothing when it is missing, blank or inconsistent. After a failed mode-2
+// attach no store is current, so the next operation reloads its own header
+// and points record I/O back at its own unit.
+Status Store::attach(std::int32_t unit, std::int32_t mode) {
+  if (mode != kAttachNew && mode != kAttachExisting) return kBadAttachMode;
+  if (stores_.find(unit) != kNoPosition) return kAlreadyAttached;
+  const int p = stores_.free_position();
+  if (p == kNoPosition) return kNoFreePosition;
+  if (Status s = save_current_store(unit); s != kOk) return s;
+  if (mode == kAttachNew) {
+    header_ = StoreHeader{};
+  } else {
+    Slot image;
+    const bool readable = cache_.read_slot(image, kHeaderSlot) == kOk;
+    const StoreHeader header = parse_header(image);
+    if (!readable || !header_is_consistent(header)) {
+      leave_no_store_current();
+      return kNoStoreHeader;
+    }
+    header_ = header;
+  }
+  stores_.occupy(p, unit);
+  stores_.set_current(p);
+  lookup_.clear();
+  return kOk;
+}
+
+// Writes the header into slot 0 behind all other pending data: the data
+// record in the write buffer goes out as slot 0's record is loaded, a sync
+// makes the data durable, then record 1 is written and synced. Stops at the
+// first failure, leaving the header on disk as it was when possible.
+Status Store::write_header_durably(const Slot& image) {
+  Slot ignored;
+  if (Status s = cache_.write_slot(image, kHeaderSlot); s != kOk) return s;
+  if (Status s = cache_.sync(); s != kOk) return s;
+  if (Status s = cache_.write_slot(ignored, kBufferSlot); s != kOk) return s;
+  return cache_.sync();
+}
+
+// Detaches by where the unit is attached, then closes the unit (keeping
+// the file in modes 1 and 3, deleting it in mode 2). A record write or sync
+// that fails in mode 1, or a record of this store dropped at an earlier
+// switch, gives kWriteFailed, which outranks a failing close (81); the
+// store is detached in every case.
+Status Store::detach(std::int32_t unit, std::int32_t mode) {
+  if (unit == 0) return kOk;
+  if (mode != kDetachKeep && mode != kDetachDelete && mode != kDetachAbandon) return kBadDetachMode;
+  Status status = kOk;
+  const int p = stores_.find(unit);
+  if (p != kNoPosition && p == stores_.current()) {
+    if (mode == kDetachKeep) {
+      status = write_header_durably(header_image(header_));
+    } else if (mode == kDetachDelete) {
+      Slot ignored;
+      cache_.write_slot(ignored, kBufferSlot);  // the file is deleted: a failure loses nothing
+    }
+    // Mode 3: the pending record is dropped, so it can never reach the
+    // file of the store that becomes current next.
+    if (stores_.at(p).write_lost && mode == kDetachKeep) status = kWriteFailed;
+    leave_no_store_current();
+    stores_.release(p);
+    lookup_.clear();
+  } else if (p != kNoPosition && mode == kDetachDelete) {
+    stores_.release(p);
+    lookup_.clear();
+  } else if (p != kNoPosition) {
+    save_current_store(unit);
+    header_ = parse_header(stores_.at(p).saved_header);
+    if (mode == kDetachKeep) {
+      status = write_header_durably(stores_.at(p).saved_header);
+      if (stores_.at(p).write_lost) status = kWriteFailed;
+    }
+    leave_no_store_current();
+    stores_.release(p);
+    lookup_.clear();
+  }
+  if (units_.close(unit, mode == kDetachDelete) != kOk && status == kOk) status = kCloseFailed;
+  return status;
+}
+
+}  // namespace qv::store

@@ -1,0 +1,46 @@
+// Block scopes: entering raises the block level; leaving releases the
+// block region's newest entries down to those of the new level.
+#include "store/store.h"
+#include "store/store_header.h"
+
+namespace qv::store {
+
+// Refused at the deepest level an entry's level byte can record.
+Status Store::enter_block() {
+  if (header_.block_level >= kMaxBlockLevel) return kBlocksTooDeep;
+  ++header_.block_level;
+  return kOk;
+}
+
+// At level 0 there is no block to leave and the store stays as it is.
+// Leaving level 1 empties the block region at once; a deeper level walks
+// back from the newest entry along the previous-entry links. A link that
+// does not go back, or leaves the region, ends the walk with status 1 and
+// the region as the last sound step left it.
+Status Store::leave_block() {
+  if (header_.block_level <= 0) return kOk;
+  if (header_.block_level == 1) {
+    header_.block_free = header_.block_base;
+    header_.block_last = 0;
+    header_.block_level = 0;
+    return kOk;
+  }
+  const std::int32_t level = --header_.block_level;
+  while (header_.block_free != header_.block_base) {
+    Entry entry;
+    if (Status s = cache_.read_slot(entry.slot, header_.block_last); s != kOk) return s;
+    if (entry.level() <= level) return kOk;
+    if (header_.block_last == header_.block_base) {
+      header_.block_last = 0;
+      header_.block_free = header_.block_base;
+      return kOk;
+    }
+    const std::int32_t previous = entry.previous();
+    if (previous < header_.block_base || previous >= header_.block_last) return kNotFound;
+    header_.block_free = header_.block_last;
+    header_.block_last = previous;
+  }
+  return kOk;
+}
+
+}  // namespace qv::store

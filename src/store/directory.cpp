@@ -1,0 +1,190 @@
+// The name directory: finding a name (with the one-entry lookup cache),
+// allocating entries at the end of a region and creating variables.
+#include <cstring>
+
+#include "store/store.h"
+#include "store/store_header.h"
+#include "values/typed_value.h"
+
+namespace qv::store {
+namespace {
+
+// The next entry's slot along a region's chain, checked against the
+// region: a link must lie above the entry it leaves and no higher than the
+// region's free slot. kNextOk: link is the next entry; kRegionEnd: the
+// chain ends; kBadLink: the link is impossible (a corrupt file).
+enum class Link { kNextOk, kRegionEnd, kBadLink };
+
+Link follow(std::int32_t link, std::int32_t from, std::int32_t region_free) {
+  if (link == region_free || link == 0) return Link::kRegionEnd;
+  if (link <= from || link > region_free) return Link::kBadLink;
+  return Link::kNextOk;
+}
+
+// Slots taken by an entry of the kind with count elements, entry included.
+std::int64_t slots_for(int kind, std::int32_t count) {
+  switch (kind) {
+    case kCharacterScalar:
+    case kCharacterArray:
+      return std::int64_t(count) * 4 + 1;
+    case kFirstNumericArray:
+    case kFirstNumericArray + 1:
+    case kFirstNumericArray + 2:
+      return (count - 1) / 8 + 2;
+    default:  // the two arrays of 8-byte elements
+      return (count - 1) / 4 + 2;
+  }
+}
+
+bool is_data_kind(int kind) {
+  return kind == kCharacterScalar || (kind >= kFirstNumericArray && kind <= kCharacterArray);
+}
+
+// A new entry image: blanks, then kind, count, level byte and name.
+Entry new_entry(const Name& name, int kind, std::int32_t count, std::int32_t level) {
+  Entry entry;
+  entry.slot[entry_field::kKind] = static_cast<std::uint8_t>(kind);
+  put_entry_count(entry, count);
+  entry.slot[entry_field::kLevel] = static_cast<std::uint8_t>(level);
+  std::memcpy(entry.slot.data() + entry_field::kName, name.chars.data(), Name::size());
+  return entry;
+}
+
+}  // namespace
+
+// Global region first, oldest entry first, then the block region when a
+// block is open and its region holds entries. A chain link that does not
+// advance or leaves its region ends that walk as a failed read would.
+Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
+  const std::int32_t unit = cache_.unit();
+  if (lookup_.found && lookup_.unit == unit && lookup_.name == name) {
+    const std::int32_t s = lookup_.slot;
+    const bool live = s <= header_.global_last ||
+                      (s >= header_.block_base && s <= header_.block_last);
+    if (live) {
+      const Status read = cache_.read_slot(entry.slot, s);
+      if (entry.name() == name) {
+        slot = s;
+        return read;
+      }
+    }
+  }
+  lookup_.found = false;
+  Status status = kNotFound;
+  std::int32_t s = kFirstGlobalSlot;
+  for (;;) {
+    if (cache_.read_slot(entry.slot, s) != kOk) break;
+    if (entry.name() == name) {
+      status = kOk;
+      break;
+    }
+    const std::int32_t link = entry.next();
+    if (follow(link, s, header_.global_free) != Link::kNextOk) break;
+    s = link;
+  }
+  if (status != kOk && header_.block_level > 0 && header_.block_free != header_.block_base) {
+    s = header_.block_base;
+    for (;;) {
+      if (cache_.read_slot(entry.slot, s) != kOk) break;
+      if (entry.name() == name) {
+        status = kOk;
+        break;
+      }
+      const std::int32_t link = entry.next();
+      if (follow(link, s, header_.block_free) != Link::kNextOk) break;
+      s = link;
+    }
+  }
+  lookup_.unit = unit;
+  lookup_.name = name;
+  if (status == kOk) {
+    slot = s;
+    lookup_.slot = s;
+    lookup_.found = true;
+  }
+  return status;
+}
+
+// Level 0 allocates in the global region, which ends below the block base;
+// a block level above 0 in the block region, which ends at the last slot.
+Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next) {
+  std::int32_t previous = 0;
+  std::int64_t end = 0;
+  if (header_.block_level == 0) {
+    previous = header_.global_last;
+    end = std::int64_t(header_.global_free) + n;
+    if (end > header_.block_base) return kGlobalRegionFull;
+    slot = header_.global_free;
+  } else {
+    previous = header_.block_last;
+    end = std::int64_t(header_.block_free) + n;
+    if (end > kMaxSlot) return kBlockRegionFull;
+    slot = header_.block_free;
+  }
+  next = static_cast<std::int32_t>(end);
+  store_i32(entry.slot.data() + entry_field::kPrevious, previous);
+  store_i32(entry.slot.data() + entry_field::kNext, next);
+  return cache_.write_slot(entry.slot, slot);
+}
+
+void Store::add_to_region(std::int32_t slot, std::int32_t next) {
+  if (header_.block_level == 0) {
+    header_.global_last = slot;
+    header_.global_free = next;
+  } else {
+    header_.block_last = slot;
+    header_.block_free = next;
+  }
+}
+
+Status Store::create_scalar_entry(const Name& name, Entry& entry, int kind, std::int32_t& slot) {
+  if (kind < kFirstNumericScalar || kind > kLastNumericScalar) return kBadScalarKind;
+  entry = new_entry(name, kind, 1, header_.block_level);
+  std::int32_t next = 0;
+  if (Status s = allocate_slots(entry, 1, slot, next); s != kOk) return s;
+  add_to_region(slot, next);
+  return kOk;
+}
+
+// Allocates the entry with its data slots and writes every element's
+// initial value (the undefined value, or 128 blanks) before the region
+// takes the entry in, so a creation that fails part-way leaves the region
+// as it was.
+Status Store::create_data_entry(const Name& name, int kind, std::int32_t count, std::int32_t& slot) {
+  if (!is_data_kind(kind)) return kBadScalarKind;
+  if (!count_fits(count)) return kBadCount;
+  Entry entry = new_entry(name, kind, count, header_.block_level);
+  const std::int64_t n = slots_for(kind, count);
+  std::int32_t next = 0;
+  if (Status s = allocate_slots(entry, static_cast<std::int32_t>(n), slot, next); s != kOk) return s;
+  const std::int32_t d = slot + 1;
+  if (kind == kCharacterScalar || kind == kCharacterArray) {
+    const Text128 blanks = Text128::blank();
+    for (std::int32_t i = 1; i <= count; ++i) {
+      if (Status s = write_text_element(d, i, blanks); s != kOk) return s;
+    }
+  } else {
+    const values::ValueBytes undefined = values::undefined_value(static_cast<std::uint8_t>(kind % 10)).bytes;
+    const bool wide = kind >= kFirstNumericArray + 3;
+    for (std::int32_t i = 1; i <= count; ++i) {
+      Status s = kOk;
+      if (wide) {
+        s = write_element8(d, i, undefined);
+      } else {
+        FixedBytes<4> v;
+        std::memcpy(v.data(), undefined.data(), v.size());
+        s = write_element4(d, i, v);
+      }
+      if (s != kOk) return s;
+    }
+  }
+  add_to_region(slot, next);
+  return kOk;
+}
+
+Status Store::store_scalar_value(Entry& entry, const values::ValueBytes& value, std::int32_t slot) {
+  std::memcpy(entry.slot.data() + entry_field::kValue, value.data(), value.size());
+  return cache_.write_slot(entry.slot, slot);
+}
+
+}  // namespace qv::store

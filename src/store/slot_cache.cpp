@@ -1,0 +1,115 @@
+// The slot cache: slots mapped onto records, the read and write buffers,
+// gap records and the highest-record counter.
+#include "store/slot_cache.h"
+
+#include <cstring>
+
+#include "store/store_header.h"
+
+namespace qv::store {
+namespace {
+
+const Record kBlankRecord = Record::blank();
+
+// The record of the header and the global region's first slots.
+constexpr std::int32_t kFirstRecord = record_of_slot(kHeaderSlot);
+
+}  // namespace
+
+SlotCache::SlotCache(channels::UnitTable& units, std::int32_t& highest_record)
+    : units_(units), highest_record_(highest_record) {}
+
+Status SlotCache::read_record(std::int32_t record, Record& data) {
+  return units_.read_record(unit_, record, data.data(), data.size());
+}
+
+Status SlotCache::write_record(std::int32_t record, const Record& data) {
+  return units_.write_record(unit_, record, data.data(), data.size()) == kOk ? kOk : kWriteFailed;
+}
+
+// Serves the newest copy of the slot's record: the write buffer, then a
+// valid read buffer, then the file. Slot 0 is always looked for in the
+// file, since attaching an existing store reads it before the highest
+// record is known.
+Status SlotCache::read_slot(Slot& out, std::int32_t slot) {
+  out = Slot::blank();
+  if (slot == kBufferSlot) {
+    read_valid_ = 0;
+    read_record_ = 0;
+    return kOk;
+  }
+  if (slot < 0) return kNotFound;
+  const std::int32_t r = record_of_slot(slot);
+  const std::int32_t o = offset_of_slot(slot);
+  if (r == write_record_) {
+    read_buffer_ = write_buffer_;
+    read_record_ = read_valid_ = r;
+    std::memcpy(out.data(), write_buffer_.data() + o, kSlotSize);
+    return kOk;
+  }
+  if (r == read_record_ && read_valid_ != 0) {
+    // A blank record 1 answers 1 for each of its slots, also from the buffer.
+    if (r == kFirstRecord && read_buffer_.is_blank()) return kNotFound;
+    std::memcpy(out.data(), read_buffer_.data() + o, kSlotSize);
+    return kOk;
+  }
+  if (slot != kHeaderSlot && r > highest_record_) return kNotFound;
+  if (read_record(r, read_buffer_) != kOk) {
+    // The buffer's old contents are no longer trusted for any record.
+    read_record_ = read_valid_ = 0;
+    return kNotFound;
+  }
+  read_record_ = read_valid_ = r;
+  if (read_buffer_.is_blank()) return r == kFirstRecord ? kNotFound : kOk;
+  std::memcpy(out.data(), read_buffer_.data() + o, kSlotSize);
+  return kOk;
+}
+
+// Fills the gap up to the buffered record with blank records, writes it,
+// and drops a read-buffer copy that the write made old. The highest record
+// grows only by records that did reach the file.
+Status SlotCache::write_out(bool store_highest) {
+  const std::int32_t w = write_record_;
+  while (highest_record_ < w - 1) {
+    if (write_record(highest_record_ + 1, kBlankRecord) != kOk) return kWriteFailed;
+    ++highest_record_;
+  }
+  const std::int32_t highest_after = highest_record_ < w ? w : highest_record_;
+  if (store_highest && w == kFirstRecord) {
+    store_i32(write_buffer_.data() + header_field::kHighestRecord, highest_after);
+  }
+  if (write_record(w, write_buffer_) != kOk) return kWriteFailed;
+  highest_record_ = highest_after;
+  if (read_valid_ == w) read_valid_ = 0;
+  return kOk;
+}
+
+// Puts the slot into the write buffer, first exchanging the buffered record
+// for the slot's own when they differ.
+Status SlotCache::write_slot(const Slot& in, std::int32_t slot) {
+  if (slot == kBufferSlot) {
+    if (write_record_ == 0) return kOk;
+    if (Status s = write_out(true); s != kOk) return s;
+    write_record_ = 0;
+    return kOk;
+  }
+  if (slot < 0) return kNotFound;
+  const std::int32_t r = record_of_slot(slot);
+  const std::int32_t o = offset_of_slot(slot);
+  if (r != write_record_) {
+    if (write_record_ != 0) {
+      if (Status s = write_out(false); s != kOk) return s;
+      write_record_ = 0;
+    }
+    if (r > highest_record_ || read_record(r, write_buffer_) != kOk || write_buffer_.is_blank()) {
+      write_buffer_ = kBlankRecord;
+    }
+    write_record_ = r;
+  }
+  std::memcpy(write_buffer_.data() + o, in.data(), kSlotSize);
+  return kOk;
+}
+
+Status SlotCache::sync() { return units_.sync(unit_) == kOk ? kOk : kWriteFailed; }
+
+}  // namespace qv::store

@@ -1,0 +1,83 @@
+// The slot cache of the current store: the store file seen as numbered
+// 32-byte slots, eight to a 256-byte record, with one record buffered for
+// reading and one for writing, and the highest-record counter that keeps
+// the file free of holes.
+#pragma once
+
+#include <cstdint>
+
+#include "channels/unit_table.h"
+#include "common/fixed_text.h"
+#include "common/status.h"
+#include "store/entry.h"
+
+namespace qv::store {
+
+inline constexpr std::int32_t kRecordSize = channels::kStoreRecordLength;
+inline constexpr std::int32_t kSlotsPerRecord = kRecordSize / kSlotSize;
+static_assert(kSlotsPerRecord * kSlotSize == kRecordSize);
+using Record = FixedBytes<kRecordSize>;
+
+// The slot number that forgets the read buffer or flushes the write buffer.
+inline constexpr std::int32_t kBufferSlot = -1;
+
+// The highest slot number: every slot up to it lies in a record whose
+// number and byte offset fit the file interface, and region arithmetic is
+// done in 64 bits against it so that it never overflows.
+inline constexpr std::int32_t kMaxSlot = INT32_MAX;
+
+// The record holding a slot (records from 1) and the slot's byte offset in it.
+inline constexpr std::int32_t record_of_slot(std::int32_t slot) { return slot / kSlotsPerRecord + 1; }
+inline constexpr std::int32_t offset_of_slot(std::int32_t slot) {
+  return (slot % kSlotsPerRecord) * kSlotSize;
+}
+
+class SlotCache {
+ public:
+  // highest_record is the current header's field, which the cache keeps up
+  // to date as records are added to the file.
+  SlotCache(channels::UnitTable& units, std::int32_t& highest_record);
+
+  // Points record I/O at another unit; the buffers are not touched.
+  void set_unit(std::int32_t unit) { unit_ = unit; }
+  std::int32_t unit() const { return unit_; }
+
+  // Reads the slot (blank on failure; 1 for a record above the highest, an
+  // unreadable record, or a blank record 1), or forgets the read buffer for
+  // slot -1.
+  Status read_slot(Slot& out, std::int32_t slot);
+
+  // Writes the slot through the write buffer, or flushes the write buffer
+  // for slot -1. kWriteFailed when a record write failed; the record that
+  // failed stays in the write buffer (nothing of it is lost while the store
+  // stays current) and the slot asked for is then not written.
+  Status write_slot(const Slot& in, std::int32_t slot);
+
+  // Forgets the write buffer without writing it (a record of a store that
+  // is detached without its pending data, or one that could not be written).
+  void drop_write_buffer() { write_record_ = 0; }
+  bool write_pending() const { return write_record_ != 0; }
+
+  // Makes the records written so far durable; kWriteFailed when it fails.
+  Status sync();
+
+ private:
+  // Writes the write buffer as its record, after the blank gap records
+  // below it; with store_highest, record 1 first receives the highest
+  // record in its header field. The buffer is left as it is.
+  Status write_out(bool store_highest);
+  Status write_record(std::int32_t record, const Record& data);
+  // Reads a record into data; data is unchanged when the read fails.
+  Status read_record(std::int32_t record, Record& data);
+
+  channels::UnitTable& units_;
+  std::int32_t& highest_record_;
+  std::int32_t unit_ = 0;
+  Record read_buffer_ = Record::blank();
+  std::int32_t read_record_ = 0;
+  std::int32_t read_valid_ = 0;
+  Record write_buffer_ = Record::blank();
+  std::int32_t write_record_ = 0;
+};
+
+}  // namespace qv::store

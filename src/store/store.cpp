@@ -1,0 +1,12 @@
+// The Store object and the slots of the current store.
+#include "store/store.h"
+
+namespace qv::store {
+
+Store::Store(channels::UnitTable& units) : units_(units) {}
+
+Status Store::read_slot(Slot& out, std::int32_t slot) { return cache_.read_slot(out, slot); }
+
+Status Store::write_slot(const Slot& in, std::int32_t slot) { return cache_.write_slot(in, slot); }
+
+}  // namespace qv::store

@@ -1,0 +1,51 @@
+// Building, reading and checking the store header image.
+#include "store/store_header.h"
+
+namespace qv::store {
+namespace {
+
+// True when last is a possible newest entry of a region that runs from
+// first to free (exclusive): 0 for an empty region, else inside it.
+bool last_entry_fits(std::int32_t last, std::int32_t first, std::int32_t free) {
+  if (free == first) return last == 0;
+  return last >= first && last < free;
+}
+
+}  // namespace
+
+Slot header_image(const StoreHeader& header) {
+  Slot image = Slot::blank();
+  store_i32(image.data() + header_field::kBlockLevel, header.block_level);
+  store_i32(image.data() + header_field::kBlockBase, header.block_base);
+  store_i32(image.data() + header_field::kGlobalFree, header.global_free);
+  store_i32(image.data() + header_field::kBlockFree, header.block_free);
+  store_i32(image.data() + header_field::kGlobalLast, header.global_last);
+  store_i32(image.data() + header_field::kBlockLast, header.block_last);
+  store_i32(image.data() + header_field::kHighestRecord, header.highest_record);
+  return image;
+}
+
+StoreHeader parse_header(const Slot& image) {
+  StoreHeader header;
+  header.block_level = load_i32(image.data() + header_field::kBlockLevel);
+  header.block_base = load_i32(image.data() + header_field::kBlockBase);
+  header.global_free = load_i32(image.data() + header_field::kGlobalFree);
+  header.block_free = load_i32(image.data() + header_field::kBlockFree);
+  header.global_last = load_i32(image.data() + header_field::kGlobalLast);
+  header.block_last = load_i32(image.data() + header_field::kBlockLast);
+  header.highest_record = load_i32(image.data() + header_field::kHighestRecord);
+  return header;
+}
+
+// Checks each field against the regions the others define.
+bool header_is_consistent(const StoreHeader& h) {
+  if (h.block_level < 0 || h.block_level > kMaxBlockLevel) return false;
+  if (h.block_base < kFirstGlobalSlot) return false;
+  if (h.global_free < kFirstGlobalSlot || h.global_free > h.block_base) return false;
+  if (h.block_free < h.block_base) return false;
+  if (!last_entry_fits(h.global_last, kFirstGlobalSlot, h.global_free)) return false;
+  if (!last_entry_fits(h.block_last, h.block_base, h.block_free)) return false;
+  return h.highest_record >= 0;
+}
+
+}  // namespace qv::store

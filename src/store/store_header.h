@@ -1,0 +1,44 @@
+// The store header in slot 0: seven 32-bit little-endian fields followed by
+// four blanks, and the consistency test that an existing store's header
+// must pass before the store is attached.
+#pragma once
+
+#include <cstdint>
+
+#include "store/entry.h"
+#include "store/store.h"
+
+namespace qv::store {
+
+// Byte offsets of the header fields in slot 0 (and so in record 1).
+namespace header_field {
+inline constexpr int kBlockLevel = 0;
+inline constexpr int kBlockBase = 4;
+inline constexpr int kGlobalFree = 8;
+inline constexpr int kBlockFree = 12;
+inline constexpr int kGlobalLast = 16;
+inline constexpr int kBlockLast = 20;
+inline constexpr int kHighestRecord = 24;
+inline constexpr int kUnused = 28;  // 4 bytes, always blank
+}  // namespace header_field
+
+// The header slot and the first slot of the global region.
+inline constexpr std::int32_t kHeaderSlot = 0;
+inline constexpr std::int32_t kFirstGlobalSlot = 1;
+
+// Deepest block nesting: an entry keeps its level in one unsigned byte.
+inline constexpr std::int32_t kMaxBlockLevel = 255;
+
+// The 32-byte image of a header: blanks, then the seven fields.
+Slot header_image(const StoreHeader& header);
+
+// The seven fields of a header image.
+StoreHeader parse_header(const Slot& image);
+
+// True when the fields describe regions that the directory can walk: a
+// block level 0 to 255, a block base of at least 1, each free slot inside
+// its region, each last entry 0 exactly when its region is empty and else
+// below the region's free slot, and a highest record not negative.
+bool header_is_consistent(const StoreHeader& header);
+
+}  // namespace qv::store

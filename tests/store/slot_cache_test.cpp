@@ -1,0 +1,186 @@
+#include "store/slot_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "store_fixture.h"
+
+namespace qv::store {
+namespace {
+
+using testing::bytes_of;
+using testing::i32_at;
+using testing::read_file;
+using testing::record_bytes;
+using testing::slot_of;
+using testing::write_file;
+
+const std::string kBlankRecord(kRecordSize, ' ');
+
+class SlotCacheTest : public ::testing::Test {
+ protected:
+  static constexpr std::int32_t kUnit = 4;
+
+  // Opens the store file (with the given contents when not empty) on the unit.
+  void open(const std::string& contents = "") {
+    if (!contents.empty()) write_file(path, contents);
+    ASSERT_EQ(units.open(kUnit, path, channels::kStoreRecordLength, 0, 0), kOk);
+    cache.set_unit(kUnit);
+  }
+  std::string on_disk() const { return read_file(path); }
+
+  channels::testing::ScratchDir dir;
+  std::string path = dir.file("store");
+  qv::testing::FaultyFileSystem fs;
+  channels::UnitTable units{fs};
+  std::int32_t highest = 0;
+  SlotCache cache{units, highest};
+  Slot out;
+};
+
+TEST_F(SlotCacheTest, FirstWriteFillsTheGapWithBlankRecords) {
+  open();
+  ASSERT_EQ(cache.write_slot(slot_of("seventeen"), 17), kOk);
+  EXPECT_EQ(on_disk(), "");  // nothing reaches the file before a flush
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  EXPECT_EQ(highest, 3);
+  const std::string file = on_disk();
+  ASSERT_EQ(file.size(), 3u * kRecordSize);
+  EXPECT_EQ(record_bytes(file, 1), kBlankRecord);
+  EXPECT_EQ(record_bytes(file, 2), kBlankRecord);
+  std::string third = kBlankRecord;
+  third.replace(32, 9, "seventeen");
+  EXPECT_EQ(record_bytes(file, 3), third);
+}
+
+TEST_F(SlotCacheTest, SlotsAboveTheHighestRecordAreAbsentUnlessBuffered) {
+  open(std::string(2 * kRecordSize, 'x'));
+  highest = 1;
+  const int reads = fs.reads();
+  EXPECT_EQ(cache.read_slot(out, 9), kNotFound);
+  EXPECT_TRUE(out.is_blank());
+  EXPECT_EQ(fs.reads(), reads);
+
+  ASSERT_EQ(cache.write_slot(slot_of("pending"), 9), kOk);
+  ASSERT_EQ(cache.read_slot(out, 9), kOk);
+  EXPECT_EQ(bytes_of(out).substr(0, 7), "pending");
+}
+
+TEST_F(SlotCacheTest, BlankRecordOneHidesItsSlotsWhileOtherBlankRecordsDoNot) {
+  open(kBlankRecord + std::string(3 * kRecordSize, 'e') + kBlankRecord);
+  highest = 5;
+  for (std::int32_t slot = 0; slot < kSlotsPerRecord; ++slot) {
+    EXPECT_EQ(cache.read_slot(out, slot), kNotFound) << slot;
+  }
+  EXPECT_EQ(cache.read_slot(out, 4 * kSlotsPerRecord + 3), kOk);
+  EXPECT_TRUE(out.is_blank());
+}
+
+TEST_F(SlotCacheTest, SlotZeroIsLookedForInTheFileWhateverTheHighestRecord) {
+  open();
+  EXPECT_EQ(cache.read_slot(out, 0), kNotFound);  // no records at all
+  units.close(kUnit, false);
+  open(std::string(kRecordSize, 'h'));
+  ASSERT_EQ(highest, 0);
+  EXPECT_EQ(cache.read_slot(out, 0), kOk);
+  EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'h'));
+}
+
+TEST_F(SlotCacheTest, AFlushOfTheReadRecordMakesTheNextReadGoToTheFile) {
+  open(std::string(kRecordSize, 'a') + std::string(kRecordSize, 'b'));
+  highest = 2;
+  ASSERT_EQ(cache.read_slot(out, 8), kOk);
+  int reads = fs.reads();
+  ASSERT_EQ(cache.read_slot(out, 9), kOk);
+  EXPECT_EQ(fs.reads(), reads);  // served from the read buffer
+
+  ASSERT_EQ(cache.write_slot(slot_of("new"), 10), kOk);
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  reads = fs.reads();
+  ASSERT_EQ(cache.read_slot(out, 10), kOk);
+  EXPECT_EQ(fs.reads(), reads + 1);
+  EXPECT_EQ(bytes_of(out).substr(0, 4), "new ");
+  ASSERT_EQ(cache.read_slot(out, 11), kOk);
+  EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'b'));  // the rest of record 2 was kept
+}
+
+TEST_F(SlotCacheTest, WritesIntoOneRecordCostNoFileAccessUntilAnotherRecordIsWritten) {
+  open();
+  for (std::int32_t slot = 8; slot < 16; ++slot) ASSERT_EQ(cache.write_slot(slot_of("s"), slot), kOk);
+  EXPECT_EQ(fs.writes(), 0);
+  ASSERT_EQ(cache.write_slot(slot_of("t"), 16), kOk);
+  EXPECT_EQ(fs.writes(), 2);  // the gap record 1, then record 2
+  EXPECT_EQ(highest, 2);
+}
+
+TEST_F(SlotCacheTest, RecordsAboveTheHighestStartBlankEvenWhenTheFileHasOldData) {
+  open(std::string(kRecordSize, 'o'));
+  ASSERT_EQ(cache.write_slot(slot_of("n"), 1), kOk);
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  const std::string first = record_bytes(on_disk(), 1);
+  EXPECT_EQ(first.substr(32, 32), "n" + std::string(31, ' '));
+  EXPECT_EQ(first.substr(64), std::string(kRecordSize - 64, ' '));
+}
+
+TEST_F(SlotCacheTest, FlushingRecordOneStoresTheHighestRecordInTheHeaderField) {
+  open();
+  ASSERT_EQ(cache.write_slot(slot_of("far"), 40), kOk);
+  ASSERT_EQ(cache.write_slot(slot_of(std::string(32, 'z')), 0), kOk);
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  const std::string file = on_disk();
+  EXPECT_EQ(i32_at(file, header_field::kHighestRecord), 6);
+  EXPECT_EQ(file.substr(0, 24), std::string(24, 'z'));
+  EXPECT_EQ(file.substr(28, 4), "zzzz");
+}
+
+TEST_F(SlotCacheTest, AFailedReadIsNeverServedAsTheRecordTheBufferHeld) {
+  open(std::string(kRecordSize, 'a') + std::string(kRecordSize, 'b'));
+  highest = 2;
+  ASSERT_EQ(cache.read_slot(out, 8), kOk);
+  fs.fail_reads(EIO);
+  EXPECT_EQ(cache.read_slot(out, 0), kNotFound);
+  EXPECT_TRUE(out.is_blank());
+  fs.clear_faults();
+  const int reads = fs.reads();
+  ASSERT_EQ(cache.read_slot(out, 8), kOk);
+  EXPECT_EQ(fs.reads(), reads + 1);
+  EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'b'));
+}
+
+TEST_F(SlotCacheTest, AFailedWriteIsReportedAndTheRecordStaysPendingUntilItIsWritten) {
+  open();
+  ASSERT_EQ(cache.write_slot(slot_of("keep"), 20), kOk);
+  fs.fail_writes(ENOSPC, 1);  // the first gap record passes, the second fails
+  EXPECT_EQ(cache.write_slot(out, kBufferSlot), kWriteFailed);
+  EXPECT_EQ(highest, 1);
+  EXPECT_EQ(cache.write_slot(slot_of("other"), 30), kWriteFailed);
+  ASSERT_EQ(cache.read_slot(out, 20), kOk);  // still served from the write buffer
+  EXPECT_EQ(bytes_of(out).substr(0, 4), "keep");
+  EXPECT_EQ(cache.read_slot(out, 30), kNotFound);  // the refused write left nothing
+
+  fs.clear_faults();
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  EXPECT_EQ(highest, 3);
+  const std::string file = on_disk();
+  ASSERT_EQ(file.size(), 3u * kRecordSize);
+  EXPECT_EQ(record_bytes(file, 2), kBlankRecord);
+  EXPECT_EQ(file.substr(20 * kSlotSize, 4), "keep");
+}
+
+TEST_F(SlotCacheTest, AFailedSyncIsAFailedWrite) {
+  open();
+  fs.fail_syncs(EIO);
+  EXPECT_EQ(cache.sync(), kWriteFailed);
+}
+
+TEST_F(SlotCacheTest, NegativeSlotsOtherThanTheBufferSlotAreRefused) {
+  open();
+  EXPECT_EQ(cache.read_slot(out, -2), kNotFound);
+  EXPECT_EQ(cache.write_slot(out, INT32_MIN), kNotFound);
+  EXPECT_FALSE(cache.write_pending());
+}
+
+}  // namespace
+}  // namespace qv::store
