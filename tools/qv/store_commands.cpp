@@ -146,7 +146,14 @@ int get_command(const std::vector<std::string>& args) {
       }
       std::cout << out << "]\n";
     } else {
-      std::cout << read_one(store, name, d.type, store_path, index) << "\n";
+      std::string value;
+      try {
+        value = read_one(store, name, d.type, store_path, index);
+      } catch (const qv::Error& e) {
+        if (e.status() != 9) throw;
+        value = "undefined";  // an element never assigned is a state, not a failure
+      }
+      std::cout << value << "\n";
     }
   } catch (const qv::Error& e) {
     return report(store_path + " " + name, e);

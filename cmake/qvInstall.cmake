@@ -1,0 +1,27 @@
+# Installing qv: the shared library with its SONAME links, both headers, a
+# CMake package (find_package(qv CONFIG) gives the target qv::qv) and a
+# pkg-config file (qv.pc). The qv tool installs itself from tools/.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+install(TARGETS qv EXPORT qvTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/qv.h ${CMAKE_CURRENT_SOURCE_DIR}/include/qv.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(qv_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/qv)
+install(EXPORT qvTargets NAMESPACE qv:: DESTINATION ${qv_cmake_dir})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/qvConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/qvConfig.cmake INSTALL_DESTINATION ${qv_cmake_dir})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/qvConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qvConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/qvConfigVersion.cmake
+  DESTINATION ${qv_cmake_dir})
+
+# The prefix is found from where qv.pc lies, so an install moved or made
+# with cmake --install --prefix still points at itself.
+file(RELATIVE_PATH qv_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/qv.pc.in ${CMAKE_CURRENT_BINARY_DIR}/qv.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qv.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

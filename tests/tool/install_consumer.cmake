@@ -1,0 +1,43 @@
+# Installs the build into a fresh prefix and builds a small consumer against
+# it, once through find_package and once through pkg-config, and runs both.
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCXX=... -P install_consumer.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(prefix ${WORK_DIR}/prefix)
+
+function(step)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(step_output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(expect_consumer_output text)
+  if(NOT text MATCHES "ANSWER = 42\nfour stores are already attached\n")
+    message(FATAL_ERROR "unexpected consumer output:\n${text}")
+  endif()
+endfunction()
+
+step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+foreach(f lib/libqv.so lib/libqv.so.1 include/qv.h include/qv.hpp bin/qv lib/pkgconfig/qv.pc lib/cmake/qv/qvConfig.cmake)
+  if(NOT EXISTS ${prefix}/${f})
+    message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+step(${prefix}/bin/qv --version)
+
+# find_package
+step(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix}
+     -DCMAKE_BUILD_RPATH=${prefix}/lib)
+step(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
+step(${WORK_DIR}/cmake-build/consumer ${WORK_DIR})
+expect_consumer_output("${step_output}")
+
+# pkg-config
+set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+step(pkg-config --cflags --libs qv)
+separate_arguments(flags UNIX_COMMAND "${step_output}")
+step(${CXX} -std=c++20 ${CONSUMER_DIR}/consumer.cpp ${flags} -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/pc-consumer)
+step(${WORK_DIR}/pc-consumer ${WORK_DIR})
+expect_consumer_output("${step_output}")
