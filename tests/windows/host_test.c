@@ -1,0 +1,242 @@
+/* A C host of the qv library, loading it by name: the calling style (every
+ * argument by address, the lengths of character arguments by value at the
+ * end), the file layer's statuses on this system, and variables that
+ * survive a detach and a fresh attach.
+ *
+ * Usage: qv_windows_host_test FOLDER   (the folder is created; its files
+ * are replaced) */
+#include <stdio.h>
+#include <string.h>
+
+#include "host_support.h"
+#include "qv_library.h"
+
+static struct qv_library qv;
+static const char *folder;
+
+/* Units of the files this test opens. */
+enum { kStoreUnit = 11, kSecondUnit = 12, kProgramUnit = 13, kSourceUnit = 14 };
+
+/* The host's first open option. */
+enum { kOpenOrCreate = 0, kMustExist = 1, kMustNotExist = 2, kReplace = 3 };
+enum { kReadWrite = 0, kReadOnly = 1 };
+enum { kKeep = 1, kDelete = 2 };
+
+/* Opens name in the folder on unit with the store routine (256-byte
+ * records); returns the status. */
+static qv_int open_store(qv_int unit, const char *name, qv_int opt1, qv_int opt2) {
+  char path[HOST_PATH_SIZE];
+  char argument[HOST_PATH_SIZE];
+  host_path(path, folder, name);
+  host_fixed(argument, sizeof argument, path);
+  qv_int status = -1;
+  qv.qvbkos(&unit, argument, &opt1, &opt2, &status, sizeof argument);
+  return status;
+}
+
+/* Closes unit with qvbsex; returns the status. */
+static qv_int close_program(qv_int unit, qv_int mode) {
+  qv_int status = -1;
+  qv.qvbsex(&unit, &mode, &status);
+  return status;
+}
+
+/* The file layer: dispositions, refusals and the system's error numbers,
+ * which are the same on every system for these cases. */
+static void test_opening_and_closing(void) {
+  char path[HOST_PATH_SIZE];
+  host_path(path, folder, "exists.dat");
+  host_write_file(path, "x");
+  host_path(path, folder, "missing.dat");
+  remove(path);
+
+  struct {
+    const char *what;
+    qv_int unit;
+    const char *name;
+    qv_int opt1, opt2;
+    qv_int status;
+  } cases[] = {
+      {"a missing file that must exist", kStoreUnit, "missing.dat", kMustExist, kReadWrite, 2},
+      {"an existing file that must not exist", kStoreUnit, "exists.dat", kMustNotExist, kReadWrite, 17},
+      {"a folder", kStoreUnit, ".", kOpenOrCreate, kReadWrite, 21},
+      {"unit 0", 0, "exists.dat", kOpenOrCreate, kReadWrite, 59},
+      {"a negative unit", -5, "exists.dat", kOpenOrCreate, kReadWrite, 59},
+      {"first option 4", kStoreUnit, "exists.dat", 4, kReadWrite, 22},
+      {"second option 2", kStoreUnit, "exists.dat", kOpenOrCreate, 2, 22},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    CHECK_INT(cases[i].what, open_store(cases[i].unit, cases[i].name, cases[i].opt1, cases[i].opt2),
+              cases[i].status);
+  }
+
+  /* A blank name; only the passed length is looked at. */
+  {
+    qv_int unit = kStoreUnit, opt1 = kOpenOrCreate, opt2 = kReadWrite, status = -1;
+    char blank_then_name[8] = {' ', ' ', ' ', ' ', 'x', 'y', 'z', '\0'};
+    qv.qvbkos(&unit, blank_then_name, &opt1, &opt2, &status, 4);
+    CHECK_INT("an all-blank name", status, 22);
+  }
+
+  /* The same file open on two units at once, as on every system. */
+  CHECK_INT("open on a first unit", open_store(kStoreUnit, "exists.dat", kMustExist, kReadWrite), 0);
+  CHECK_INT("the same unit again", open_store(kStoreUnit, "exists.dat", kMustExist, kReadWrite), 59);
+  CHECK_INT("the same file on a second unit", open_store(kSecondUnit, "exists.dat", kMustExist, kReadOnly), 0);
+  CHECK_INT("close mode 3", close_program(kSecondUnit, 3), 77);
+  CHECK_INT("close after mode 3 left it open", close_program(kSecondUnit, kKeep), 0);
+  CHECK_INT("close an unopened unit", close_program(kSecondUnit, kKeep), 62);
+  CHECK_INT("close and delete", close_program(kStoreUnit, kDelete), 0);
+  host_path(path, folder, "exists.dat");
+  CHECK_INT("the deleted file is gone", host_file_size(path), -1);
+
+  /* Replacing empties an existing file, also for a read-only open. */
+  host_write_file(path, "some bytes");
+  CHECK_INT("replace read-only", open_store(kStoreUnit, "exists.dat", kReplace, kReadOnly), 0);
+  CHECK_INT("close the replaced file", close_program(kStoreUnit, kKeep), 0);
+  CHECK_INT("the replaced file is empty", host_file_size(path), 0);
+}
+
+/* Sets an integer, a real, a character scalar and an array element, then
+ * detaches, attaches again and reads them back. */
+static void test_variables_across_attach(void) {
+  char name[16];
+  qv_int unit = kStoreUnit, mode, status, type;
+
+  CHECK_INT("open the store", open_store(kStoreUnit, "host.qvs", kReplace, kReadWrite), 0);
+  mode = 1;
+  qv.qvbkis(&unit, &mode, &status);
+  CHECK_INT("attach a new store", status, 0);
+
+  qv_int count = 123456;
+  host_fixed(name, sizeof name, "COUNT");
+  qv.qvbksi(&unit, name, &count, &status, sizeof name);
+  CHECK_INT("set COUNT", status, 0);
+
+  qv_real ratio = 0.375f;
+  host_fixed(name, 5, "RATIO");
+  qv.qvbksr(&unit, name, &ratio, &status, 5);
+  CHECK_INT("set RATIO", status, 0);
+
+  char text[20];
+  host_fixed(text, sizeof text, "Hello, world");
+  host_fixed(name, 5, "LABEL");
+  qv.qvbksc(&unit, name, text, &status, 5, sizeof text);
+  CHECK_INT("set LABEL", status, 0);
+
+  qv_int real_type = 4;
+  host_fixed(name, sizeof name, "TABLE(4)");
+  qv.qvbkdm(&unit, name, &real_type, &status, sizeof name);
+  CHECK_INT("declare TABLE(4)", status, 0);
+  qv_real element = -2.5f;
+  host_fixed(name, 8, "TABLE(3)");
+  qv.qvbksr(&unit, name, &element, &status, 8);
+  CHECK_INT("set TABLE(3)", status, 0);
+
+  mode = 1;
+  qv.qvbkss(&unit, &mode, &status);
+  CHECK_INT("detach and keep", status, 0);
+
+  qv_int other = kSecondUnit;
+  host_fixed(name, 5, "COUNT");
+  qv.qvbkli(&other, name, &count, &type, &status, 5);
+  CHECK_INT("a unit that is not attached", status, 84);
+
+  CHECK_INT("open the store again", open_store(kStoreUnit, "host.qvs", kMustExist, kReadWrite), 0);
+  mode = 2;
+  qv.qvbkis(&unit, &mode, &status);
+  CHECK_INT("attach the existing store", status, 0);
+
+  count = 0;
+  qv.qvbkli(&unit, name, &count, &type, &status, 5);
+  CHECK_INT("read COUNT", status, 0);
+  CHECK_INT("COUNT", count, 123456);
+  CHECK_INT("COUNT's type", type, 3);
+
+  ratio = 0;
+  host_fixed(name, 5, "RATIO");
+  qv.qvbklr(&unit, name, &ratio, &type, &status, 5);
+  CHECK_INT("read RATIO", status, 0);
+  CHECK_BYTES("RATIO", &ratio, &(qv_real){0.375f}, sizeof ratio);
+  CHECK_INT("RATIO's type", type, 4);
+
+  /* Exactly the passed length is written: the bytes after it stay. */
+  char value[12];
+  memset(value, '#', sizeof value);
+  host_fixed(name, 5, "LABEL");
+  qv.qvbklc(&unit, name, value, &type, &status, 5, 8);
+  CHECK_INT("read LABEL", status, 0);
+  CHECK_BYTES("LABEL cut to 8 characters", value, "Hello, w####", sizeof value);
+  CHECK_INT("LABEL's type", type, 8);
+
+  host_fixed(name, 8, "TABLE(3)");
+  qv.qvbklr(&unit, name, &element, &type, &status, 8);
+  CHECK_INT("read TABLE(3)", status, 0);
+  CHECK_BYTES("TABLE(3)", &element, &(qv_real){-2.5f}, sizeof element);
+  qv_int dimension = 0;
+  host_fixed(name, 5, "TABLE");
+  qv.qvbkdh(&unit, name, &dimension, &type, &status, 5);
+  CHECK_INT("describe TABLE", status, 0);
+  CHECK_INT("TABLE's dimension", dimension, 4);
+  CHECK_INT("TABLE's type", type, 4);
+
+  mode = 2;
+  qv.qvbkss(&unit, &mode, &status);
+  CHECK_INT("detach and delete", status, 0);
+  char path[HOST_PATH_SIZE];
+  host_path(path, folder, "host.qvs");
+  CHECK_INT("the deleted store is gone", host_file_size(path), -1);
+}
+
+/* A source written with CR LF line ends, as editors on Windows write it,
+ * compiles as the same program with LF ends does. */
+static void test_source_with_crlf(void) {
+  char path[HOST_PATH_SIZE];
+  char argument[HOST_PATH_SIZE];
+  qv_int unit, opt1, opt2 = kReadWrite, status, lines = 0;
+
+  host_path(path, folder, "crlf.src");
+  host_write_file(path, "* a comment\r\nBEGIN\r\n  X = 1\r\n  RUN 'go'\r\nEND\r\n");
+  host_fixed(argument, sizeof argument, path);
+  unit = kSourceUnit;
+  opt1 = kMustExist;
+  qv.qvboqu(&unit, argument, &opt1, &opt2, &status, sizeof argument);
+  CHECK_INT("open the source", status, 0);
+
+  host_path(path, folder, "crlf.qvi");
+  host_fixed(argument, sizeof argument, path);
+  unit = kProgramUnit;
+  opt1 = kReplace;
+  qv.qvboex(&unit, argument, &opt1, &opt2, &status, sizeof argument);
+  CHECK_INT("open the intermediate file", status, 0);
+
+  qv_int source = kSourceUnit, program = kProgramUnit;
+  qv.qvs1p1(&source, &program, &lines, &status);
+  CHECK_INT("compile", status, 0);
+  CHECK_INT("lines read", lines, 5);
+
+  qv_int mode = kDelete;
+  qv.qvbsqu(&source, &mode, &status);
+  CHECK_INT("close and delete the source", status, 0);
+  CHECK_INT("close and delete the program", close_program(kProgramUnit, kDelete), 0);
+}
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    return 2;
+  }
+  folder = argv[1];
+  if (host_make_folder(folder) != 0) {
+    fprintf(stderr, "cannot create %s\n", folder);
+    return 2;
+  }
+  if (qv_library_load(&qv) != 0) return 1;
+#ifdef _WIN32
+  /* The DLL has the plain names only; Fortran hosts there call those. */
+  CHECK_INT("no Fortran alias exported", qv_library_exports("qvbkos_"), 0);
+#endif
+  test_opening_and_closing();
+  test_variables_across_attach();
+  test_source_with_crlf();
+  return host_result();
+}
