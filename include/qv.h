@@ -85,23 +85,54 @@ void qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
  * Names are 1 to 12 characters (a letter, then letters, digits or "_"),
  * compared case-sensitively; an element reference is NAME(digits). */
 
-/* qvbkdh describes a variable: its dimension (1 for a scalar) and its type
+/* qvbkdh describes a variable: its dimension (0 for a scalar) and its type
  * code (3 integer, 4 real, 5 real with exponent, 6 double, 7 complex,
- * 8 character). */
+ * 8 character). The first 12 characters of name are the name; they are not
+ * parsed, so an element reference such as A(3) is not found.
+ * Status: 0; 84 unit not attached (dimension and type untouched); 1 no such
+ *   name (dimension and type 0). */
 void qvbkdh(const qv_int *unit, const char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
 
-/* qvbkdm declares an array NAME(dimension) of the given type code. */
+/* qvbkdm declares an array NAME(dimension) of the given type code (3, 4, 6,
+ * 7 or 8) at the current block level; every element holds its type's
+ * undefined value (-2000000, -1e30, 9e29 for doubles, blanks). Only the
+ * first 797 characters of text count. A refused declaration creates nothing.
+ * Status: 0; 84; 10 type not 3, 4, 6, 7 or 8; 65 text is not NAME(digits);
+ *   13 the dimension cannot be read; 19 the name exists; 3 the store's
+ *   global region is full; 57 a dimension the store cannot hold back
+ *   (above 32767, or 8192 to 8447); 150. */
 void qvbkdm(const qv_int *unit, const char *text, const qv_int *type, qv_int *status, qv_len text_len);
 
 /* qvbklc, qvbkli, qvbklr read a scalar or an element as characters, an
  * integer or a 4-byte real; type receives the variable's type code.
- * qvbklc writes exactly value_len characters. */
+ * qvbklc writes exactly value_len characters: the 128 characters of the
+ * variable cut or blank-padded, or blanks on any failure (on 84 the value
+ * is untouched); its type is set only on 0 and 69.
+ * qvbkli sets value 0 first and truncates toward zero; a complex gives its
+ * real part. qvbkli and qvbklr set type 0 when the variable cannot be read.
+ * Status: 0; 84; 65 not a valid reference; 13 unreadable index; 1 no such
+ *   name; 5 a plain name names an array; 7 index below 1 or above the
+ *   dimension (a scalar counts as dimension 1); 8 an element reference names
+ *   a scalar; 9 the element holds its undefined value; 68 (qvbkli, qvbklr)
+ *   a character variable; 69 (qvbklc) a numeric variable; 18 (qvbkli,
+ *   qvbklr) the value is beyond the range limits (value 0, type set). */
 void qvbklc(const qv_int *unit, const char *name, char *value, qv_int *type, qv_int *status, qv_len name_len, qv_len value_len);
 void qvbkli(const qv_int *unit, const char *name, qv_int *value, qv_int *type, qv_int *status, qv_len name_len);
 void qvbklr(const qv_int *unit, const char *name, qv_real *value, qv_int *type, qv_int *status, qv_len name_len);
 
-/* qvbksc, qvbksi, qvbksr set a scalar or an element from characters, an
- * integer or a 4-byte real; a scalar that does not exist is created. */
+/* qvbksc, qvbksi, qvbksr set a scalar or an element from characters (the
+ * first 128 count), an integer or a 4-byte real. A number is converted to
+ * the type of an existing variable (real to integer by truncation); a plain
+ * name that does not exist becomes a scalar of the value's type at the
+ * current block level. A refused assignment changes nothing.
+ * Status: 0; 84; 65 not a valid reference; 13 unreadable index;
+ *   3 the store's global region is full; 10, 17, 18 the number cannot be
+ *   converted to the variable's type (17 double/complex, 18 range);
+ *   26 characters to an array name, 27 to a numeric scalar, 28 to an
+ *   element reference of a scalar, 29 to an element of a numeric array;
+ *   42 a number to an array name, 43 to a character scalar, 44 to an
+ *   element reference of a scalar, 45 to an element of a character array;
+ *   49 index below 1 or above the dimension, or no such array; 150. */
 void qvbksc(const qv_int *unit, const char *name, const char *value, qv_int *status, qv_len name_len, qv_len value_len);
 void qvbksi(const qv_int *unit, const char *name, const qv_int *value, qv_int *status, qv_len name_len);
 void qvbksr(const qv_int *unit, const char *name, const qv_real *value, qv_int *status, qv_len name_len);
