@@ -1,10 +1,10 @@
 #include "compiler/numeric_literal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <system_error>
 
 #include "hostapi/name_reference.h"
