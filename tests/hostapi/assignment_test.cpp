@@ -209,6 +209,24 @@ TEST_F(AssignmentTest, CreatedInsideABlockEndsWithIt) {
   EXPECT_EQ(describe_variable(store, kUnit, "LOCAL", dimension, type), store::kNotFound);
 }
 
+TEST_F(AssignmentTest, FullGlobalRegionRefusesNewVariables) {
+  // The largest character array leaves two slots of the global region.
+  declare("BIG(32767)", values::kCharacter);
+  EXPECT_EQ(set_text("C", "x"), store::kGlobalRegionFull);           // five slots
+  ASSERT_EQ(set_integer("N", 1), kOk);                                  // one
+  EXPECT_EQ(declare_array(store, kUnit, "P(1)", values::kInteger),   // two
+            store::kGlobalRegionFull);
+  ASSERT_EQ(set_integer("M", 1), kOk);                                  // the last one
+  EXPECT_EQ(set_integer("L", 1), store::kGlobalRegionFull);
+  std::int32_t dimension = 0, type = 0;
+  for (const char* name : {"C", "P", "L"}) {
+    EXPECT_EQ(describe_variable(store, kUnit, name, dimension, type), store::kNotFound) << name;
+  }
+  // Inside a block the block region takes them.
+  ASSERT_EQ(store.enter_block(), kOk);
+  EXPECT_EQ(set_text("C", "x"), kOk);
+}
+
 TEST_F(AssignmentTest, FailedWriteSurfaces) {
   declare("BIG(2000)", values::kInteger);
   fs.fail_writes(28 /* no space */);
