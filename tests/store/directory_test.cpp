@@ -1,0 +1,318 @@
+// The name directory: entry layout on disk, allocation in the two regions,
+// counts, lookups with their cache, and walks over corrupt chains.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cerrno>
+#include <string>
+
+#include "store_fixture.h"
+
+namespace qv::store {
+namespace {
+
+using testing::bytes_of;
+using testing::header_bytes;
+using testing::i32_at;
+using testing::i32_bytes;
+using testing::slot_bytes;
+using testing::StoreTest;
+using testing::write_file;
+
+constexpr int kIntegerScalar = 13;
+constexpr int kCharacterScalarKind = 18;
+constexpr std::int32_t kBase = 131072;
+const std::string kBlankSlot(kSlotSize, ' ');
+
+// An entry image as it lies in a file.
+std::string entry_bytes(int kind, std::int32_t count, int level, const std::string& name,
+                        std::int32_t previous, std::int32_t next) {
+  Entry e;
+  e.slot[0] = static_cast<std::uint8_t>(kind);
+  put_entry_count(e, count);
+  e.slot[3] = static_cast<std::uint8_t>(level);
+  const Name n = Name::from(name);
+  for (int i = 0; i < 12; ++i) e.slot[4 + i] = static_cast<std::uint8_t>(n[i]);
+  store_i32(e.slot.data() + 24, previous);
+  store_i32(e.slot.data() + 28, next);
+  return bytes_of(e.slot);
+}
+
+std::string real_bytes(float v) { return i32_bytes(std::bit_cast<std::int32_t>(v)); }
+
+std::string double_bytes(double v) {
+  const values::ValueBytes b = values::TypedValue::dbl(v).bytes;
+  return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+class DirectoryTest : public StoreTest {
+ protected:
+  void SetUp() override { attach(kUnit, "s"); }
+
+  Status find(const std::string& name, std::int32_t* slot_out = nullptr) {
+    Entry entry;
+    std::int32_t slot = -7;
+    const Status s = store.find_entry(Name::from(name), entry, slot);
+    if (slot_out != nullptr) *slot_out = slot;
+    return s;
+  }
+  std::int32_t scalar(const std::string& name) {
+    Entry entry;
+    std::int32_t slot = 0;
+    EXPECT_EQ(store.create_scalar_entry(Name::from(name), entry, kIntegerScalar, slot), kOk) << name;
+    return slot;
+  }
+  std::int32_t data(const std::string& name, int kind, std::int32_t count) {
+    std::int32_t slot = 0;
+    EXPECT_EQ(store.create_data_entry(Name::from(name), kind, count, slot), kOk) << name;
+    return slot;
+  }
+  // The store file after writing the header and pending data.
+  std::string detached() {
+    EXPECT_EQ(store.detach(kUnit, 1), kOk);
+    return file("s");
+  }
+  // Replaces the store by a file of the given slots (slot 0 its header),
+  // attached in mode 2.
+  void reattach(std::string slots) {
+    ASSERT_EQ(store.detach(kUnit, 3), kOk);
+    slots.resize((slots.size() + kRecordSize - 1) / kRecordSize * kRecordSize, ' ');
+    write_file(dir.file("s"), slots);
+    open_store_file(kUnit, "s");
+    ASSERT_EQ(store.attach(kUnit, 2), kOk);
+  }
+};
+
+TEST_F(DirectoryTest, EntriesLieOneAfterAnotherWithTheirLinksAndLevel) {
+  EXPECT_EQ(scalar("FIRST"), 1);
+  EXPECT_EQ(data("TEXT", kCharacterScalarKind, 1), 2);
+  EXPECT_EQ(scalar("THIRD"), 7);
+  EXPECT_EQ(store.header().global_free, 8);
+  EXPECT_EQ(store.header().global_last, 7);
+  ASSERT_EQ(store.enter_block(), kOk);
+  ASSERT_EQ(store.enter_block(), kOk);
+  EXPECT_EQ(scalar("INNER"), kBase);
+  EXPECT_EQ(scalar("INNER2"), kBase + 1);
+  const std::string disk = detached();
+  EXPECT_EQ(slot_bytes(disk, 1), entry_bytes(13, 1, 0, "FIRST", 0, 2));  // the value still blank
+  EXPECT_EQ(slot_bytes(disk, 2), entry_bytes(18, 1, 0, "TEXT", 1, 7));
+  for (std::int32_t s = 3; s <= 6; ++s) EXPECT_EQ(slot_bytes(disk, s), kBlankSlot);
+  EXPECT_EQ(slot_bytes(disk, 7), entry_bytes(13, 1, 0, "THIRD", 2, 8));
+  EXPECT_EQ(slot_bytes(disk, kBase), entry_bytes(13, 1, 2, "INNER", 0, kBase + 1));
+  EXPECT_EQ(slot_bytes(disk, kBase + 1), entry_bytes(13, 1, 2, "INNER2", kBase, kBase + 2));
+}
+
+TEST_F(DirectoryTest, StoringAScalarValuePutsItsBytesIntoTheEntry) {
+  Entry entry;
+  std::int32_t slot = 0;
+  ASSERT_EQ(store.create_scalar_entry(Name::from("D"), entry, 16, slot), kOk);
+  ASSERT_EQ(store.store_scalar_value(entry, values::TypedValue::dbl(2.5).bytes, slot), kOk);
+  EXPECT_EQ(slot_bytes(detached(), slot).substr(16, 8), double_bytes(2.5));
+}
+
+TEST_F(DirectoryTest, ArraysTakeTheirSlotsAndEveryElementStartsUndefined) {
+  struct Case {
+    int kind;
+    std::int32_t count;
+    std::int32_t slots;
+    std::string element;  // the bytes of every element
+  };
+  const Case cases[] = {
+      {23, 10, 3, i32_bytes(-2000000)},
+      {24, 9, 3, real_bytes(-1e30f)},
+      {25, 0, 2, ""},
+      {26, 10, 4, double_bytes(9e29)},
+      {27, 5, 3, real_bytes(-1e30f) + real_bytes(-1e30f)},
+      {28, 3, 13, std::string(128, ' ')},
+      {18, 1, 5, std::string(128, ' ')},
+  };
+  std::int32_t slot = 1;
+  for (const Case& c : cases) {
+    EXPECT_EQ(data("A" + std::to_string(c.kind), c.kind, c.count), slot) << c.kind;
+    slot += c.slots;
+    EXPECT_EQ(store.header().global_free, slot) << c.kind;
+  }
+  const std::string disk = detached();
+  slot = 1;
+  std::int32_t previous = 0;
+  for (const Case& c : cases) {
+    const std::string name = "A" + std::to_string(c.kind);
+    EXPECT_EQ(slot_bytes(disk, slot), entry_bytes(c.kind, c.count, 0, name, previous, slot + c.slots));
+    const std::string elements = disk.substr(std::size_t(slot + 1) * kSlotSize, c.element.size() * c.count);
+    for (std::int32_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(elements.substr(i * c.element.size(), c.element.size()), c.element) << c.kind << " " << i + 1;
+    }
+    previous = slot;
+    slot += c.slots;
+  }
+}
+
+TEST_F(DirectoryTest, ElementNineOfAnIntegerArrayIsInTheSecondDataSlot) {
+  const std::int32_t d = data("A", 23, 10) + 1;
+  FixedBytes<4> v;
+  store_i32(v.data(), 99);
+  ASSERT_EQ(store.write_element4(d, 9, v), kOk);
+  const std::string disk = detached();
+  EXPECT_EQ(slot_bytes(disk, d + 1).substr(0, 8), i32_bytes(99) + i32_bytes(-2000000));
+  EXPECT_EQ(slot_bytes(disk, d).substr(28, 4), i32_bytes(-2000000));
+}
+
+TEST_F(DirectoryTest, TheGlobalRegionEndsBelowTheBlockBaseWhileBlocksGrowPastIt) {
+  EXPECT_EQ(data("BIG", 28, 32767), 1);
+  EXPECT_EQ(store.header().global_free, 131070);
+  const StoreHeader full = store.header();
+  const int writes = fs.writes();
+  std::int32_t slot = 0;
+  EXPECT_EQ(store.create_data_entry(Name::from("C"), kCharacterScalarKind, 1, slot), kGlobalRegionFull);
+  EXPECT_EQ(store.create_data_entry(Name::from("I9"), 23, 9, slot), kGlobalRegionFull);
+  EXPECT_EQ(store.header().global_free, full.global_free);
+  EXPECT_EQ(store.header().global_last, full.global_last);
+  EXPECT_EQ(fs.writes(), writes);
+  EXPECT_EQ(data("I8", 23, 8), 131070);  // ends at slot 131071, just below the base
+  Entry entry;
+  EXPECT_EQ(store.create_scalar_entry(Name::from("S"), entry, kIntegerScalar, slot), kGlobalRegionFull);
+  ASSERT_EQ(store.enter_block(), kOk);
+  EXPECT_EQ(scalar("S"), kBase);
+  EXPECT_EQ(find("I8"), kOk);
+  Entry big;
+  ASSERT_EQ(store.find_entry(Name::from("BIG"), big, slot), kOk);
+  EXPECT_EQ(entry_count(big), 32767);
+}
+
+TEST_F(DirectoryTest, CountsThatWouldNotReadBackAreRefusedAndNothingIsCreated) {
+  const StoreHeader before = store.header();
+  for (std::int32_t count : {8192, 8300, 8447, 32768, INT32_MAX, -1, INT32_MIN}) {
+    for (int kind : {23, 26, 28}) {
+      std::int32_t slot = 0;
+      EXPECT_EQ(store.create_data_entry(Name::from("A"), kind, count, slot), kBadCount) << count;
+    }
+  }
+  EXPECT_EQ(store.header().global_free, before.global_free);
+  EXPECT_EQ(find("A"), kNotFound);
+  EXPECT_EQ(data("A", 23, 8448), 1);
+  Entry entry;
+  std::int32_t slot = 0;
+  ASSERT_EQ(store.find_entry(Name::from("A"), entry, slot), kOk);
+  EXPECT_EQ(entry_count(entry), 8448);
+}
+
+TEST_F(DirectoryTest, KindsOutsideTheirRangeAreRefused) {
+  Entry entry;
+  std::int32_t slot = 0;
+  for (int kind : {12, 18, 23, 0}) {
+    EXPECT_EQ(store.create_scalar_entry(Name::from("X"), entry, kind, slot), kBadScalarKind) << kind;
+  }
+  for (int kind : {13, 17, 22, 29}) {
+    EXPECT_EQ(store.create_data_entry(Name::from("X"), kind, 1, slot), kBadScalarKind) << kind;
+  }
+  EXPECT_EQ(store.header().global_free, 1);
+}
+
+TEST_F(DirectoryTest, TheGlobalRegionIsSearchedFirstAndHidesABlockEntry) {
+  scalar("G");
+  ASSERT_EQ(store.enter_block(), kOk);
+  const std::int32_t inner = scalar("B");
+  scalar("G");  // a block entry of the global name
+  std::int32_t slot = 0;
+  EXPECT_EQ(find("G", &slot), kOk);
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(find("B", &slot), kOk);
+  EXPECT_EQ(slot, inner);
+  EXPECT_EQ(find("g"), kNotFound);  // names differ by case
+}
+
+TEST_F(DirectoryTest, LeavingTheOuterBlockReleasesItsEntriesForGood) {
+  scalar("G");
+  ASSERT_EQ(store.enter_block(), kOk);
+  const std::int32_t old_slot = scalar("OLD");
+  ASSERT_EQ(find("OLD"), kOk);  // now in the lookup cache
+  ASSERT_EQ(store.leave_block(), kOk);
+  EXPECT_EQ(store.header().block_free, kBase);
+  EXPECT_EQ(store.header().block_last, 0);
+  EXPECT_EQ(find("OLD"), kNotFound);
+  ASSERT_EQ(store.enter_block(), kOk);
+  EXPECT_EQ(find("OLD"), kNotFound);
+  ASSERT_EQ(find("OLD"), kNotFound);
+  EXPECT_EQ(scalar("NEW"), old_slot);
+  EXPECT_EQ(find("OLD"), kNotFound);
+  std::int32_t slot = 0;
+  EXPECT_EQ(find("NEW", &slot), kOk);
+  EXPECT_EQ(slot, old_slot);
+}
+
+TEST_F(DirectoryTest, TheLookupCacheNeverGivesAnEntryOfAnotherName) {
+  ASSERT_EQ(store.enter_block(), kOk);
+  scalar("X");
+  const std::int32_t y = scalar("Y");
+  ASSERT_EQ(find("Y"), kOk);
+  ASSERT_EQ(store.leave_block(), kOk);
+  ASSERT_EQ(store.enter_block(), kOk);
+  scalar("X");
+  EXPECT_EQ(scalar("Z"), y);
+  EXPECT_EQ(find("Y"), kNotFound);
+}
+
+// Global-region chains that a walk must not follow: it stops with 1 and
+// still finds the names before the bad link.
+TEST_F(DirectoryTest, WalksStopAtLinksThatDoNotAdvanceOrLeaveTheRegion) {
+  struct Case {
+    const char* what;
+    std::int32_t bad_link;
+  };
+  const Case cases[] = {
+      {"loops to itself", 2}, {"goes back", 1}, {"goes past the free slot", 9}, {"blank", 0x20202020},
+      {"negative", -3},
+  };
+  for (const Case& c : cases) {
+    StoreHeader h;
+    h.global_free = 5;
+    h.global_last = 4;
+    h.block_level = 1;
+    h.highest_record = 1;
+    std::string slots = header_bytes(h) + entry_bytes(13, 1, 0, "ONE", 0, 2) +
+                        entry_bytes(13, 1, 0, "TWO", 1, c.bad_link) + entry_bytes(13, 1, 0, "THREE", 2, 4) +
+                        entry_bytes(13, 1, 0, "FOUR", 3, 5);
+    reattach(slots);
+    EXPECT_EQ(find("TWO"), kOk) << c.what;
+    EXPECT_EQ(find("FOUR"), kNotFound) << c.what;
+    EXPECT_EQ(find("NONE"), kNotFound) << c.what;
+  }
+}
+
+TEST_F(DirectoryTest, BlockWalksStopAtBadLinksToo) {
+  for (std::int32_t bad_link : {kBase, kBase - 1, kBase + 9, 1}) {
+    StoreHeader h;
+    h.block_level = 2;
+    h.block_base = 8;
+    h.global_free = 1;
+    h.block_free = 11;
+    h.block_last = 10;
+    h.highest_record = 2;
+    std::string slots = header_bytes(h) + std::string(7 * kSlotSize, ' ') +
+                        entry_bytes(13, 1, 1, "ONE", 0, 9) + entry_bytes(13, 1, 2, "TWO", 8, bad_link == kBase ? 9 : bad_link) +
+                        entry_bytes(13, 1, 2, "THREE", 9, 11);
+    reattach(slots);
+    EXPECT_EQ(find("TWO"), kOk) << bad_link;
+    EXPECT_EQ(find("THREE"), kNotFound) << bad_link;
+  }
+}
+
+TEST_F(DirectoryTest, ACreationWhoseWriteFailsLeavesTheRegionAsItWas) {
+  for (int i = 1; i <= 7; ++i) scalar("S" + std::to_string(i));  // record 1 is full and pending
+  fs.fail_writes(ENOSPC);
+  Entry entry;
+  std::int32_t slot = 0;
+  EXPECT_EQ(store.create_scalar_entry(Name::from("S8"), entry, kIntegerScalar, slot), kWriteFailed);
+  EXPECT_EQ(store.create_data_entry(Name::from("T"), 28, 3, slot), kWriteFailed);
+  EXPECT_EQ(store.header().global_free, 8);
+  EXPECT_EQ(store.header().global_last, 7);
+  EXPECT_EQ(find("S7"), kOk);  // still in the write buffer
+  fs.clear_faults();
+  EXPECT_EQ(scalar("S8"), 8);
+  const std::string disk = detached();
+  EXPECT_EQ(slot_bytes(disk, 7), entry_bytes(13, 1, 0, "S7", 6, 8));
+  EXPECT_EQ(slot_bytes(disk, 8), entry_bytes(13, 1, 0, "S8", 7, 9));
+}
+
+}  // namespace
+}  // namespace qv::store
