@@ -8,3 +8,12 @@ add_test(NAME tool.installed_package
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/install-test
                  -DCONSUMER_DIR=${CMAKE_CURRENT_LIST_DIR}/consumer -DCXX=${CMAKE_CXX_COMPILER}
                  -P ${CMAKE_CURRENT_LIST_DIR}/install_consumer.cmake)
+
+# qv_tool_tests: the tool as a subprocess, and the C++ wrapper.
+file(GLOB qv_tool_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+add_executable(qv_tool_tests ${qv_tool_test_sources})
+target_link_libraries(qv_tool_tests PRIVATE qv GTest::gtest GTest::gtest_main)
+add_dependencies(qv_tool_tests qv_tool)
+target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_PATH="$<TARGET_FILE:qv_tool>"
+                                                 QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+gtest_discover_tests(qv_tool_tests DISCOVERY_TIMEOUT 60)

@@ -208,8 +208,11 @@ StoreReadResult read_store_file(const std::string& path) {
   }
   StoreImage image;
   image.block_level = level;
-  if (!walk_region(store, 1, global_free, image.variables, result.error)) return result;
-  if (level > 0 && !walk_region(store, base, block_free, image.variables, result.error)) return result;
+  if (!walk_region(store, 1, global_free, image.variables, result.error) ||
+      (level > 0 && !walk_region(store, base, block_free, image.variables, result.error))) {
+    result.error = path + ": " + result.error;
+    return result;
+  }
   result.image = std::move(image);
   return result;
 }

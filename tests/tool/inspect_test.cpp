@@ -1,0 +1,142 @@
+// Looking inside the files a program leaves: qv list, qv vars (also as
+// JSON), qv get and qv set.
+#include "tool_runner.h"
+
+namespace qvtest {
+namespace {
+
+using InspectTest = ToolTest;
+
+TEST_F(InspectTest, ListDecodesEveryRecordOfTheCountProgram) {
+  ASSERT_EQ(qv({"compile", example("count.qv"), "-o", "count.qvi"}).exit_code, 0);
+  ToolResult r = qv({"list", "count.qvi"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out,
+            "   1  D3: declare integer array N(1)\n"
+            "   2  BE: begin block\n"
+            "   3  ZU: I = 0:integer\n"
+            "   4  WH: while I < 3:integer\n"
+            "   5  SP: jump to 11\n"
+            "   6  ZU: I = [I 1:integer +]\n"
+            "   7  IF: if I = 2:integer\n"
+            "   8  SP: jump to 10\n"
+            "   9  RU: run 'say two'\n"
+            "  10  SP: jump to 4\n"
+            "  11  EN: end block\n"
+            "  12  PE: end of program\n");
+}
+
+TEST_F(InspectTest, ListShowsConstantsOfEveryTypeOperatorsAndTargets) {
+  write("p.qv",
+        "DIMCH T(2)\n"
+        "BEGIN\n"
+        "A(3) = -(B + 2.5) * 1E2 / 1.5D0\n"
+        "G := (1,-2) - 59\n"
+        "S = 'A;B'\n"
+        "IF ('X' <> S) THEN\n"
+        "ENDIF\n"
+        "END\n");
+  ToolResult r = qv({"list", "p.qv"});  // a source program is compiled first
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("D8: declare character array T(2)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ZU: A(3) = [B 2.5:real + NEG 100:real * 1.5:double /]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ZG: G := [(1,-2):complex 59:integer -]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("ZU: S = 'A;B'"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("IF: if 'X' <> S"), std::string::npos) << r.out;
+}
+
+TEST_F(InspectTest, VarsListsNameTypeShapeLevelAndValue) {
+  write("p.qv",
+        "DIMI4 A(3)\n"
+        "DIMCX Z(1)\n"
+        "BEGIN\n"
+        "A(2) = 7\n"
+        "Z(1) = (1.5,-2)\n"
+        "D := 0.1D0\n"
+        "S := 'hi there'\n"
+        "END\n");
+  ASSERT_EQ(qv({"run", "--store", "s.qvs", "p.qv"}).exit_code, 0);
+  ToolResult text = qv({"vars", "s.qvs"});
+  EXPECT_EQ(text.exit_code, 0);
+  EXPECT_EQ(text.out,
+            "A     integer    array(3)      level 0  [undefined, 7, undefined]\n"
+            "Z     complex    array(1)      level 0  [(1.5,-2)]\n"
+            "D     double     scalar        level 0  0.1\n"
+            "S     character  scalar        level 0  'hi there'\n");
+  ToolResult json = qv({"vars", "--json", "s.qvs"});
+  EXPECT_EQ(json.exit_code, 0);
+  EXPECT_EQ(json.out,
+            "{\"block_level\":0,\"variables\":["
+            "{\"name\":\"A\",\"type\":\"integer\",\"type_code\":3,\"array\":true,\"dimension\":3,\"level\":0,"
+            "\"value\":[null,7,null]},"
+            "{\"name\":\"Z\",\"type\":\"complex\",\"type_code\":7,\"array\":true,\"dimension\":1,\"level\":0,"
+            "\"value\":[{\"re\":1.5,\"im\":-2}]},"
+            "{\"name\":\"D\",\"type\":\"double\",\"type_code\":6,\"array\":false,\"level\":0,\"value\":0.1},"
+            "{\"name\":\"S\",\"type\":\"character\",\"type_code\":8,\"array\":false,\"level\":0,"
+            "\"value\":\"hi there\"}]}\n");
+}
+
+TEST_F(InspectTest, VarsRefusesAFileThatHoldsNoStore) {
+  write("junk.qvs", std::string(256, 'x'));
+  ToolResult r = qv({"vars", "junk.qvs"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("junk.qvs"), std::string::npos);
+  EXPECT_EQ(qv({"vars", "missing.qvs"}).exit_code, 1);
+}
+
+TEST_F(InspectTest, SetAndGetThroughTheShell) {
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"N", "-12", "-12"}, {"R", "2.5", "2.5"}, {"E", "1e3", "1000"}, {"T", "'a text'", "'a text'"}, {"lower", "1", "1"},
+  };
+  for (const Case& c : cases) {
+    ToolResult set = qv({"set", "s.qvs", c.name, c.value});
+    EXPECT_EQ(set.exit_code, 0) << c.name << set.err;
+    ToolResult get = qv({"get", "s.qvs", c.name});
+    EXPECT_EQ(get.exit_code, 0) << c.name << get.err;
+    EXPECT_EQ(get.out, std::string(c.shown) + "\n") << c.name;
+  }
+  // An existing variable keeps its type.
+  ASSERT_EQ(qv({"set", "s.qvs", "N", "7.9"}).exit_code, 0);
+  EXPECT_EQ(qv({"get", "s.qvs", "N"}).out, "7\n");
+}
+
+TEST_F(InspectTest, GetShowsArraysElementsAndExactDoubles) {
+  write("p.qv", "DIMI4 A(2)\nDIMR8 D(2)\nBEGIN\nA(1) = 4\nD(2) = 0.1D0\nEND\n");
+  ASSERT_EQ(qv({"run", "--store", "s.qvs", "p.qv"}).exit_code, 0);
+  EXPECT_EQ(qv({"get", "s.qvs", "A"}).out, "[4, undefined]\n");
+  EXPECT_EQ(qv({"get", "s.qvs", "A(1)"}).out, "4\n");
+  EXPECT_EQ(qv({"get", "s.qvs", "A(2)"}).out, "undefined\n");
+  EXPECT_EQ(qv({"get", "s.qvs", "D(2)"}).out, "0.1\n");
+  ASSERT_EQ(qv({"set", "s.qvs", "A(2)", "9"}).exit_code, 0);
+  EXPECT_EQ(qv({"get", "s.qvs", "A"}).out, "[4, 9]\n");
+}
+
+TEST_F(InspectTest, GetAndSetReportTheLibrarysStatus) {
+  ASSERT_EQ(qv({"set", "s.qvs", "N", "1"}).exit_code, 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"get", "s.qvs", "NOPE"}, 1, "no variable of that name exists"},
+      {{"get", "s.qvs", "N(1)"}, 1, "an index is given to a name that is not an array"},
+      {{"set", "s.qvs", "N", "'text'"}, 1, "a text cannot be assigned to a numeric variable (qvbksc status 27)"},
+      {{"set", "s.qvs", "1X", "1"}, 1, "not a valid reference"},
+      {{"get", "missing.qvs", "N"}, 1, "missing.qvs"},
+      {{"set", "s.qvs", "N", "many"}, 2, "no integer, real or text"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = qv(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[2];
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[2] << ": " << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace qvtest

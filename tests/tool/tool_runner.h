@@ -1,0 +1,80 @@
+// Runs the qv tool as a user does, in a scratch directory of its own, and
+// gives back what it printed and its exit code.
+#pragma once
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace qvtest {
+
+struct ToolResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv-tool-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // A file in the scratch directory.
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  // Writes a file into the scratch directory and gives its path.
+  std::string write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name), std::ios::binary) << text;
+    return path(name);
+  }
+
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // The sample program of that name from examples/programs.
+  static std::string example(const std::string& name) { return std::string(QV_EXAMPLES_DIR) + "/programs/" + name; }
+
+  // Runs qv with the arguments in the scratch directory.
+  ToolResult qv(const std::vector<std::string>& args) const {
+    const std::string out = path(".stdout"), err = path(".stderr");
+    std::vector<std::string> argv_text = {QV_TOOL_PATH};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir_.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+        _exit(127);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    ToolResult r;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    r.out = read(out);
+    r.err = read(err);
+    return r;
+  }
+
+  std::string dir_;
+};
+
+}  // namespace qvtest
