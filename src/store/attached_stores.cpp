@@ -25,7 +25,7 @@ int AttachedStores::find(std::int32_t unit) const {
 }
 
 void Store::leave_no_store_current() {
-  Slot ignored;
+  Slot ignored = Slot::blank();
   cache_.drop_write_buffer();
   cache_.read_slot(ignored, kBufferSlot);
   stores_.set_current(kNoPosition);
@@ -37,7 +37,7 @@ void Store::leave_no_store_current() {
 // store's next mode-1 detach reports it.
 Status Store::save_current_store(std::int32_t unit) {
   if (const int p = stores_.current(); p != kNoPosition) {
-    Slot ignored;
+    Slot ignored = Slot::blank();
     if (cache_.write_slot(ignored, kBufferSlot) != kOk) {
       cache_.drop_write_buffer();
       stores_.at(p).write_lost = true;
@@ -96,7 +96,7 @@ Status Store::attach(std::int32_t unit, std::int32_t mode) {
 // makes the data durable, then record 1 is written and synced. Stops at the
 // first failure, leaving the header on disk as it was when possible.
 Status Store::write_header_durably(const Slot& image) {
-  Slot ignored;
+  Slot ignored = Slot::blank();
   if (Status s = cache_.write_slot(image, kHeaderSlot); s != kOk) return s;
   if (Status s = cache_.sync(); s != kOk) return s;
   if (Status s = cache_.write_slot(ignored, kBufferSlot); s != kOk) return s;
@@ -117,7 +117,7 @@ Status Store::detach(std::int32_t unit, std::int32_t mode) {
     if (mode == kDetachKeep) {
       status = write_header_durably(header_image(header_));
     } else if (mode == kDetachDelete) {
-      Slot ignored;
+      Slot ignored = Slot::blank();
       cache_.write_slot(ignored, kBufferSlot);  // the file is deleted: a failure loses nothing
     }
     // Mode 3: the pending record is dropped, so it can never reach the
