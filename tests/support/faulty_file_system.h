@@ -7,6 +7,10 @@
 //   fs.fail_writes(ENOSPC, 3);                 // the writes after the next 3
 //   fs.fail_syncs(EIO);  fs.fail_reads(EIO);   // likewise for syncs, reads
 //   fs.fail_opens(EACCES); fs.fail_closes(EIO); fs.fail_removes(EPERM);
+//   fs.fail_writes(EIO, 3, /*once=*/true);     // only the 4th write fails
+//   fs.fail_reads(EIO, 3, /*once=*/true);      // only the 4th read fails
+//   fs.tear_writes(ENOSPC, 100, 3);            // the 4th write puts only its
+//                                              // first 100 bytes, then fails
 //   fs.only_for("path");                       // faults and log for one path
 //   fs.clear_faults();                         // everything passes again
 //
@@ -18,6 +22,7 @@
 // file opened through it (declare it before the UnitTable that uses it).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,10 +48,25 @@ class FaultyFileSystem final : public channels::FileSystem {
   explicit FaultyFileSystem(channels::FileSystem& real = channels::platform_file_system())
       : real_(real) {}
 
-  // Every write fails with error after the next `succeed_first` writes.
-  void fail_writes(int error, int succeed_first = 0) { write_fault_ = {error, succeed_first}; }
-  void fail_syncs(int error, int succeed_first = 0) { sync_fault_ = {error, succeed_first}; }
-  void fail_reads(int error, int succeed_first = 0) { read_fault_ = {error, succeed_first}; }
+  // Every write fails with error after the next `succeed_first` writes
+  // (only the one write after them when once is set).
+  void fail_writes(int error, int succeed_first = 0, bool once = false) {
+    write_fault_ = {error, succeed_first, once};
+  }
+  void fail_syncs(int error, int succeed_first = 0, bool once = false) {
+    sync_fault_ = {error, succeed_first, once};
+  }
+  void fail_reads(int error, int succeed_first = 0, bool once = false) {
+    read_fault_ = {error, succeed_first, once};
+  }
+  // The write after the next `succeed_first` writes reaches the file with
+  // only its first keep_bytes bytes and then fails with error, as a write
+  // cut short by a full disk does; later writes pass.
+  void tear_writes(int error, std::size_t keep_bytes, int succeed_first = 0) {
+    write_fault_ = {error, succeed_first, true};
+    tear_keep_ = keep_bytes;
+    tearing_ = true;
+  }
   void fail_opens(int error) { open_error_ = error; }
   void fail_closes(int error) { close_error_ = error; }
   void fail_removes(int error) { remove_error_ = error; }
@@ -54,6 +74,7 @@ class FaultyFileSystem final : public channels::FileSystem {
   void only_for(std::string path) { only_path_ = std::move(path); }
   void clear_faults() {
     write_fault_ = sync_fault_ = read_fault_ = {};
+    tearing_ = false;
     open_error_ = close_error_ = remove_error_ = 0;
   }
 
@@ -82,6 +103,7 @@ class FaultyFileSystem final : public channels::FileSystem {
   struct Fault {
     int error = 0;
     int succeed_first = 0;
+    bool once = false;  // strike one call only, then let every call pass
     // The error for this call (0 to let it pass), counting the call.
     int strike() {
       if (error == 0) return 0;
@@ -89,7 +111,9 @@ class FaultyFileSystem final : public channels::FileSystem {
         --succeed_first;
         return 0;
       }
-      return error;
+      const int struck = error;
+      if (once) error = 0;
+      return struck;
     }
   };
 
@@ -110,7 +134,12 @@ class FaultyFileSystem final : public channels::FileSystem {
     }
     int write_at(std::uint64_t offset, const void* data, std::size_t size) override {
       int result = fs_.strike(fs_.write_fault_, path_);
-      if (result == 0) result = inner_->write_at(offset, data, size);
+      if (result == 0) {
+        result = inner_->write_at(offset, data, size);
+      } else if (fs_.tearing_) {
+        fs_.tearing_ = false;
+        inner_->write_at(offset, data, std::min(size, fs_.tear_keep_));
+      }
       fs_.log({Call::kWrite, offset, size, result, path_});
       return result;
     }
@@ -148,6 +177,8 @@ class FaultyFileSystem final : public channels::FileSystem {
 
   channels::FileSystem& real_;
   Fault write_fault_, sync_fault_, read_fault_;
+  bool tearing_ = false;      // the next failing write puts a part first
+  std::size_t tear_keep_ = 0;
   int open_error_ = 0, close_error_ = 0, remove_error_ = 0;
   std::string only_path_;
   std::vector<Event> events_;

@@ -1,0 +1,76 @@
+// Interpreter harness: the input is an intermediate file of whole 800-byte
+// records (the last one blank-padded). The first byte of each record picks
+// its tag from the real ones, so that most records get past the dispatch;
+// a first byte of kRawTag or above leaves the record's own first three
+// bytes. The program runs, as a host runs it, against a small store with a
+// few variables, with a bound on its work; the store must attach again
+// after a mode-1 detach.
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "compiler/program_record.h"
+#include "fuzz_host.h"
+#include "hostapi/assignment.h"
+#include "hostapi/declaration.h"
+
+namespace qv::fuzz {
+namespace {
+
+using compiler::kRecordLength;
+
+// The tags a record's first byte picks from.
+constexpr std::array<std::string_view, 16> kTags = {
+    compiler::kTagDeclareInteger, compiler::kTagDeclareReal, compiler::kTagDeclareRealE,
+    compiler::kTagDeclareDouble,  compiler::kTagDeclareComplex, compiler::kTagDeclareCharacter,
+    compiler::kTagBlockStart,     compiler::kTagBlockEnd,    compiler::kTagCommand,
+    compiler::kTagIf,             compiler::kTagWhile,       compiler::kTagJump,
+    compiler::kTagAssign,         compiler::kTagAssignGlobal, compiler::kTagProgramEnd,
+    compiler::kTagComment};
+// A first byte from here up keeps the record's own tag bytes.
+constexpr std::uint8_t kRawTag = 0xF0;
+
+// Records of one input, at most: the program file stays small.
+constexpr std::size_t kMaxRecords = 64;
+
+// The intermediate file made of the input.
+std::string program_file(const std::uint8_t* data, std::size_t size) {
+  const std::size_t records = std::min(kMaxRecords, (size + kRecordLength - 1) / kRecordLength);
+  std::string file(records * kRecordLength, ' ');
+  std::copy_n(reinterpret_cast<const char*>(data), std::min(size, file.size()), file.begin());
+  for (std::size_t r = 0; r < records; ++r) {
+    const auto pick = static_cast<std::uint8_t>(file[r * kRecordLength]);
+    if (pick < kRawTag) file.replace(r * kRecordLength, compiler::kTagLength, kTags[pick % kTags.size()]);
+  }
+  return file;
+}
+
+// The variables the store holds before the program runs.
+void fill_store(store::Store& store) {
+  hostapi::set_variable(store, kStoreUnit, "I", hostapi::tag_integer(7));
+  hostapi::set_variable(store, kStoreUnit, "R", hostapi::tag_real(2.5f));
+  hostapi::set_variable(store, kStoreUnit, "C", hostapi::tag_characters("AB;CD"));
+  hostapi::declare_array(store, kStoreUnit, "A(5)", 3);
+  hostapi::declare_array(store, kStoreUnit, "T(3)", 8);
+  hostapi::declare_array(store, kStoreUnit, "Z(2)", 7);
+}
+
+}  // namespace
+}  // namespace qv::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace qv::fuzz;
+  FuzzHost host;
+  qv::Runtime& rt = host.runtime;
+  host.fs.put(std::string(kProgramFile), program_file(data, size));
+  require(host.open_program(kMustExist, kReadOnly) == qv::kOk, "the program file did not open");
+  require(host.open_store(kStoreUnit, kStoreFile, kReplace) == qv::kOk, "the store did not open");
+  require(rt.store.attach(kStoreUnit, kNewStore) == qv::kOk, "a new store could not be attached");
+  fill_store(rt.store);
+  run_program(host, kStoreUnit);
+  reattach(host, kStoreUnit, kStoreFile);
+  return 0;
+}

@@ -1,0 +1,127 @@
+// MemoryFileSystem: a FileSystem that keeps every file as bytes in memory,
+// for fuzzers and tests that must never touch the disk and must be fast.
+//
+//   qv::testing::MemoryFileSystem fs;           // declare it before the table
+//   qv::channels::UnitTable units(fs);
+//   fs.put("store.qvs", bytes);                 // a file with given contents
+//   fs.contents("store.qvs");                   // what a file holds now
+//
+// Files behave like POSIX files opened with pread/pwrite: a read past the
+// end delivers fewer bytes, a write past the end makes the file longer (the
+// gap reads as zero bytes). No file grows above the size limit: a write that
+// would end beyond it fails with EFBIG and changes nothing, as a real
+// file-size limit does, so a hostile store header cannot make a test eat all
+// memory. Removing a file that is still open keeps its bytes for the open
+// handles, as unlink does. The MemoryFileSystem must outlive every file
+// opened through it.
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channels/file_interface.h"
+
+namespace qv::testing {
+
+class MemoryFileSystem final : public channels::FileSystem {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+
+  // Default largest file: far above any store or program a test builds,
+  // far below what a test machine can hold.
+  static constexpr std::uint64_t kDefaultSizeLimit = std::uint64_t{64} << 20;
+
+  explicit MemoryFileSystem(std::uint64_t size_limit = kDefaultSizeLimit) : size_limit_(size_limit) {}
+
+  // Creates or replaces the file path with the given bytes.
+  void put(const std::string& path, std::string_view bytes) {
+    files_[path] = std::make_shared<Bytes>(bytes.begin(), bytes.end());
+  }
+  void put(const std::string& path, const Bytes& bytes) { files_[path] = std::make_shared<Bytes>(bytes); }
+
+  bool exists(const std::string& path) const { return files_.count(path) != 0; }
+
+  // The current bytes of path (empty when there is no such file).
+  Bytes contents(const std::string& path) const {
+    auto it = files_.find(path);
+    return it == files_.end() ? Bytes() : *it->second;
+  }
+
+  void set_size_limit(std::uint64_t bytes) { size_limit_ = bytes; }
+
+  // Opens path as the disposition asks; the empty path and a path ending
+  // in "/" are refused like a missing directory entry.
+  int open(const std::string& path, channels::Disposition disposition, bool read_only,
+           std::unique_ptr<channels::File>* file) override {
+    if (path.empty() || path.back() == '/') return ENOENT;
+    auto it = files_.find(path);
+    switch (disposition) {
+      case channels::Disposition::kOpenOrCreate:
+        break;
+      case channels::Disposition::kMustExist:
+        if (it == files_.end()) return ENOENT;
+        break;
+      case channels::Disposition::kMustNotExist:
+        if (it != files_.end()) return EEXIST;
+        break;
+      case channels::Disposition::kReplace:
+        if (it != files_.end()) it->second->clear();
+        break;
+    }
+    if (it == files_.end()) it = files_.emplace(path, std::make_shared<Bytes>()).first;
+    *file = std::make_unique<MemoryFile>(*this, it->second, read_only);
+    return 0;
+  }
+
+  int remove(const std::string& path) override {
+    return files_.erase(path) == 0 ? ENOENT : 0;
+  }
+
+ private:
+  class MemoryFile final : public channels::File {
+   public:
+    MemoryFile(MemoryFileSystem& fs, std::shared_ptr<Bytes> bytes, bool read_only)
+        : fs_(fs), bytes_(std::move(bytes)), read_only_(read_only) {}
+
+    int read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t* done) override {
+      *done = 0;
+      if (offset >= bytes_->size()) return 0;
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, bytes_->size() - offset));
+      std::memcpy(data, bytes_->data() + offset, n);
+      *done = n;
+      return 0;
+    }
+    int write_at(std::uint64_t offset, const void* data, std::size_t size) override {
+      if (read_only_) return EBADF;
+      if (offset > fs_.size_limit_ || size > fs_.size_limit_ - offset) return EFBIG;
+      const std::uint64_t end = offset + size;
+      if (end > bytes_->size()) bytes_->resize(static_cast<std::size_t>(end), 0);
+      if (size > 0) std::memcpy(bytes_->data() + offset, data, size);
+      return 0;
+    }
+    int sync() override { return 0; }
+    int size(std::uint64_t* bytes) override {
+      *bytes = bytes_->size();
+      return 0;
+    }
+    int close() override { return 0; }
+
+   private:
+    MemoryFileSystem& fs_;
+    std::shared_ptr<Bytes> bytes_;
+    bool read_only_;
+  };
+
+  std::map<std::string, std::shared_ptr<Bytes>> files_;
+  std::uint64_t size_limit_;
+};
+
+}  // namespace qv::testing
