@@ -1,0 +1,12 @@
+# Tests of the C interface beyond the GoogleTest program of this folder.
+
+# A C host compiled as C and linked against libqv.so only.
+add_executable(qv_store_header_c_test ${CMAKE_CURRENT_LIST_DIR}/store_header_c_test.c)
+target_link_libraries(qv_store_header_c_test PRIVATE qv)
+add_test(NAME exports.store_header_c COMMAND qv_store_header_c_test)
+
+# The library's dynamic symbol table is exactly the list of routines.
+add_test(NAME exports.symbol_table
+         COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:qv>
+                 -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/expected_exports.txt
+                 -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
