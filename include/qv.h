@@ -77,7 +77,9 @@ void qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
  *   mode 3 keeps the file without writing the header or pending data.
  * Status: 0 (also for unit 0, which closes nothing); 77 mode not 1, 2 or 3
  *   (nothing done); 81 closing failed, e.g. no file open on the unit (the
- *   store is detached all the same); 150 a record could not be written. */
+ *   store is detached all the same); 150 (mode 1) a record or the sync could
+ *   not be written, now or when another store became current earlier; it
+ *   outranks 81, and the store is detached all the same. */
 void qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* ---- Variables --------------------------------------------------------
@@ -188,7 +190,8 @@ void qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_
  *        of a name that is not an array;
  *   50   a character operand compared with a number;
  *   51, 53  the left, right operand names an array without index;
- *   52, 54  the left, right operand is an element of a non-array.
+ *   52, 54  the left, right operand is an element of a non-array;
+ *   83   a 256th block open at once (the compiler allows far fewer).
  * On failure the counter names the failing record; records executed
  * before it keep their effects. */
 void qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command, qv_int *record_counter, qv_int *status, qv_len command_len);
