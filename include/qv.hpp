@@ -146,7 +146,9 @@ inline constexpr Message kMessages[] = {
     {kCompile, 32, "ENDIF without a matching IF"},
     {kCompile, 33, "ENDDO without a matching WHILE"},
     {kCompile, 34, "statement of no known kind"},
+    {kCompile, 35, "more than 21 blocks (BEGIN, IF and WHILE together) open at once"},
     {kCompile, 36, "faulty declaration"},
+    {kCompile, 42, "reading the source failed"},
     {kCompile, 44, "only comments and declarations may come before the first BEGIN"},
     {kCompile, 45, "the program does not end with END"},
     // Variables, as the host routines and the running program meet them.
@@ -193,9 +195,9 @@ inline constexpr Message kMessages[] = {
     {kWrite | kRun, 49, "the index is below 1 or beyond the array's dimension, or the array does not exist"},
     // Running.
     {kRun, 11, "division by zero"},
-    {kRun, 12, "the expression needs more than 100 values at once, or is malformed"},
+    {kRun, 12, "the expression needs more than 100 values at once"},
     {kRun, 14, "a character variable cannot be used in arithmetic"},
-    {kRun, 15, "the value is no expression (such as %)"},
+    {kRun, 15, "a malformed expression (the value % among others)"},
     {kRun, 16, "a double and a complex value cannot be combined"},
     {kRun, 21, "complex values can only be compared with = or <>"},
     {kRun, 22, "unknown comparison operator"},
