@@ -17,6 +17,7 @@ constexpr std::int32_t kDetachAbandon = 3;  // keep the file, write nothing
 
 }  // namespace
 
+// The first position holding the unit.
 int AttachedStores::find(std::int32_t unit) const {
   for (int p = 1; p <= kMaxAttachedStores; ++p) {
     if (at(p).unit == unit) return p;
@@ -24,6 +25,7 @@ int AttachedStores::find(std::int32_t unit) const {
   return kNoPosition;
 }
 
+// Drops the pending record unwritten and forgets the read buffer.
 void Store::leave_no_store_current() {
   Slot ignored = Slot::blank();
   cache_.drop_write_buffer();

@@ -21,21 +21,33 @@ Link follow(std::int32_t link, std::int32_t from, std::int32_t region_free) {
   return Link::kNextOk;
 }
 
-// Slots taken by an entry of the kind with count elements, entry included.
+// Element widths of the data slots: 128 characters fill four whole slots;
+// 4-byte numbers go eight and 8-byte numbers four to a slot.
+constexpr std::int32_t kTextSlots = static_cast<std::int32_t>(Text128::size()) / kSlotSize;
+constexpr std::int32_t kFourBytesPerSlot = kSlotSize / 4;
+constexpr std::int32_t kEightBytesPerSlot = kSlotSize / 8;
+// The entry's own slot, and the one data slot a numeric array always has
+// (so that an array of count 0 still takes two slots).
+constexpr std::int32_t kEntrySlot = 1;
+constexpr std::int32_t kEntryAndFirstDataSlot = 2;
+
+// Slots taken by an entry of the kind with count elements, entry included;
+// divisions truncate toward zero.
 std::int64_t slots_for(int kind, std::int32_t count) {
   switch (kind) {
     case kCharacterScalar:
     case kCharacterArray:
-      return std::int64_t(count) * 4 + 1;
+      return std::int64_t(count) * kTextSlots + kEntrySlot;
     case kFirstNumericArray:
     case kFirstNumericArray + 1:
     case kFirstNumericArray + 2:
-      return (count - 1) / 8 + 2;
+      return (count - 1) / kFourBytesPerSlot + kEntryAndFirstDataSlot;
     default:  // the two arrays of 8-byte elements
-      return (count - 1) / 4 + 2;
+      return (count - 1) / kEightBytesPerSlot + kEntryAndFirstDataSlot;
   }
 }
 
+// The kinds that create_data_entry makes: the character scalar and arrays.
 bool is_data_kind(int kind) {
   return kind == kCharacterScalar || (kind >= kFirstNumericArray && kind <= kCharacterArray);
 }
@@ -127,6 +139,7 @@ Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, s
   return cache_.write_slot(entry.slot, slot);
 }
 
+// The entry becomes its region's newest; the free slot moves past its data.
 void Store::add_to_region(std::int32_t slot, std::int32_t next) {
   if (header_.block_level == 0) {
     header_.global_last = slot;
@@ -137,6 +150,7 @@ void Store::add_to_region(std::int32_t slot, std::int32_t next) {
   }
 }
 
+// A numeric scalar of one slot with a blank value, at the current level.
 Status Store::create_scalar_entry(const Name& name, Entry& entry, int kind, std::int32_t& slot) {
   if (kind < kFirstNumericScalar || kind > kLastNumericScalar) return kBadScalarKind;
   entry = new_entry(name, kind, 1, header_.block_level);
@@ -164,8 +178,9 @@ Status Store::create_data_entry(const Name& name, int kind, std::int32_t count, 
       if (Status s = write_text_element(d, i, blanks); s != kOk) return s;
     }
   } else {
-    const values::ValueBytes undefined = values::undefined_value(static_cast<std::uint8_t>(kind % 10)).bytes;
-    const bool wide = kind >= kFirstNumericArray + 3;
+    const auto type_code = static_cast<std::uint8_t>(kind - values::array_kind(0));
+    const values::ValueBytes undefined = values::undefined_value(type_code).bytes;
+    const bool wide = type_code == values::kDouble || type_code == values::kComplex;
     for (std::int32_t i = 1; i <= count; ++i) {
       Status s = kOk;
       if (wide) {
@@ -182,6 +197,7 @@ Status Store::create_data_entry(const Name& name, int kind, std::int32_t count, 
   return kOk;
 }
 
+// Puts the value into the entry image and writes the entry to its slot.
 Status Store::store_scalar_value(Entry& entry, const values::ValueBytes& value, std::int32_t slot) {
   std::memcpy(entry.slot.data() + entry_field::kValue, value.data(), value.size());
   return cache_.write_slot(entry.slot, slot);

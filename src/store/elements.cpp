@@ -38,11 +38,9 @@ bool text_slot_of(std::int32_t d, std::int32_t i, std::int32_t& slot) {
   return true;
 }
 
-}  // namespace
-
-// The status is the slot read's.
+// Reads an N-byte element; the status is the slot read's.
 template <std::size_t N>
-static Status read_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, FixedBytes<N>& value) {
+Status read_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, FixedBytes<N>& value) {
   Place place;
   if (!place_of<static_cast<std::int32_t>(N)>(d, i, place)) return kBadElementIndex;
   Slot slot;
@@ -54,7 +52,7 @@ static Status read_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, Fixed
 // Reads the slot (a slot not yet in the file reads as blanks, whatever the
 // read's status), puts the bytes at their offset and writes the slot back.
 template <std::size_t N>
-static Status write_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, const FixedBytes<N>& value) {
+Status write_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, const FixedBytes<N>& value) {
   Place place;
   if (!place_of<static_cast<std::int32_t>(N)>(d, i, place)) return kBadElementIndex;
   Slot slot;
@@ -62,6 +60,8 @@ static Status write_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, cons
   std::memcpy(slot.data() + place.offset, value.data(), N);
   return cache.write_slot(slot, place.slot);
 }
+
+}  // namespace
 
 Status Store::read_element4(std::int32_t d, std::int32_t i, FixedBytes<4>& value) {
   return read_fixed(cache_, d, i, value);

@@ -16,9 +16,11 @@ constexpr std::int32_t kFirstRecord = record_of_slot(kHeaderSlot);
 
 }  // namespace
 
+// Empty buffers, no unit.
 SlotCache::SlotCache(channels::UnitTable& units, std::int32_t& highest_record)
     : units_(units), highest_record_(highest_record) {}
 
+// Whole-record I/O on the current unit.
 Status SlotCache::read_record(std::int32_t record, Record& data) {
   return units_.read_record(unit_, record, data.data(), data.size());
 }
@@ -110,6 +112,7 @@ Status SlotCache::write_slot(const Slot& in, std::int32_t slot) {
   return kOk;
 }
 
+// Syncs the current unit's file.
 Status SlotCache::sync() { return units_.sync(unit_) == kOk ? kOk : kWriteFailed; }
 
 }  // namespace qv::store

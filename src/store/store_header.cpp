@@ -13,6 +13,7 @@ bool last_entry_fits(std::int32_t last, std::int32_t first, std::int32_t free) {
 
 }  // namespace
 
+// Blanks, then the seven fields at offsets 0 to 24.
 Slot header_image(const StoreHeader& header) {
   Slot image = Slot::blank();
   store_i32(image.data() + header_field::kBlockLevel, header.block_level);
@@ -25,6 +26,7 @@ Slot header_image(const StoreHeader& header) {
   return image;
 }
 
+// The fields at offsets 0 to 24; the four bytes after them are not read.
 StoreHeader parse_header(const Slot& image) {
   StoreHeader header;
   header.block_level = load_i32(image.data() + header_field::kBlockLevel);
