@@ -27,19 +27,20 @@ enum { kReplace = 3, kMustExist = 1, kReadWrite = 0 };
 /* The command buffer's length, the longest command text. */
 enum { kCommandLength = 128 };
 
-/* The program: scalars made by assignment (":=" makes them global, so they
- * outlive the blocks), arrays declared by the host and one by the program
- * inside its block, a loop, a condition, commands, every numeric type. */
+/* The program: scalars made by assignment (":=" works at level 0: it makes
+ * and reads global scalars, which outlive the blocks), arrays declared by
+ * the host and one by the program inside its block, a loop, a condition,
+ * commands, every numeric type and a continued line. */
 static const char kProgram[] =
     "* end-to-end program: run on a new store, then again on the same store\n"
     "* after it was detached and attached again\n"
     "BEGIN\n"
     "  RUN 'start'\n"
     "  DIMI4 STEPS(3)\n"
-    "  I = 0\n"
+    "  I := 0\n"
     "  TOTAL := 0\n"
     "  WHILE (I < LIMIT) DO\n"
-    "    I = I + 1\n"
+    "    I := I + 1\n"
     "    TOTAL := TOTAL + I * 2\n"
     "  ENDDO\n"
     "  STEPS(1) = I\n"
@@ -180,8 +181,9 @@ static void log_variables(qv_int unit) {
   log_real(unit, "WAVE(1)");
   log_text(unit, "LABELS(1)");
   log_text(unit, "NOTE");
+  log_integer(unit, "I");
   log_integer(unit, "STEPS(1)"); /* gone with its block: status 1 */
-  log_integer(unit, "I");        /* likewise */
+  log_integer(unit, "LIMIT");    /* made by the host inside the block: likewise */
 }
 
 /* Declares the array text of the given type. */
@@ -220,6 +222,7 @@ static void session(void) {
   declare(store, "WAVE(2)", 7);
   declare(store, "LABELS(2)", 8);
   set_integer(store, "PASSES", 0);
+  set_real(store, "FACTOR", 1.0f); /* global; the program's command sets it */
 
   fprintf(transcript, "first run\n");
   CHECK_INT("commands of the first run", run_program(4), 3);
