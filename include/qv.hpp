@@ -368,6 +368,7 @@ inline qv_int compile(const SourceFile& source, const ProgramFile& program) {
 struct Description {
   qv_int type = 0;
   qv_int dimension = 0;
+  // An array declared with dimension 0 describes like a scalar.
   bool is_array() const noexcept { return dimension > 0; }
 };
 
@@ -375,7 +376,8 @@ struct Description {
 // by default: the store is complete on disk and can be attached again).
 class Store {
  public:
-  // How to attach: a new, empty store or an existing one.
+  // How to attach: a new, empty store (the file is created, or emptied if
+  // it exists) or an existing one.
   enum class Attach : qv_int { new_store = 1, existing = 2 };
   // How to detach: keep it complete on disk, delete it, or keep the file
   // without writing what is pending.

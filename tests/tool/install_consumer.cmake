@@ -1,9 +1,14 @@
 # Installs the build into a fresh prefix and builds a small consumer against
 # it, once through find_package and once through pkg-config, and runs both.
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCXX=... -P install_consumer.cmake
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DCXX=... [-DSANITIZE=ON] -P install_consumer.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
+# A library built with the sanitizers needs consumers built with them too.
+set(consumer_flags "")
+if(SANITIZE)
+  set(consumer_flags -fsanitize=address,undefined)
+endif()
 
 function(step)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -29,7 +34,7 @@ step(${prefix}/bin/qv --version)
 
 # find_package
 step(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix}
-     -DCMAKE_BUILD_RPATH=${prefix}/lib)
+     -DCMAKE_BUILD_RPATH=${prefix}/lib "-DCMAKE_CXX_FLAGS=${consumer_flags}")
 step(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
 step(${WORK_DIR}/cmake-build/consumer ${WORK_DIR})
 expect_consumer_output("${step_output}")
@@ -38,6 +43,6 @@ expect_consumer_output("${step_output}")
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 step(pkg-config --cflags --libs qv)
 separate_arguments(flags UNIX_COMMAND "${step_output}")
-step(${CXX} -std=c++20 ${CONSUMER_DIR}/consumer.cpp ${flags} -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/pc-consumer)
+step(${CXX} -std=c++20 ${consumer_flags} ${CONSUMER_DIR}/consumer.cpp ${flags} -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/pc-consumer)
 step(${WORK_DIR}/pc-consumer ${WORK_DIR})
 expect_consumer_output("${step_output}")

@@ -7,6 +7,7 @@ add_subdirectory(${CMAKE_SOURCE_DIR}/examples ${CMAKE_BINARY_DIR}/examples)
 add_test(NAME tool.installed_package
          COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DWORK_DIR=${CMAKE_BINARY_DIR}/install-test
                  -DCONSUMER_DIR=${CMAKE_CURRENT_LIST_DIR}/consumer -DCXX=${CMAKE_CXX_COMPILER}
+                 -DSANITIZE=${QV_SANITIZE}
                  -P ${CMAKE_CURRENT_LIST_DIR}/install_consumer.cmake)
 
 # qv_tool_tests: the tool as a subprocess, and the C++ wrapper.
