@@ -210,6 +210,7 @@ inline constexpr Message kMessages[] = {
     {kRun, 53, "the right side of the comparison is an array without an index"},
     {kRun, 54, "the right side of the comparison gives an index to a name that is not an array"},
     {kRun, 56, "the command is longer than the command buffer"},
+    {kRun, 83, "more than 255 blocks open at once"},
     {kRun, 58, "the record cannot be read (a jump outside the program, or a run past its end)"},
     {kRun, 63, "the record is no intermediate record"},
     {kStepLimit, 1, "the step limit must not be negative"},
