@@ -1,0 +1,32 @@
+// The programs of the workloads, written for each peer the way its users
+// write them, and the generated program of the compile workload in qv,
+// Lua and Tcl.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// W1: I = I + 1 and S = S + I * 0.5 while I < passes.
+std::string qv_loop_program(std::int32_t passes);
+std::string lua_loop_program(std::int32_t passes, bool locals);
+std::string tcl_loop_body(std::int32_t passes);  // a proc body or a global script
+
+// W2: each pass calls the host command TICK, which sets J = 2 * I.
+std::string qv_round_trip_program(std::int32_t passes);
+std::string lua_round_trip_program(std::int32_t passes);
+std::string tcl_round_trip_body(std::int32_t passes);
+
+// W4: about `lines` lines of assignments, IF and WHILE blocks and nested
+// BEGIN/END, the same program in each language. The qv text is counted in
+// lines, which is the figure all three are measured by.
+struct GeneratedProgram {
+  std::string qv;
+  std::string lua;
+  std::string tcl;
+  std::int32_t lines = 0;
+};
+GeneratedProgram generate_compile_program(std::int32_t lines);
+
+}  // namespace bench
