@@ -191,10 +191,20 @@ void qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_
  *   50   a character operand compared with a number;
  *   51, 53  the left, right operand names an array without index;
  *   52, 54  the left, right operand is an element of a non-array;
- *   83   a 256th block open at once (the compiler allows far fewer).
+ *   83   a 256th block open at once (the compiler allows far fewer);
+ *   151  the call executed as many records as the limit set with qvxstp
+ *        allows: the program is not finished, the counter is set so that
+ *        the next call continues exactly where this one stopped.
  * On failure the counter names the failing record; records executed
  * before it keep their effects. */
 void qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command, qv_int *record_counter, qv_int *status, qv_len command_len);
+
+/* ---- Extensions -------------------------------------------------------
+ * qvxstp sets how many records one call of qva2pk may execute before it
+ * returns with status 151 (0, the default, means no limit), so that a host
+ * can stop a program that runs away or run it in slices.
+ * Status: 0; 152 the limit is negative (the old limit stays). */
+void qvxstp(const qv_int *max_records, qv_int *status);
 
 #ifdef __cplusplus
 }

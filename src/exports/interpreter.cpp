@@ -12,3 +12,9 @@ QV_EXPORT void qva2pk(const qv_int* program_unit, const qv_int* store_unit, char
   *status = qv::process_runtime().interpreter.qva2pk(*program_unit, *store_unit, buffer, *record_counter);
 }
 QV_FORTRAN_ALIAS(qva2pk);
+
+// Sets how many records one call of qva2pk may execute (0: no limit).
+QV_EXPORT void qvxstp(const qv_int* max_records, qv_int* status) {
+  *status = qv::process_runtime().interpreter.set_record_limit(*max_records);
+}
+QV_FORTRAN_ALIAS(qvxstp);

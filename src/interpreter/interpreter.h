@@ -113,8 +113,9 @@ class Interpreter {
 
   // The most records one call of qva2pk executes before it returns with
   // kRecordLimitReached (0: no limit), so that a host or a test can stop a
-  // program that never reaches a command.
-  void set_record_limit(std::int32_t records) { record_limit_ = records; }
+  // program that never reaches a command, or run it in slices. A negative
+  // limit is refused with kNegativeRecordLimit and the old one stays.
+  Status set_record_limit(std::int32_t records);
 
  private:
   // Fetches one condition operand starting at p, by its first byte.

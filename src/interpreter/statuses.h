@@ -14,6 +14,8 @@ inline constexpr Status kUnknownTag = 63;
 // The call executed as many records as its record limit allows; calling
 // again continues with the next record. Above every code a routine sets.
 inline constexpr Status kRecordLimitReached = 151;
+// qvxstp: a record limit below 0.
+inline constexpr Status kNegativeRecordLimit = 152;
 
 // Command records.
 inline constexpr Status kCommandTooLong = 56;

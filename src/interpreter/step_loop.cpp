@@ -29,6 +29,13 @@ bool advance(std::int32_t& counter) {
 
 }  // namespace
 
+// 0 and the new limit, or kNegativeRecordLimit with the old one kept.
+Status Interpreter::set_record_limit(std::int32_t records) {
+  if (records < 0) return kNegativeRecordLimit;
+  record_limit_ = records;
+  return kOk;
+}
+
 // Blank-fills, then reads through the program unit remembered for the call.
 Status Interpreter::read_program_record(std::int32_t number) {
   return compiler::read_program_record(units_, program_unit_, record_, number);
