@@ -187,6 +187,28 @@ static void test_variables_across_attach(void) {
   CHECK_INT("the deleted store is gone", host_file_size(path), -1);
 }
 
+/* A store on a read-only open: its records cannot be written, and the
+ * detach that must write them says so instead of reporting success. */
+static void test_read_only_store(void) {
+  qv_int unit = kStoreUnit, mode = 1, status = -1;
+  char path[HOST_PATH_SIZE];
+  host_path(path, folder, "readonly.qvs");
+  host_write_file(path, "");
+  CHECK_INT("open read-only", open_store(kStoreUnit, "readonly.qvs", kMustExist, kReadOnly), 0);
+  qv.qvbkis(&unit, &mode, &status);
+  CHECK_INT("attach a new store", status, 0);
+  qv_int value = 7;
+  char name[4];
+  host_fixed(name, sizeof name, "N");
+  qv.qvbksi(&unit, name, &value, &status, sizeof name);
+  qv_int set_status = status;
+  mode = 1;
+  qv.qvbkss(&unit, &mode, &status);
+  CHECK_INT("setting or detaching reports the lost write",
+            set_status == QV_STATUS_WRITE_FAILED || status == QV_STATUS_WRITE_FAILED, 1);
+  CHECK_INT("nothing was written", host_file_size(path), 0);
+}
+
 /* A source written with CR LF line ends, as editors on Windows write it,
  * compiles as the same program with LF ends does. */
 static void test_source_with_crlf(void) {
@@ -237,6 +259,7 @@ int main(int argc, char **argv) {
 #endif
   test_opening_and_closing();
   test_variables_across_attach();
+  test_read_only_store();
   test_source_with_crlf();
   return host_result();
 }
