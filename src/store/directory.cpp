@@ -64,9 +64,29 @@ Entry new_entry(const Name& name, int kind, std::int32_t count, std::int32_t lev
 
 }  // namespace
 
+// Walks one region's chain from first for the name. kOk with s on the
+// entry; kNotFound when the chain ends at the region's end (or the region
+// is empty); kSearchIncomplete when a slot inside the region cannot be
+// read or a link does not advance within the region.
+Status Store::walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,
+                          std::int32_t& s) {
+  s = first;
+  for (;;) {
+    if (cache_.read_slot(entry.slot, s) != kOk) return s < free ? kSearchIncomplete : kNotFound;
+    if (entry.name() == name) return kOk;
+    switch (follow(entry.next(), s, free)) {
+      case Link::kRegionEnd: return kNotFound;
+      case Link::kBadLink: return s < free ? kSearchIncomplete : kNotFound;
+      case Link::kNextOk: s = entry.next(); break;
+    }
+  }
+}
+
 // Global region first, oldest entry first, then the block region when a
-// block is open and its region holds entries. A chain link that does not
-// advance or leaves its region ends that walk as a failed read would.
+// block is open and its region holds entries. A search that could not
+// look at every entry (a failed read, an impossible link) is not a "not
+// found": it reports kSearchIncomplete, so that no caller creates a second
+// entry of a name that may exist.
 Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
   const std::int32_t unit = cache_.unit();
   if (lookup_.found && lookup_.unit == unit && lookup_.name == name) {
@@ -82,30 +102,11 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     }
   }
   lookup_.found = false;
-  Status status = kNotFound;
   std::int32_t s = kFirstGlobalSlot;
-  for (;;) {
-    if (cache_.read_slot(entry.slot, s) != kOk) break;
-    if (entry.name() == name) {
-      status = kOk;
-      break;
-    }
-    const std::int32_t link = entry.next();
-    if (follow(link, s, header_.global_free) != Link::kNextOk) break;
-    s = link;
-  }
+  Status status = walk_region(name, entry, kFirstGlobalSlot, header_.global_free, s);
   if (status != kOk && header_.block_level > 0 && header_.block_free != header_.block_base) {
-    s = header_.block_base;
-    for (;;) {
-      if (cache_.read_slot(entry.slot, s) != kOk) break;
-      if (entry.name() == name) {
-        status = kOk;
-        break;
-      }
-      const std::int32_t link = entry.next();
-      if (follow(link, s, header_.block_free) != Link::kNextOk) break;
-      s = link;
-    }
+    const Status block = walk_region(name, entry, header_.block_base, header_.block_free, s);
+    if (block == kOk || status == kNotFound) status = block;
   }
   lookup_.unit = unit;
   lookup_.name = name;

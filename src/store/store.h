@@ -35,6 +35,10 @@ inline constexpr Status kCloseFailed = 81;
 inline constexpr Status kBadElementIndex = 82;
 // enter_block at the deepest level an entry's level byte can hold.
 inline constexpr Status kBlocksTooDeep = 83;
+// find_entry could not finish its search: a slot inside a region could not
+// be read, or a chain link leads nowhere it can lead in a sound file. The
+// name may exist, so no caller may take this as "not found" and create it.
+inline constexpr Status kSearchIncomplete = 85;
 // The block region has no limit of its own but cannot grow past the last
 // slot number; allocation there then reports the same status as a full
 // global region.
@@ -106,6 +110,9 @@ class Store {
   Status write_header_durably(const Slot& image);
   // Forgets both buffers and leaves no store current.
   void leave_no_store_current();
+  // Searches one region's chain, from its first slot up to its free slot.
+  Status walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,
+                     std::int32_t& s);
 
   channels::UnitTable& units_;
   StoreHeader header_;

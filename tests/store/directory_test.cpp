@@ -252,8 +252,9 @@ TEST_F(DirectoryTest, TheLookupCacheNeverGivesAnEntryOfAnotherName) {
   EXPECT_EQ(find("Y"), kNotFound);
 }
 
-// Global-region chains that a walk must not follow: it stops with 1 and
-// still finds the names before the bad link.
+// Global-region chains that a walk must not follow: it stops, still finds
+// the names before the bad link, and reports that it could not search the
+// rest (85), so that no caller creates a name that may exist behind it.
 TEST_F(DirectoryTest, WalksStopAtLinksThatDoNotAdvanceOrLeaveTheRegion) {
   struct Case {
     const char* what;
@@ -274,8 +275,8 @@ TEST_F(DirectoryTest, WalksStopAtLinksThatDoNotAdvanceOrLeaveTheRegion) {
                         entry_bytes(13, 1, 0, "FOUR", 3, 5);
     reattach(slots);
     EXPECT_EQ(find("TWO"), kOk) << c.what;
-    EXPECT_EQ(find("FOUR"), kNotFound) << c.what;
-    EXPECT_EQ(find("NONE"), kNotFound) << c.what;
+    EXPECT_EQ(find("FOUR"), kSearchIncomplete) << c.what;
+    EXPECT_EQ(find("NONE"), kSearchIncomplete) << c.what;
   }
 }
 
@@ -293,7 +294,7 @@ TEST_F(DirectoryTest, BlockWalksStopAtBadLinksToo) {
                         entry_bytes(13, 1, 2, "THREE", 9, 11);
     reattach(slots);
     EXPECT_EQ(find("TWO"), kOk) << bad_link;
-    EXPECT_EQ(find("THREE"), kNotFound) << bad_link;
+    EXPECT_EQ(find("THREE"), kSearchIncomplete) << bad_link;
   }
 }
 
