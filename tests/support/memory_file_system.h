@@ -49,6 +49,13 @@ class MemoryFileSystem final : public channels::FileSystem {
 
   bool exists(const std::string& path) const { return files_.count(path) != 0; }
 
+  // The paths of all files, in order.
+  std::vector<std::string> paths() const {
+    std::vector<std::string> out;
+    for (const auto& [path, bytes] : files_) out.push_back(path);
+    return out;
+  }
+
   // The current bytes of path (empty when there is no such file).
   Bytes contents(const std::string& path) const {
     auto it = files_.find(path);

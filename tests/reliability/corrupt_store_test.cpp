@@ -1,0 +1,212 @@
+// Store files that no library wrote: chains that loop, point backwards,
+// past the end or into the other region; impossible headers; entries of
+// unknown kinds, with negative or huge counts, or with levels above the
+// current level; files cut short. Attaching such a file either fails with
+// a status or gives a store on which every host call ends with a status,
+// and the library touches no file but the store's own.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hostapi/assignment.h"
+#include "hostapi/declaration.h"
+#include "hostapi/reading.h"
+#include "reliability/store_image.h"
+
+namespace qv::reliability {
+namespace {
+
+constexpr std::int32_t kUnit = 7;
+constexpr const char* kFile = "hostile.qvs";
+
+using store::StoreHeader;
+
+// Header of a store whose global region holds `free - 1` slots, the newest
+// entry at `last`, and `highest` records.
+StoreHeader global_header(std::int32_t free, std::int32_t last, std::int32_t highest) {
+  StoreHeader h;
+  h.global_free = free;
+  h.global_last = last;
+  h.highest_record = highest;
+  return h;
+}
+
+std::string int_value(std::int32_t v) { return le32(v) + "    "; }
+
+EntrySpec scalar(const char* name, std::int32_t previous, std::int32_t next, std::int32_t value = 5) {
+  EntrySpec e;
+  e.name = name;
+  e.value = int_value(value);
+  e.previous = previous;
+  e.next = next;
+  return e;
+}
+
+struct HostileStore {
+  const char* what;
+  std::string image;
+  bool may_attach;  // false: attaching in mode 2 must fail
+};
+
+std::vector<HostileStore> hostile_stores() {
+  std::vector<HostileStore> cases;
+  auto with_entries = [](StoreHeader h, std::vector<EntrySpec> entries) {
+    std::vector<std::string> slots = {header_slot(h)};
+    for (const EntrySpec& e : entries) slots.push_back(entry_slot(e));
+    return records_from(0, slots);
+  };
+  // Chains.
+  cases.push_back({"a link to itself", with_entries(global_header(10, 2, 1), {scalar("A", 0, 1), scalar("B", 1, 3)}), true});
+  cases.push_back({"a link backwards", with_entries(global_header(10, 3, 1),
+                                                    {scalar("A", 0, 2), scalar("B", 1, 1), scalar("C", 2, 10)}), true});
+  cases.push_back({"a link past the end of the file", with_entries(global_header(10, 1, 1), {scalar("A", 0, 5000)}), true});
+  cases.push_back({"a link past the region's free slot", with_entries(global_header(3, 1, 1), {scalar("A", 0, 9)}), true});
+  cases.push_back({"a link into the block region",
+                   with_entries(global_header(10, 1, 1), {scalar("A", 0, kNewBlockBase + 1)}), true});
+  cases.push_back({"a negative link", with_entries(global_header(10, 1, 1), {scalar("A", 0, -8)}), true});
+  {
+    // Block region entries whose previous links loop, at a level above
+    // the header's.
+    StoreHeader h;
+    h.block_level = 2;
+    h.block_free = kNewBlockBase + 3;
+    h.block_last = kNewBlockBase + 2;
+    h.highest_record = kNewBlockBase / 8 + 1;
+    EntrySpec a = scalar("IN1", kNewBlockBase + 2, kNewBlockBase + 1);
+    a.level = 9;
+    EntrySpec b = scalar("IN2", kNewBlockBase + 2, kNewBlockBase + 2);
+    b.level = 200;
+    EntrySpec c = scalar("IN3", kNewBlockBase + 5, kNewBlockBase + 3);
+    c.level = 3;
+    std::string image = records_from(0, {header_slot(h)});
+    image.resize(static_cast<std::size_t>(kNewBlockBase / 8) * kRecordBytes, ' ');
+    image += records_from(0, {entry_slot(a), entry_slot(b), entry_slot(c)});
+    cases.push_back({"block entries with looping links and levels above the current", image, true});
+  }
+  // Impossible headers.
+  auto bad_header = [&](const char* what, StoreHeader h) { cases.push_back({what, records_from(0, {header_slot(h)}), false}); };
+  StoreHeader h;
+  h.block_level = -1;
+  bad_header("a negative block level", h);
+  h = {};
+  h.block_level = 256;
+  bad_header("a block level above 255", h);
+  h = {};
+  h.block_base = 0;
+  bad_header("a block base of 0", h);
+  h = {};
+  h.global_free = h.block_base + 1;
+  bad_header("a global free slot above the block base", h);
+  h = {};
+  h.global_free = 0;
+  bad_header("a global free slot of 0", h);
+  h = {};
+  h.block_free = h.block_base - 1;
+  bad_header("a block free slot below the block base", h);
+  h = {};
+  h.global_last = 5;
+  bad_header("a newest entry in an empty region", h);
+  h = global_header(4, 4, 1);
+  bad_header("a newest entry at the free slot", h);
+  h = {};
+  h.highest_record = -3;
+  bad_header("a negative highest record", h);
+  cases.push_back({"a header of zero bytes", std::string(kRecordBytes, '\0'), false});
+  cases.push_back({"a record 1 of blanks", std::string(kRecordBytes, ' '), false});
+  cases.push_back({"an empty file", std::string(), false});
+  cases.push_back({"a file shorter than one record", header_slot(StoreHeader{}), false});
+  // Entries.
+  for (int kind : {0, 1, 12, 19, 22, 29, 99, 255}) {
+    EntrySpec e = scalar("A", 0, 2);
+    e.kind = kind;
+    cases.push_back({"an entry of an unknown kind", with_entries(global_header(2, 1, 1), {e}), true});
+  }
+  for (auto [low, high] : std::vector<std::pair<int, int>>{{0xff, 0xff}, {0x00, 0x80}, {0xff, 0x7f}, {0, 0}}) {
+    EntrySpec arr;
+    arr.kind = 23;
+    arr.count_low = static_cast<std::uint8_t>(low);
+    arr.count_high = static_cast<std::uint8_t>(high);
+    arr.name = "ARR";
+    arr.next = 3;
+    EntrySpec chars = arr;
+    chars.kind = 28;
+    chars.name = "TXT";
+    chars.previous = 1;
+    chars.next = 5;
+    cases.push_back({"arrays with negative, zero or huge counts",
+                     with_entries(global_header(5, 3, 1), {arr, EntrySpec{}, chars}), true});
+  }
+  {
+    EntrySpec e = scalar("A", 0, 2);
+    e.level = 7;
+    cases.push_back({"a global entry with a level above the current", with_entries(global_header(2, 1, 1), {e}), true});
+  }
+  cases.push_back({"a highest record beyond the file's end", with_entries(global_header(2, 1, 40), {scalar("A", 0, 2)}), true});
+  {
+    std::string image = with_entries(global_header(9, 8, 2), {scalar("A", 0, 2)});
+    cases.push_back({"a region that runs past the file's end", image, true});
+  }
+  return cases;
+}
+
+class CorruptStoreTest : public ::testing::TestWithParam<HostileStore> {};
+
+// The names the workload asks for: those of the hand-made files, and more.
+const std::vector<std::string> kNames = {"A", "B", "C", "IN1", "IN2", "IN3", "ARR(1)", "ARR(40000)", "TXT(1)", "TXT(2)", "NONE"};
+
+TEST_P(CorruptStoreTest, EveryCallEndsWithAStatus) {
+  const HostileStore& c = GetParam();
+  MemoryHost host;
+  host.fs.put(kFile, c.image);
+  Runtime& rt = host.runtime;
+  ASSERT_EQ(rt.units.open(kUnit, kFile, channels::kStoreRecordLength, 1, 0), kOk);
+  const Status attached = rt.store.attach(kUnit, 2);
+  if (!c.may_attach) {
+    EXPECT_NE(attached, kOk) << "an impossible store was attached";
+  }
+  if (attached != kOk) {
+    EXPECT_FALSE(rt.store.make_store_current(kUnit) == kOk) << "a refused store is attached";
+    return;
+  }
+
+  // Every kind of host call on every name; each must come back.
+  for (const std::string& name : kNames) {
+    std::int32_t dimension = 0, type = 0, value = 0;
+    hostapi::describe_variable(rt.store, kUnit, name, dimension, type);
+    hostapi::read_as_integer(rt.store, kUnit, name, value, type);
+    char text[64];
+    hostapi::read_as_text(rt.store, kUnit, name, text, type);
+    hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_integer(11));
+    hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_characters("text"));
+  }
+  // A global variable outlives the blocks left below.
+  const bool global = rt.store.header().block_level == 0;
+  const Status set_new = hostapi::set_variable(rt.store, kUnit, "NEWONE", hostapi::tag_integer(42));
+  hostapi::declare_array(rt.store, kUnit, "FRESH(3)", 3);
+  if (rt.store.enter_block() == kOk) {
+    hostapi::set_variable(rt.store, kUnit, "INNER", hostapi::tag_integer(1));
+    for (int i = 0; i < 3; ++i) rt.store.leave_block();
+  }
+
+  // Kept and attached again, it is still a store, with what was set.
+  const Status detached = rt.store.detach(kUnit, 1);
+  if (detached != kOk) return;
+  ASSERT_EQ(rt.units.open(kUnit, kFile, channels::kStoreRecordLength, 1, 0), kOk);
+  ASSERT_EQ(rt.store.attach(kUnit, 2), kOk) << "a store the library kept cannot be attached";
+  if (set_new == kOk && global) {
+    std::int32_t value = 0, type = 0;
+    EXPECT_EQ(hostapi::read_as_integer(rt.store, kUnit, "NEWONE", value, type), kOk);
+    EXPECT_EQ(value, 42);
+  }
+  EXPECT_EQ(rt.store.detach(kUnit, 3), kOk);
+  // No file but the store's own was made.
+  EXPECT_FALSE(host.fs.exists(""));
+  EXPECT_EQ(host.fs.paths(), std::vector<std::string>{kFile});
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, CorruptStoreTest, ::testing::ValuesIn(hostile_stores()));
+
+}  // namespace
+}  // namespace qv::reliability
