@@ -32,7 +32,8 @@ struct FixedText {
   // The first N characters of text, blank-padded when it is shorter.
   static FixedText from(std::string_view text) {
     FixedText t = blank();
-    std::memcpy(t.chars.data(), text.data(), std::min(N, text.size()));
+    // An empty view may point nowhere; memcpy must not see it.
+    if (!text.empty()) std::memcpy(t.chars.data(), text.data(), std::min(N, text.size()));
     return t;
   }
 
