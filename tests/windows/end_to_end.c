@@ -1,7 +1,8 @@
 /* A whole host session through the C interface, loading the library by
  * name: compile a program, run it with its commands, read and set
  * variables between commands, detach the store, attach it again and run the
- * program once more on it. It writes, in FOLDER:
+ * program once more on it, in slices of a few records a call. It writes, in
+ * FOLDER:
  *   program.src   the source program
  *   program.qvi   the intermediate file
  *   program.qvs   the store file after the last detach
@@ -23,6 +24,12 @@ static FILE *transcript;
 
 enum { kStoreUnit = 21, kProgramUnit = 22, kSourceUnit = 23 };
 enum { kReplace = 3, kMustExist = 1, kReadWrite = 0 };
+
+/* qva2pk's status when a call has executed its limit of records. */
+enum { kSliceDone = 151 };
+/* More calls of qva2pk than one run of the program can need, even in
+ * slices: the host gives up instead of looping for ever. */
+enum { kMostCalls = 100 };
 
 /* The command buffer's length, the longest command text. */
 enum { kCommandLength = 128 };
@@ -145,12 +152,17 @@ static int run_program(qv_int limit) {
   qv_int program = kProgramUnit, store = kStoreUnit, counter = 0, status = 0;
   char command[kCommandLength];
   int commands = 0;
-  for (;;) {
+  for (int calls = 1;; ++calls) {
+    if (calls > kMostCalls) {
+      CHECK_INT("calls of qva2pk for one run", calls, kMostCalls);
+      break;
+    }
     memset(command, '#', sizeof command);
     qv.qva2pk(&program, &store, command, &counter, &status, sizeof command);
     int length = trimmed(command, kCommandLength);
     fprintf(transcript, "record %d: status %d command [%.*s]\n", (int)counter, (int)status, length,
             command);
+    if (status == kSliceDone) continue; /* the record limit: go on where it stopped */
     if (!CHECK_INT("run status", status, 0) || length == 0) break;
     ++commands;
     if (length == 7 && memcmp(command, "'start'", 7) == 0) {
@@ -160,10 +172,6 @@ static int run_program(qv_int limit) {
       log_integer(store, "STEPS(1)");
       log_text(store, "LABELS(1)");
       set_real(store, "FACTOR", 0.5f);
-    }
-    if (commands > 10) {
-      CHECK_INT("commands of one run", commands, 3);
-      break;
     }
   }
   return commands;
@@ -240,8 +248,15 @@ static void session(void) {
   CHECK_INT("attach again", status, 0);
   log_variables(store);
 
-  fprintf(transcript, "second run\n");
+  /* The second run goes in slices of at most 4 records a call. */
+  qv_int limit = 4;
+  qv.qvxstp(&limit, &status);
+  CHECK_INT("set a record limit", status, 0);
+  fprintf(transcript, "second run, 4 records a call\n");
   CHECK_INT("commands of the second run", run_program(6), 3);
+  limit = 0;
+  qv.qvxstp(&limit, &status);
+  CHECK_INT("no record limit", status, 0);
   log_variables(store);
 
   mode = 1;
