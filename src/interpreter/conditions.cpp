@@ -36,7 +36,7 @@ Status Interpreter::fetch_character_constant(const ProgramRecord& record, std::s
                                              std::size_t limit) {
   std::size_t end = 0;
   if (find_character(kPartEndChar, record, p, limit, end) != kOk) return kNoPartEnd;
-  text = text_of<Text128::size()>(record.range(p + 1, end - 1));
+  text = Text128::from(record.range(p + 1, end - 1));
   p = end + 1;
   return kOk;
 }
@@ -124,7 +124,7 @@ Status Interpreter::evaluate_condition(const ProgramRecord& record, bool& result
   }
   // The two characters after the right operand's ";"; past the record's
   // end they read as blanks, which no operator is.
-  const auto op = text_of<compiler::kComparisonLength>(
+  const auto op = FixedText<compiler::kComparisonLength>::from(
       record.range(p, p + compiler::kComparisonLength - 1));
 
   const bool left_text = is_character_kind(left_.kind);

@@ -33,13 +33,6 @@ using compiler::kCharacterMarker;
 using compiler::kElementMarker;
 using compiler::kVariableMarker;
 
-// The first N characters of a record range, blank-padded; an empty range
-// (which points at no bytes) gives all blanks.
-template <std::size_t N>
-FixedText<N> text_of(std::string_view range) {
-  return range.empty() ? FixedText<N>::blank() : FixedText<N>::from(range);
-}
-
 // One operand of a condition, or an assignment's value: characters for the
 // character kinds (8, 18, 28), a typed value for kinds 3..7.
 struct Operand {
