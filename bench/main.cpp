@@ -2,8 +2,10 @@
 // process, checks that every peer computed what qv computed, and prints one
 // table with the ratio qv/peer and the targets.
 //
-//   qv_bench [--tiny] [--repetitions N] [--dir DIRECTORY] [--strict]
+//   qv_bench [--tiny] [--repetitions N] [--names N,N,...] [--only W1,W2,...]
+//            [--dir DIRECTORY] [--strict]
 //
+// --names sets the counts of W3, --only picks workloads (for profiling).
 // --tiny runs small sizes once (for CI: it checks that everything works and
 // agrees; the times mean nothing). --strict fails when a target is missed.
 // The exit status is 1 when a peer failed or disagreed.
@@ -148,20 +150,33 @@ int main(int argc, char** argv) {
   using namespace bench;
   Sizes sizes;
   bool strict = false;
+  bool tiny = false;
+  std::string only;  // workloads to run, such as "W1,W3"; empty: all
   int repetitions = 0;
   std::string dir;
   for (int a = 1; a < argc; ++a) {
     const std::string arg = argv[a];
     if (arg == "--tiny") {
       sizes = Sizes::tiny();
+      tiny = true;
     } else if (arg == "--strict") {
       strict = true;
     } else if (arg == "--repetitions" && a + 1 < argc) {
       repetitions = std::atoi(argv[++a]);
+    } else if (arg == "--names" && a + 1 < argc) {
+      sizes.name_counts.clear();
+      for (const char* p = argv[++a]; *p != 0;) {
+        char* end = nullptr;
+        sizes.name_counts.push_back(static_cast<std::int32_t>(std::strtol(p, &end, 10)));
+        p = *end == ',' ? end + 1 : end;
+        if (end == p && *p != 0) break;
+      }
+    } else if (arg == "--only" && a + 1 < argc) {
+      only = argv[++a];
     } else if (arg == "--dir" && a + 1 < argc) {
       dir = argv[++a];
     } else {
-      std::fprintf(stderr, "usage: qv_bench [--tiny] [--repetitions N] [--dir DIRECTORY] [--strict]\n");
+      std::fprintf(stderr, "usage: qv_bench [--tiny] [--repetitions N] [--names N,...] [--only W1,...] [--dir DIRECTORY] [--strict]\n");
       return 2;
     }
   }
@@ -180,21 +195,26 @@ int main(int argc, char** argv) {
   tcl_peer::initialise(argv[0]);
 
   std::printf("qv benchmark: minimum of %d repetitions%s, files in %s\n\n", sizes.repetitions,
-              sizes.repetitions == 1 ? " (tiny sizes)" : "", g_scratch.c_str());
+              tiny ? " (tiny sizes)" : "", g_scratch.c_str());
 
+  auto wanted = [&](const char* w) { return only.empty() || only.find(w) != std::string::npos; };
   // W1
+  if (wanted("W1")) {
   add_group("W1 loop compile", qv_peer::loop_compile(sizes), {});
   add_group("W1 loop run", qv_peer::loop_run(sizes),
             {{"Tcl proc", tcl_peer::loop(sizes, true)},
              {"Tcl global", tcl_peer::loop(sizes, false)},
              {"Lua globals", lua_peer::loop(sizes, false)},
              {"Lua locals", lua_peer::loop(sizes, true)}});
+  }
   // W2
+  if (wanted("W2"))
   add_group("W2 host round trips", qv_peer::round_trips(sizes),
             {{"Tcl proc", tcl_peer::round_trips(sizes)}, {"Lua", lua_peer::round_trips(sizes)}},
             sizes.round_trips, "call");
   // W3
   std::vector<double> qv_set_ns, qv_get_ns;
+  if (!wanted("W3")) sizes.name_counts.clear();
   for (std::int32_t n : sizes.name_counts) {
     const SetGet q = qv_peer::names(sizes, n);
     const SetGet t = tcl_peer::names(sizes, n);
@@ -208,10 +228,12 @@ int main(int argc, char** argv) {
   }
   // W4
   const GeneratedProgram program = generate_compile_program(sizes.program_lines);
+  if (wanted("W4"))
   add_group("W4 compile", qv_peer::compile(sizes, program),
             {{"Lua", lua_peer::compile(sizes, program)}, {"Tcl", tcl_peer::compile(sizes, program)}},
             program.lines, "line");
   // W5
+  if (wanted("W5"))
   add_group("W5 persistence", qv_peer::persistence(sizes), {{"SQLite", sqlite_peer::persistence(sizes)}});
 
   print_table();
@@ -225,8 +247,10 @@ int main(int argc, char** argv) {
     target("W3 set N=" + std::to_string(n), "Lua", 1.0);
     target("W3 get N=" + std::to_string(n), "Lua", 1.0);
   }
-  flat_target("W3 set", qv_set_ns.front(), qv_set_ns.back());
-  flat_target("W3 get", qv_get_ns.front(), qv_get_ns.back());
+  if (!qv_set_ns.empty()) {
+    flat_target("W3 set", qv_set_ns.front(), qv_set_ns.back());
+    flat_target("W3 get", qv_get_ns.front(), qv_get_ns.back());
+  }
   target("W4 compile", "Lua", 1.0);
   target("W5 persistence", "SQLite", 1.0);
 

@@ -23,6 +23,13 @@ enum class Disposition : std::int32_t {
   kReplace = 3,       // create it, or truncate it if it exists
 };
 
+// What tells two open files apart: equal for two handles on one file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class File {
  public:
   virtual ~File() = default;
@@ -36,6 +43,13 @@ class File {
   virtual int size(std::uint64_t* bytes) = 0;
   // Releases the handle; the object is not used afterwards.
   virtual int close() = 0;
+  // The file's identity, so that handles on one file can be kept coherent.
+  // A file that cannot tell it (the default) gets no record cache.
+  virtual int identity(FileIdentity* id) {
+    (void)id;
+    return kNoIdentity;
+  }
+  static constexpr int kNoIdentity = -1;
 };
 
 class FileSystem {

@@ -83,6 +83,15 @@ class PosixFile final : public File {
     return 0;
   }
 
+  // Device and inode number.
+  int identity(FileIdentity* id) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return errno;
+    id->device = static_cast<std::uint64_t>(st.st_dev);
+    id->file = static_cast<std::uint64_t>(st.st_ino);
+    return 0;
+  }
+
   // Releases the descriptor. An interrupted close has released it as well,
   // so EINTR is not retried (a retry could close someone else's descriptor).
   int close() override {

@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "channels/record_cache.h"
+
 namespace qv::channels {
 namespace {
 
@@ -50,6 +52,11 @@ struct UnitTable::OpenUnit {
   std::string path;
   std::int32_t record_length = 0;
   std::unique_ptr<File> file;
+
+  // Direct-access units whose file can tell its identity keep a cache of
+  // their records; units on one file keep each other's caches coherent.
+  std::unique_ptr<RecordCache> cache;
+  FileIdentity identity;
 
   // Line reader state of a sequential unit: buffer[pos, fill) is still to
   // be read, next_offset is where the next fetch starts.
@@ -105,6 +112,13 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
     Status s = fs_.open(entry->path, static_cast<Disposition>(opt1), read_only, &entry->file);
     if (s != kOk) return s;
     if (!entry->file) return EIO;
+    if (entry->direct_access() && entry->file->identity(&entry->identity) == kOk) {
+      entry->cache = std::make_unique<RecordCache>(static_cast<std::size_t>(record_length));
+      // The open may have emptied the file under another unit's cache.
+      for (auto& other : units_) {
+        if (other->cache && other->identity == entry->identity) other->cache->clear();
+      }
+    }
     units_.push_back(std::move(entry));
   } catch (const std::bad_alloc&) {
     return ENOMEM;
@@ -131,12 +145,14 @@ Status UnitTable::read_record(std::int32_t unit, std::int32_t record, std::uint8
   if (!u->direct_access() || record < 1 || length != static_cast<std::size_t>(u->record_length)) {
     return kBadRecord;
   }
+  if (u->cache && u->cache->read(record, data)) return kOk;
   std::array<std::uint8_t, kLongestRecord> staging;
   const std::uint64_t offset = std::uint64_t(record - 1) * std::uint64_t(u->record_length);
   std::size_t done = 0;
   if (Status s = u->file->read_at(offset, staging.data(), length, &done); s != kOk) return s;
   if (done != length) return kBadRecord;
   std::memcpy(data, staging.data(), length);
+  if (u->cache) u->cache->store(record, data);
   return kOk;
 }
 
@@ -149,7 +165,21 @@ Status UnitTable::write_record(std::int32_t unit, std::int32_t record, const std
     return kBadRecord;
   }
   const std::uint64_t offset = std::uint64_t(record - 1) * std::uint64_t(u->record_length);
-  return u->file->write_at(offset, data, length);
+  const Status s = u->file->write_at(offset, data, length);
+  if (u->cache) {
+    // A failed write leaves the record on disk unknown: it is read afresh.
+    for (auto& other : units_) {
+      if (!other->cache || other->identity != u->identity) continue;
+      if (other->record_length != u->record_length) {
+        other->cache->clear();
+      } else if (s == kOk) {
+        other->cache->store(record, data);
+      } else {
+        other->cache->forget(record);
+      }
+    }
+  }
+  return s;
 }
 
 // Makes everything written on the unit durable.

@@ -55,7 +55,9 @@ class UnitTable {
   // 0 when no file is open on it.
   std::int32_t record_length(std::int32_t unit) const;
 
-  // Whole-record access on a direct-access unit. A read of a record that
+  // Whole-record access on a direct-access unit. A record read or written
+  // once is read again from memory (see record_cache.h) as long as the
+  // file is only changed through this table. A read of a record that
   // does not lie wholly inside the file fails (kBadRecord, data untouched);
   // so does a record number below 1, a length other than the unit's record
   // length, or a sequential unit. Otherwise the status is 0 or the system's
