@@ -49,14 +49,16 @@ Status read_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, FixedBytes<N
   return s;
 }
 
-// Reads the slot (a slot not yet in the file reads as blanks, whatever the
-// read's status), puts the bytes at their offset and writes the slot back.
+// Reads the slot (a slot not yet in the file reads as blanks), puts the
+// bytes at their offset and writes the slot back. A slot of the file that
+// cannot be read gives kWriteFailed: writing it back blank but for this
+// element would lose its neighbours.
 template <std::size_t N>
 Status write_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, const FixedBytes<N>& value) {
   Place place;
   if (!place_of<static_cast<std::int32_t>(N)>(d, i, place)) return kBadElementIndex;
   Slot slot;
-  cache.read_slot(slot, place.slot);
+  if (cache.read_slot(slot, place.slot) != kOk && cache.holds(place.slot)) return kWriteFailed;
   std::memcpy(slot.data() + place.offset, value.data(), N);
   return cache.write_slot(slot, place.slot);
 }

@@ -103,9 +103,13 @@ Status SlotCache::write_slot(const Slot& in, std::int32_t slot) {
       if (Status s = write_out(false); s != kOk) return s;
       write_record_ = 0;
     }
-    if (r > highest_record_ || read_record(r, write_buffer_) != kOk || write_buffer_.is_blank()) {
+    // A record that exists but cannot be read is not taken as blank: its
+    // other seven slots would be lost when the buffer goes out.
+    if (r <= highest_record_ && read_record(r, write_buffer_) != kOk) {
       write_buffer_ = kBlankRecord;
+      return kWriteFailed;
     }
+    if (r > highest_record_ || write_buffer_.is_blank()) write_buffer_ = kBlankRecord;
     write_record_ = r;
   }
   std::memcpy(write_buffer_.data() + o, in.data(), kSlotSize);

@@ -50,8 +50,16 @@ class SlotCache {
   // Writes the slot through the write buffer, or flushes the write buffer
   // for slot -1. kWriteFailed when a record write failed; the record that
   // failed stays in the write buffer (nothing of it is lost while the store
-  // stays current) and the slot asked for is then not written.
+  // stays current) and the slot asked for is then not written. So is a slot
+  // of a record that exists in the file but cannot be read (kWriteFailed).
   Status write_slot(const Slot& in, std::int32_t slot);
+
+  // True when the slot's record is in the write buffer or in the file, so
+  // that a failed read of it is a failure and not a slot never written.
+  bool holds(std::int32_t slot) const {
+    const std::int32_t r = record_of_slot(slot);
+    return r == write_record_ || r <= highest_record_;
+  }
 
   // Forgets the write buffer without writing it (a record of a store that
   // is detached without its pending data, or one that could not be written).
