@@ -65,12 +65,15 @@ Entry new_entry(const Name& name, int kind, std::int32_t count, std::int32_t lev
 }  // namespace
 
 // Walks one region's chain from first for the name. kOk with s on the
-// entry; kNotFound when the chain ends at the region's end (or the region
-// is empty); kSearchIncomplete when a slot inside the region cannot be
-// read or a link does not advance within the region.
+// entry; kNotFound when the chain ends at the region's end, or at once for
+// an empty region (whose first slot may still hold an entry that a failed
+// session wrote without ever recording it in the header); kSearchIncomplete
+// when a slot inside the region cannot be read or a link does not advance
+// within the region.
 Status Store::walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,
                           std::int32_t& s) {
   s = first;
+  if (first >= free) return kNotFound;
   for (;;) {
     if (cache_.read_slot(entry.slot, s) != kOk) return s < free ? kSearchIncomplete : kNotFound;
     if (entry.name() == name) return kOk;
