@@ -14,9 +14,12 @@ Status Store::enter_block() {
 
 // At level 0 there is no block to leave and the store stays as it is.
 // Leaving level 1 empties the block region at once; a deeper level walks
-// back from the newest entry along the previous-entry links. A link that
-// does not go back, or leaves the region, ends the walk with status 1 and
-// the region as the last sound step left it.
+// back from the newest entry along the previous-entry links. An entry that
+// cannot be read, or a link that does not go back or leaves the region,
+// fails the leaving with its status and leaves the block open, its level
+// and region as they were: lowering the level while keeping entries that
+// the walk could not release would make the closed block's variables
+// findable in the block around it.
 Status Store::leave_block() {
   if (header_.block_level <= 0) return kOk;
   if (header_.block_level == 1) {
@@ -25,21 +28,34 @@ Status Store::leave_block() {
     header_.block_level = 0;
     return kOk;
   }
-  const std::int32_t level = --header_.block_level;
+  const StoreHeader before = header_;
+  const std::int32_t level = header_.block_level - 1;
+  Status status = kOk;
   while (header_.block_free != header_.block_base) {
     Entry entry;
-    if (Status s = cache_.read_slot(entry.slot, header_.block_last); s != kOk) return s;
-    if (entry.level() <= level) return kOk;
+    if (Status s = cache_.read_slot(entry.slot, header_.block_last); s != kOk) {
+      status = s;
+      break;
+    }
+    if (entry.level() <= level) break;
     if (header_.block_last == header_.block_base) {
       header_.block_last = 0;
       header_.block_free = header_.block_base;
-      return kOk;
+      break;
     }
     const std::int32_t previous = entry.previous();
-    if (previous < header_.block_base || previous >= header_.block_last) return kNotFound;
+    if (previous < header_.block_base || previous >= header_.block_last) {
+      status = kNotFound;
+      break;
+    }
     header_.block_free = header_.block_last;
     header_.block_last = previous;
   }
+  if (status != kOk) {
+    header_ = before;
+    return status;
+  }
+  header_.block_level = level;
   return kOk;
 }
 

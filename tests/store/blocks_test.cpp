@@ -107,7 +107,8 @@ TEST_F(BlocksTest, AnUnreadableNewestEntryEndsTheLeaveWithItsStatus) {
   open_store_file(kUnit, "s");
   ASSERT_EQ(store.attach(kUnit, 2), kOk);
   EXPECT_EQ(store.leave_block(), kNotFound);
-  EXPECT_EQ(store.header().block_level, 1);
+  EXPECT_EQ(store.header().block_level, 2);  // the block stays open, nothing released
+  EXPECT_EQ(store.header().block_free, kBase + 1);
 }
 
 TEST_F(BlocksTest, ABadPreviousLinkEndsTheLeaveWithOne) {
@@ -125,7 +126,7 @@ TEST_F(BlocksTest, ABadPreviousLinkEndsTheLeaveWithOne) {
     store_i32(entry.slot.data() + entry_field::kPrevious, bad);
     ASSERT_EQ(store.write_slot(entry.slot, slot), kOk);
     EXPECT_EQ(store.leave_block(), kNotFound) << bad;
-    EXPECT_EQ(store.header().block_level, 1);
+    EXPECT_EQ(store.header().block_level, 2);  // the block stays open
     EXPECT_EQ(store.header().block_last, slot) << bad;
   }
 }
