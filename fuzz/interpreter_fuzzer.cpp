@@ -3,7 +3,8 @@
 // its tag from the real ones, so that most records get past the dispatch;
 // a first byte of kRawTag or above leaves the record's own first three
 // bytes. The program runs, as a host runs it, against a small store with a
-// few variables, with a bound on its work; the store must attach again
+// few variables (and a block region near the file's start), with a bound
+// on its work; the store must attach again
 // after a mode-1 detach.
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "fuzz_host.h"
 #include "hostapi/assignment.h"
 #include "hostapi/declaration.h"
+#include "store/store_header.h"
 
 namespace qv::fuzz {
 namespace {
@@ -48,6 +50,21 @@ std::string program_file(const std::uint8_t* data, std::size_t size) {
   return file;
 }
 
+// The store starts as a file holding only a header whose block region
+// begins at this slot (a new store's begins at 131072, 4 MB into the
+// file): programs with blocks then cost a few records, not a thousand.
+constexpr std::int32_t kSmallBlockBase = 1024;
+
+std::string small_store_file() {
+  store::StoreHeader h;
+  h.block_base = h.block_free = kSmallBlockBase;
+  h.highest_record = 1;
+  store::Slot header = store::header_image(h);
+  std::string file(channels::kStoreRecordLength, ' ');
+  std::copy(header.bytes.begin(), header.bytes.end(), file.begin());
+  return file;
+}
+
 // The variables the store holds before the program runs.
 void fill_store(store::Store& store) {
   hostapi::set_variable(store, kStoreUnit, "I", hostapi::tag_integer(7));
@@ -67,8 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   qv::Runtime& rt = host.runtime;
   host.fs.put(std::string(kProgramFile), program_file(data, size));
   require(host.open_program(kMustExist, kReadOnly) == qv::kOk, "the program file did not open");
-  require(host.open_store(kStoreUnit, kStoreFile, kReplace) == qv::kOk, "the store did not open");
-  require(rt.store.attach(kStoreUnit, kNewStore) == qv::kOk, "a new store could not be attached");
+  host.fs.put(std::string(kStoreFile), small_store_file());
+  require(host.open_store(kStoreUnit, kStoreFile, kMustExist) == qv::kOk, "the store did not open");
+  require(rt.store.attach(kStoreUnit, kExistingStore) == qv::kOk, "the small store could not be attached");
   fill_store(rt.store);
   run_program(host, kStoreUnit);
   reattach(host, kStoreUnit, kStoreFile);
