@@ -9,7 +9,7 @@ if(qv_reliability_sources)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/reliability/helpers/crash_host.cpp)
     add_executable(qv_crash_host ${CMAKE_CURRENT_SOURCE_DIR}/reliability/helpers/crash_host.cpp)
     target_include_directories(qv_crash_host PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(qv_crash_host PRIVATE qv_runtime)
+    target_link_libraries(qv_crash_host PRIVATE qv)
     add_dependencies(qv_reliability_tests qv_crash_host)
     target_compile_definitions(qv_reliability_tests PRIVATE
       QV_CRASH_HOST="$<TARGET_FILE:qv_crash_host>")

@@ -1,0 +1,138 @@
+// A host killed at random moments: the crash host (helpers/crash_host.cpp)
+// runs sessions of a program that sets many variables, with a mode-1
+// detach and an attach between sessions, and is killed with SIGKILL after
+// a random few milliseconds, again and again on the same store. After
+// every kill the store file, attached in mode 2, must be readable, hold
+// every variable of the last session whose detach completed, each with a
+// value that it was really given, and no variable of a closed block.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "channels/scratch_dir.h"
+#include "hostapi/declaration.h"
+#include "hostapi/reading.h"
+#include "runtime/runtime.h"
+
+extern char** environ;
+
+namespace qv::reliability {
+namespace {
+
+constexpr std::int32_t kUnit = 21;
+// Kills in one run, and the longest a host lives before its kill.
+constexpr int kKills = 220;
+constexpr int kMaxLifeMs = 25;
+// The longest the first host may take for its first session.
+constexpr int kFirstSessionMs = 20000;
+// Variables the crash host's program sets (see helpers/crash_host.cpp).
+constexpr int kScalars = 30;
+constexpr int kElements = 30;
+constexpr int kTexts = 5;
+constexpr int kHostScalars = 5;
+// The generation noted last may lag the store by the one session whose
+// detach completed just before the kill, and the store's records may hold
+// values of the session after that.
+constexpr int kGenerationsAhead = 2;
+
+std::int32_t read_note(const std::string& path) {
+  const std::string text = channels::testing::read_file(path);
+  return text.empty() ? 0 : std::stoi(text);
+}
+
+// Checks the store after a kill; noted is the last generation the host
+// finished. Returns false once a check failed.
+bool store_is_sound(const std::string& store_path, std::int32_t noted) {
+  Runtime rt;
+  EXPECT_EQ(rt.units.open(kUnit, store_path, channels::kStoreRecordLength, 1, 0), kOk);
+  const Status attached = rt.store.attach(kUnit, 2);
+  EXPECT_EQ(attached, kOk) << "the store of generation " << noted << " cannot be attached";
+  if (attached != kOk) return false;
+  bool sound = rt.store.header().block_level == 0;
+  EXPECT_TRUE(sound) << "the kept store is inside a block";
+
+  // A value given in generation g to variable number i is g * 1000 + i.
+  auto check_int = [&](const std::string& name, std::int32_t i) {
+    std::int32_t value = 0, type = 0;
+    const Status s = hostapi::read_as_integer(rt.store, kUnit, name, value, type);
+    const std::int32_t gen = value / 1000;
+    const bool ok = s == kOk && value % 1000 == i && gen >= noted && gen <= noted + kGenerationsAhead;
+    EXPECT_TRUE(ok) << name << ": status " << s << ", value " << value << " after generation " << noted;
+    sound = sound && ok;
+  };
+  {
+    std::int32_t gen = 0, type = 0;
+    const Status s = hostapi::read_as_integer(rt.store, kUnit, "GEN", gen, type);
+    const bool ok = s == kOk && gen >= noted && gen <= noted + kGenerationsAhead;
+    EXPECT_TRUE(ok) << "GEN: status " << s << ", value " << gen << " after generation " << noted;
+    sound = sound && ok;
+  }
+  for (int i = 0; i < kScalars; ++i) check_int("V" + std::to_string(i), i);
+  for (int i = 1; i <= kElements; ++i) check_int("ARR(" + std::to_string(i) + ")", i);
+  for (int i = 0; i < kHostScalars; ++i) check_int("H" + std::to_string(i), i);
+  for (int i = 0; i < kTexts; ++i) {
+    char text[8];
+    std::int32_t type = 0;
+    const Status s = hostapi::read_as_text(rt.store, kUnit, "S" + std::to_string(i), text, type);
+    const bool ok = s == kOk && std::string(text, 5) == "hello";
+    EXPECT_TRUE(ok) << "S" << i << ": status " << s;
+    sound = sound && ok;
+  }
+  std::int32_t dimension = 0, type = 0;
+  const bool block_gone = hostapi::describe_variable(rt.store, kUnit, "B", dimension, type) != kOk;
+  EXPECT_TRUE(block_gone) << "the block variable B outlived its block";
+  rt.store.detach(kUnit, 3);
+  return sound && block_gone;
+}
+
+TEST(CrashTest, AKilledHostLeavesTheStoreOfItsLastDetach) {
+  channels::testing::ScratchDir dir;
+  const std::string store = dir.file("crash.qvs"), note = dir.file("crash.note");
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> life_ms(0, kMaxLifeMs);
+  std::int32_t last_noted = 0;
+  int checked = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    pid_t child = 0;
+    std::string host = QV_CRASH_HOST;
+    char* argv[] = {host.data(), const_cast<char*>(store.c_str()), const_cast<char*>(note.c_str()),
+                    const_cast<char*>(dir.path().c_str()), nullptr};
+    ASSERT_EQ(::posix_spawn(&child, host.c_str(), nullptr, nullptr, argv, environ), 0);
+    if (kill == 0) {
+      // The first session writes the whole gap up to the block region
+      // (4 MB); let it finish once, so that later kills meet a kept store.
+      for (int waited = 0; waited < kFirstSessionMs && !std::filesystem::exists(note); ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(life_ms(random)));
+    ::kill(child, SIGKILL);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the host ended by itself with code " << WEXITSTATUS(wstatus);
+
+    const std::int32_t noted = read_note(note);
+    ASSERT_GE(noted, last_noted) << "the note went backwards";
+    last_noted = noted;
+    if (noted == 0) continue;  // no session was complete yet
+    ++checked;
+    ASSERT_TRUE(store_is_sound(store, noted)) << "after kill " << kill;
+  }
+  // The kills fell on sessions that had finished before, not only on the
+  // first one.
+  EXPECT_GT(checked, kKills / 2);
+  RecordProperty("generations", last_noted);
+  std::printf("%d kills, %d stores checked, %d sessions completed\n", kKills, checked, last_noted);
+}
+
+}  // namespace
+}  // namespace qv::reliability
