@@ -39,10 +39,6 @@ constexpr int kScalars = 30;
 constexpr int kElements = 30;
 constexpr int kTexts = 5;
 constexpr int kHostScalars = 5;
-// The generation noted last may lag the store by the one session whose
-// detach completed just before the kill, and the store's records may hold
-// values of the session after that.
-constexpr int kGenerationsAhead = 2;
 
 std::int32_t read_note(const std::string& path) {
   const std::string text = channels::testing::read_file(path);
@@ -50,8 +46,10 @@ std::int32_t read_note(const std::string& path) {
 }
 
 // Checks the store after a kill; noted is the last generation the host
-// finished. Returns false once a check failed.
-bool store_is_sound(const std::string& store_path, std::int32_t noted) {
+// finished, started the last it began (the store's records may hold values
+// of sessions killed before their detach, and later sessions go on from
+// them). Returns false once a check failed.
+bool store_is_sound(const std::string& store_path, std::int32_t noted, std::int32_t started) {
   Runtime rt;
   EXPECT_EQ(rt.units.open(kUnit, store_path, channels::kStoreRecordLength, 1, 0), kOk);
   const Status attached = rt.store.attach(kUnit, 2);
@@ -65,14 +63,14 @@ bool store_is_sound(const std::string& store_path, std::int32_t noted) {
     std::int32_t value = 0, type = 0;
     const Status s = hostapi::read_as_integer(rt.store, kUnit, name, value, type);
     const std::int32_t gen = value / 1000;
-    const bool ok = s == kOk && value % 1000 == i && gen >= noted && gen <= noted + kGenerationsAhead;
+    const bool ok = s == kOk && value % 1000 == i && gen >= noted && gen <= started;
     EXPECT_TRUE(ok) << name << ": status " << s << ", value " << value << " after generation " << noted;
     sound = sound && ok;
   };
   {
     std::int32_t gen = 0, type = 0;
     const Status s = hostapi::read_as_integer(rt.store, kUnit, "GEN", gen, type);
-    const bool ok = s == kOk && gen >= noted && gen <= noted + kGenerationsAhead;
+    const bool ok = s == kOk && gen >= noted && gen <= started;
     EXPECT_TRUE(ok) << "GEN: status " << s << ", value " << gen << " after generation " << noted;
     sound = sound && ok;
   }
@@ -121,11 +119,12 @@ TEST(CrashTest, AKilledHostLeavesTheStoreOfItsLastDetach) {
     ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the host ended by itself with code " << WEXITSTATUS(wstatus);
 
     const std::int32_t noted = read_note(note);
+    const std::int32_t started = read_note(note + ".started");
     ASSERT_GE(noted, last_noted) << "the note went backwards";
     last_noted = noted;
     if (noted == 0) continue;  // no session was complete yet
     ++checked;
-    ASSERT_TRUE(store_is_sound(store, noted)) << "after kill " << kill;
+    ASSERT_TRUE(store_is_sound(store, noted, started)) << "after kill " << kill;
   }
   // The kills fell on sessions that had finished before, not only on the
   // first one.

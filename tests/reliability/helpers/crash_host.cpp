@@ -3,7 +3,8 @@
 // is killed): attach the store (mode 2, or mode 1 the first time), set the
 // generation GEN one higher than the store's, run the program to its end,
 // detach in mode 1, and only then note the generation in a side file
-// (written whole and renamed over the old one). Every value the program
+// (written whole and renamed over the old one). The generation is also
+// noted, in NOTE.started, before the session gives any value. Every value the program
 // gives variable number i in generation g is g * 1000 + i, so a checker
 // can tell a value that was really given from any other.
 //
@@ -110,6 +111,9 @@ int main(int argc, char** argv) {
     qv_int gen = 0;
     qvbkli(&kStoreUnit, "GEN", &gen, &type, &status, 3);
     gen = status == 0 ? gen + 1 : 1;
+    // Noted before any value of the generation can reach the file.
+    write_whole(note + ".started.tmp", std::to_string(gen));
+    if (::rename((note + ".started.tmp").c_str(), (note + ".started").c_str()) != 0) fail("renaming", errno);
     set_int("GEN", gen);
     for (int i = 0; i < kHostScalars; ++i) set_int("H" + std::to_string(i), gen * 1000 + i);
 
