@@ -31,6 +31,7 @@ void Store::leave_no_store_current() {
   cache_.drop_write_buffer();
   cache_.read_slot(ignored, kBufferSlot);
   stores_.set_current(kNoPosition);
+  index_.forget();
 }
 
 // Flushes the current store's pending record to its own unit, forgets the
@@ -47,6 +48,8 @@ Status Store::save_current_store(std::int32_t unit) {
     cache_.read_slot(ignored, kBufferSlot);
     stores_.at(p).saved_header = header_image(header_);
   }
+  // The index follows the current store only.
+  index_.forget();
   cache_.set_unit(unit);
   return kOk;
 }

@@ -21,6 +21,13 @@ Status Store::enter_block() {
 // the walk could not release would make the closed block's variables
 // findable in the block around it.
 Status Store::leave_block() {
+  const Status s = release_block_entries();
+  index_.block.truncate(header_.block_base, header_.block_free);
+  return s;
+}
+
+// The levels and the block region as leaving one block leaves them.
+Status Store::release_block_entries() {
   if (header_.block_level <= 0) return kOk;
   if (header_.block_level == 1) {
     header_.block_free = header_.block_base;

@@ -85,6 +85,54 @@ Status Store::walk_region(const Name& name, Entry& entry, std::int32_t first, st
   }
 }
 
+// The link that no region can hold as a sound entry's: four blanks, which
+// could make a record holding the entry read as blank.
+constexpr std::int32_t kBlankLink = 0x20202020;
+
+// The walk of walk_region over the whole chain, each entry read recorded
+// in the index. Only a chain that ends at the region's end is kept; one
+// that stops at a failed read or an impossible link (or a region that ends
+// below its first slot) serves the one search that built it.
+Status Store::build_region(RegionIndex& index, std::int32_t first, std::int32_t free) {
+  index.begin(first);
+  if (first >= free) {
+    if (first == free) index.finish(first);
+    return kNotFound;
+  }
+  Entry entry;
+  for (std::int32_t s = first;;) {
+    if (cache_.read_slot(entry.slot, s) != kOk) return s < free ? kSearchIncomplete : kNotFound;
+    const std::int32_t link = entry.next();
+    index.add(s, entry.name(), link);
+    switch (follow(link, s, free)) {
+      case Link::kRegionEnd:
+        if (link == kBlankLink) return kNotFound;
+        index.finish(link == free ? free : RegionIndex::kNoSlot);
+        return kNotFound;
+      case Link::kBadLink: return s < free ? kSearchIncomplete : kNotFound;
+      case Link::kNextOk: s = link; break;
+    }
+  }
+}
+
+// The index's answer; the entry is read again as the walk would read it.
+// An index that no longer holds the entry it names is dropped for the walk.
+Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, std::int32_t first,
+                            std::int32_t free, std::int32_t& s) {
+  if (!use_name_index_) return walk_region(name, entry, first, free, s);
+  Status end = kNotFound;
+  if (!index.built()) end = build_region(index, first, free);
+  const std::int32_t hit = index.find(name);
+  if (!index.built()) index.clear();  // it served this search only
+  if (hit == 0) return end;
+  if (cache_.read_slot(entry.slot, hit) != kOk || entry.name() != name) {
+    index.clear();
+    return walk_region(name, entry, first, free, s);
+  }
+  s = hit;
+  return kOk;
+}
+
 // Global region first, oldest entry first, then the block region when a
 // block is open and its region holds entries. A search that could not
 // look at every entry (a failed read, an impossible link) is not a "not
@@ -106,9 +154,9 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
   }
   lookup_.found = false;
   std::int32_t s = kFirstGlobalSlot;
-  Status status = walk_region(name, entry, kFirstGlobalSlot, header_.global_free, s);
+  Status status = search_region(index_.global, name, entry, kFirstGlobalSlot, header_.global_free, s);
   if (status != kOk && header_.block_level > 0 && header_.block_free != header_.block_base) {
-    const Status block = walk_region(name, entry, header_.block_base, header_.block_free, s);
+    const Status block = search_region(index_.block, name, entry, header_.block_base, header_.block_free, s);
     if (block == kOk || status == kNotFound) status = block;
   }
   lookup_.unit = unit;
@@ -144,13 +192,15 @@ Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, s
 }
 
 // The entry becomes its region's newest; the free slot moves past its data.
-void Store::add_to_region(std::int32_t slot, std::int32_t next) {
+void Store::add_to_region(const Name& name, std::int32_t slot, std::int32_t next) {
   if (header_.block_level == 0) {
     header_.global_last = slot;
     header_.global_free = next;
+    index_.global.appended(slot, name, next);
   } else {
     header_.block_last = slot;
     header_.block_free = next;
+    index_.block.appended(slot, name, next);
   }
 }
 
@@ -160,7 +210,7 @@ Status Store::create_scalar_entry(const Name& name, Entry& entry, int kind, std:
   entry = new_entry(name, kind, 1, header_.block_level);
   std::int32_t next = 0;
   if (Status s = allocate_slots(entry, 1, slot, next); s != kOk) return s;
-  add_to_region(slot, next);
+  add_to_region(name, slot, next);
   return kOk;
 }
 
@@ -197,7 +247,7 @@ Status Store::create_data_entry(const Name& name, int kind, std::int32_t count, 
       if (s != kOk) return s;
     }
   }
-  add_to_region(slot, next);
+  add_to_region(name, slot, next);
   return kOk;
 }
 

@@ -89,6 +89,18 @@ Status SlotCache::write_out(bool store_highest) {
 // Puts the slot into the write buffer, first exchanging the buffered record
 // for the slot's own when they differ.
 Status SlotCache::write_slot(const Slot& in, std::int32_t slot) {
+  const Status s = put_slot(in, slot);
+  if (index_ != nullptr) {
+    if (s != kOk) {
+      index_->forget();
+    } else if (slot >= 0) {
+      index_->slot_written(slot, in);
+    }
+  }
+  return s;
+}
+
+Status SlotCache::put_slot(const Slot& in, std::int32_t slot) {
   if (slot == kBufferSlot) {
     if (write_record_ == 0) return kOk;
     if (Status s = write_out(true); s != kOk) return s;

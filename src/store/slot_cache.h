@@ -10,6 +10,7 @@
 #include "common/fixed_text.h"
 #include "common/status.h"
 #include "store/entry.h"
+#include "store/name_index.h"
 
 namespace qv::store {
 
@@ -63,8 +64,15 @@ class SlotCache {
 
   // Forgets the write buffer without writing it (a record of a store that
   // is detached without its pending data, or one that could not be written).
-  void drop_write_buffer() { write_record_ = 0; }
+  void drop_write_buffer() {
+    write_record_ = 0;
+    if (index_ != nullptr) index_->forget();
+  }
   bool write_pending() const { return write_record_ != 0; }
+
+  // The name index to tell of every slot written, and to forget when a
+  // write fails (nullptr: none).
+  void set_name_index(NameIndex* index) { index_ = index; }
 
   // Makes the records written so far durable; kWriteFailed when it fails.
   Status sync();
@@ -74,6 +82,8 @@ class SlotCache {
   // below it; with store_highest, record 1 first receives the highest
   // record in its header field. The buffer is left as it is.
   Status write_out(bool store_highest);
+  // write_slot without telling the name index.
+  Status put_slot(const Slot& in, std::int32_t slot);
   Status write_record(std::int32_t record, const Record& data);
   // Reads a record into data; data is unchanged when the read fails.
   Status read_record(std::int32_t record, Record& data);
@@ -86,6 +96,7 @@ class SlotCache {
   std::int32_t read_valid_ = 0;
   Record write_buffer_ = Record::blank();
   std::int32_t write_record_ = 0;
+  NameIndex* index_ = nullptr;
 };
 
 }  // namespace qv::store

@@ -4,7 +4,7 @@
 namespace qv::store {
 
 // No store attached and none current; the buffers are empty.
-Store::Store(channels::UnitTable& units) : units_(units) {}
+Store::Store(channels::UnitTable& units) : units_(units) { cache_.set_name_index(&index_); }
 
 Status Store::read_slot(Slot& out, std::int32_t slot) { return cache_.read_slot(out, slot); }
 

@@ -101,10 +101,18 @@ class Store {
   // assignment with the level lowered for the length of one record.
   void set_block_level(std::int32_t level) { header_.block_level = level; }
 
+  // Whether find_entry answers from the name index (the default) or walks
+  // the regions every time; both give the same answers, the walk only
+  // slower. Switching forgets the index.
+  void use_name_index(bool on) {
+    use_name_index_ = on;
+    index_.forget();
+  }
+
  private:
   // Makes the new entry at slot, ending before next, the newest of its
   // region.
-  void add_to_region(std::int32_t slot, std::int32_t next);
+  void add_to_region(const Name& name, std::int32_t slot, std::int32_t next);
   // Writes the header image into slot 0 with all pending data, syncing the
   // data records before the header's record goes out and again after it.
   Status write_header_durably(const Slot& image);
@@ -113,12 +121,23 @@ class Store {
   // Searches one region's chain, from its first slot up to its free slot.
   Status walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,
                      std::int32_t& s);
+  // The same search answered from the region's index, which a walk of the
+  // whole chain builds first when needed.
+  Status search_region(RegionIndex& index, const Name& name, Entry& entry, std::int32_t first,
+                       std::int32_t free, std::int32_t& s);
+  // Walks the whole chain into the index; kNotFound when the walk ends at
+  // the region's end, else the status with which the walk stops.
+  Status build_region(RegionIndex& index, std::int32_t first, std::int32_t free);
+  // leave_block's work; leave_block then fits the block index to it.
+  Status release_block_entries();
 
   channels::UnitTable& units_;
   StoreHeader header_;
   SlotCache cache_{units_, header_.highest_record};
   AttachedStores stores_;
   LookupCache lookup_;
+  NameIndex index_;
+  bool use_name_index_ = true;
 };
 
 }  // namespace qv::store

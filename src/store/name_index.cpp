@@ -1,0 +1,167 @@
+// The name index: the chains of both regions as the walk reads them.
+#include "store/name_index.h"
+
+#include <cstring>
+
+namespace qv::store {
+namespace {
+
+// Smallest table, and the load above which it doubles (used * 8 > cells * 5).
+constexpr std::size_t kFirstCells = 64;
+constexpr std::size_t kLoadNumerator = 5;
+constexpr std::size_t kLoadDenominator = 8;
+
+std::uint64_t hash_of(const Name& name) {
+  std::uint64_t a = 0;
+  std::uint32_t b = 0;
+  std::memcpy(&a, name.chars.data(), sizeof a);
+  std::memcpy(&b, name.chars.data() + sizeof a, sizeof b);
+  std::uint64_t h = (a ^ (std::uint64_t(b) << 32 | b)) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 31);
+}
+
+}  // namespace
+
+std::size_t NameTable::home(const Name& name) const { return hash_of(name) & (cells_.size() - 1); }
+
+// Linear probing from the name's home cell.
+std::int32_t NameTable::find(const Name& name) const {
+  if (cells_.empty()) return 0;
+  const std::size_t mask = cells_.size() - 1;
+  for (std::size_t i = home(name);; i = (i + 1) & mask) {
+    const Cell& c = cells_[i];
+    if (c.slot == 0) return 0;
+    if (c.name == name) return c.slot;
+  }
+}
+
+void NameTable::grow() {
+  std::vector<Cell> old = std::move(cells_);
+  cells_.assign(old.empty() ? kFirstCells : old.size() * 2, Cell{});
+  used_ = 0;
+  for (const Cell& c : old) {
+    if (c.slot != 0) insert_first(c.name, c.slot);
+  }
+}
+
+void NameTable::insert_first(const Name& name, std::int32_t slot) {
+  if ((used_ + 1) * kLoadDenominator > cells_.size() * kLoadNumerator) grow();
+  const std::size_t mask = cells_.size() - 1;
+  for (std::size_t i = home(name);; i = (i + 1) & mask) {
+    Cell& c = cells_[i];
+    if (c.slot == 0) {
+      c.name = name;
+      c.slot = slot;
+      ++used_;
+      return;
+    }
+    if (c.name == name) return;
+  }
+}
+
+// Backward-shift deletion keeps every probe sequence unbroken.
+void NameTable::erase(const Name& name, std::int32_t slot) {
+  if (cells_.empty()) return;
+  const std::size_t mask = cells_.size() - 1;
+  std::size_t i = home(name);
+  for (;; i = (i + 1) & mask) {
+    if (cells_[i].slot == 0) return;
+    if (cells_[i].name == name) break;
+  }
+  if (cells_[i].slot != slot) return;
+  std::size_t hole = i;
+  for (std::size_t j = (i + 1) & mask; cells_[j].slot != 0; j = (j + 1) & mask) {
+    const std::size_t h = home(cells_[j].name);
+    // The cell at j may move into the hole when its home does not lie
+    // cyclically in (hole, j].
+    const bool stays = hole <= j ? (h > hole && h <= j) : (h > hole || h <= j);
+    if (!stays) {
+      cells_[hole] = cells_[j];
+      hole = j;
+    }
+  }
+  cells_[hole] = Cell{};
+  --used_;
+}
+
+void NameTable::clear() {
+  cells_.clear();
+  used_ = 0;
+}
+
+void RegionIndex::clear() {
+  built_ = false;
+  chain_.clear();
+  positions_.clear();
+  names_.clear();
+  next_expected_ = kNoSlot;
+}
+
+void RegionIndex::begin(std::int32_t first) {
+  clear();
+  first_ = first;
+}
+
+void RegionIndex::add(std::int32_t slot, const Name& name, std::int32_t next) {
+  const std::size_t offset = static_cast<std::size_t>(slot - first_);
+  if (positions_.size() <= offset) positions_.resize(offset + 1, -1);
+  positions_[offset] = static_cast<std::int32_t>(chain_.size());
+  chain_.push_back({slot, next, name});
+  names_.insert_first(name, slot);
+}
+
+void RegionIndex::finish(std::int32_t next_expected) {
+  next_expected_ = next_expected;
+  built_ = true;
+}
+
+// The walk goes on from the last entry to the new one exactly when the
+// last entry's link is the old region end, which is the new entry's slot.
+void RegionIndex::appended(std::int32_t slot, const Name& name, std::int32_t next) {
+  if (!built_ || slot != next_expected_) return;
+  add(slot, name, next);
+  next_expected_ = next;
+}
+
+std::int32_t RegionIndex::position_of(std::int32_t slot) const {
+  if (slot < first_) return -1;
+  const std::size_t offset = static_cast<std::size_t>(slot - first_);
+  return offset < positions_.size() ? positions_[offset] : -1;
+}
+
+void RegionIndex::slot_written(std::int32_t slot, const Slot& image) {
+  if (!built_) return;
+  const std::int32_t p = position_of(slot);
+  if (p < 0) return;
+  const Link& link = chain_[static_cast<std::size_t>(p)];
+  const bool same_name = std::memcmp(image.data() + entry_field::kName, link.name.chars.data(), Name::size()) == 0;
+  if (!same_name || load_i32(image.data() + entry_field::kNext) != link.next) clear();
+}
+
+// The walk now ends where the new last entry's link meets the new region
+// end; a link that passes it would make the walk fail, which the index
+// does not keep.
+void RegionIndex::truncate(std::int32_t first, std::int32_t region_free) {
+  if (!built_ || first != first_) return clear();
+  while (!chain_.empty() && chain_.back().slot >= region_free) {
+    const Link& last = chain_.back();
+    names_.erase(last.name, last.slot);
+    positions_[static_cast<std::size_t>(last.slot - first_)] = -1;
+    chain_.pop_back();
+  }
+  if (chain_.empty()) {
+    if (region_free != first) return clear();
+    next_expected_ = first;
+    return;
+  }
+  const std::int32_t link = chain_.back().next;
+  if (link == region_free) {
+    next_expected_ = region_free;
+  } else if (link == 0) {
+    next_expected_ = kNoSlot;
+  } else {
+    clear();
+  }
+}
+
+}  // namespace qv::store

@@ -1,0 +1,46 @@
+// The name table under the index: first slots kept, removals in any order
+// leaving every other name findable, against a plain map.
+#include "store/name_index.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace qv::store {
+namespace {
+
+TEST(NameTable, KeepsFirstSlotsAndFindsEveryNameAfterRemovals) {
+  std::mt19937 random(7);
+  NameTable table;
+  std::map<std::string, std::int32_t> model;
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back("V" + std::to_string(random() % 2000));
+  for (std::int32_t slot = 1; slot <= static_cast<std::int32_t>(names.size()); ++slot) {
+    table.insert_first(Name::from(names[slot - 1]), slot);
+    model.emplace(names[slot - 1], slot);
+  }
+  std::vector<std::pair<std::string, std::int32_t>> kept(model.begin(), model.end());
+  std::shuffle(kept.begin(), kept.end(), random);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    if (k % 2 == 0) {
+      table.erase(Name::from(kept[k].first), kept[k].second + 1);  // not its slot: stays
+      table.erase(Name::from(kept[k].first), kept[k].second);
+      model.erase(kept[k].first);
+    }
+    if (k % 97 == 0) {
+      for (const auto& [name, slot] : model) ASSERT_EQ(table.find(Name::from(name)), slot) << name;
+    }
+  }
+  for (const auto& [name, slot] : kept) {
+    const auto it = model.find(name);
+    EXPECT_EQ(table.find(Name::from(name)), it == model.end() ? 0 : it->second) << name;
+  }
+  EXPECT_EQ(table.find(Name::blank()), 0);
+}
+
+}  // namespace
+}  // namespace qv::store
