@@ -18,8 +18,13 @@
  *
  * Status codes that several routines share:
  *   84   the store unit is not attached (every variable routine, qva2pk)
+ *   85   the store file is damaged or could not be read while a name was
+ *        looked up (a record unreadable, an impossible chain link): the
+ *        name may exist, so nothing was created or changed (every variable
+ *        routine, qva2pk)
  *   150  a record of a store file could not be written (disk full, file size
- *        limit, read-only file): the work of the routine is not on disk
+ *        limit, read-only file), or a record that had to be updated could
+ *        not be read first: the work of the routine is not on disk
  */
 #ifndef QV_H
 #define QV_H
