@@ -8,7 +8,9 @@
 //     never throws);
 //   - SourceFile, ProgramFile and Store own a unit each and close it when
 //     they go (a store is detached in mode 1 by default, so it persists);
-//   - compile() and run() drive the host cycle of compile, run and command.
+//   - compile() and run() drive the host cycle of compile, run and command;
+//     set_record_limit() and run_in_slices() bound how many records one
+//     call of qva2pk executes.
 //
 // Like the library, the wrapper is for one thread at a time.
 #ifndef QV_HPP
@@ -85,7 +87,7 @@ enum Family : unsigned {
   kWrite = 1u << 8,       // qvbksc, qvbksi, qvbksr
   kCompile = 1u << 9,     // qvs1p1
   kRun = 1u << 10,        // qva2pk
-  kStepLimit = 1u << 11,  // qvxstp
+  kRecordLimit = 1u << 11,  // qvxstp
 };
 
 inline constexpr unsigned kRead = kReadText | kReadNumber;
@@ -103,7 +105,7 @@ inline unsigned family_of(std::string_view routine) {
       {"qvbkss", kDetach},    {"qvbkdh", kDescribe},   {"qvbkdm", kDeclare},
       {"qvbklc", kReadText},  {"qvbkli", kReadNumber}, {"qvbklr", kReadNumber},
       {"qvbksc", kWrite},     {"qvbksi", kWrite},      {"qvbksr", kWrite},
-      {"qvs1p1", kCompile},   {"qva2pk", kRun},        {"qvxstp", kStepLimit},
+      {"qvs1p1", kCompile},   {"qva2pk", kRun},        {"qvxstp", kRecordLimit},
   };
   for (const Named& r : kRoutines)
     if (r.name == routine) return r.family;
@@ -213,7 +215,8 @@ inline constexpr Message kMessages[] = {
     {kRun, 83, "more than 255 blocks open at once"},
     {kRun, 58, "the record cannot be read (a jump outside the program, or a run past its end)"},
     {kRun, 63, "the record is no intermediate record"},
-    {kStepLimit, 1, "the step limit must not be negative"},
+    {kRun, 151, "the record limit was reached"},
+    {kRecordLimit, 152, "the record limit is negative"},
 };
 
 }  // namespace detail
@@ -516,8 +519,22 @@ class Store {
 
 // ---- Running ---------------------------------------------------------------
 
+// The status of qva2pk for a call that executed as many records as the
+// record limit allows; the program is not finished.
+inline constexpr qv_int kRecordLimitReached = 151;
+
+// Sets how many records one call of qva2pk may execute before it returns
+// (0: no limit). The limit holds for every later call in the process until
+// it is set again; a negative one throws and leaves the old limit.
+inline void set_record_limit(qv_int max_records) {
+  qv_int status = 0;
+  qvxstp(&max_records, &status);
+  check("qvxstp", status);
+}
+
 // A run that stopped at a failing record: the status of qva2pk and the
-// record counter, which names that record.
+// record counter, which names that record. A run stopped by the record
+// limit has status 151 and the counter of the last record executed.
 class RunError : public Error {
  public:
   RunError(qv_int status, qv_int record) : Error("qva2pk", status), record_(record) {}
@@ -531,30 +548,52 @@ class RunError : public Error {
 // executes up to the next command and gives its text, or nothing at the end.
 class Run {
  public:
+  // Where one call of qva2pk stopped.
+  enum class Stop { command, end, record_limit };
+
   Run(const ProgramFile& program, Store& store)
       : program_unit_(program.unit()), program_path_(program.path()), store_(store) {}
 
-  // The command of the next command record, or nothing at the end record.
-  // A command record without text gives an empty command.
-  std::optional<std::string> next() {
-    if (ended_) return std::nullopt;
-    char command[kCommandWidth];
+  // One call of qva2pk: it stops at a command record (its text goes into
+  // command, empty for a bare RUN), at the end record, or when the record
+  // limit is reached, after which the next call continues exactly there.
+  // Throws RunError on any other status.
+  Stop step(std::string& command) {
+    command.clear();
+    if (ended_) return Stop::end;
+    char buffer[kCommandWidth];
     const qv_int store_unit = store_.unit();
     qv_int status = 0;
-    qva2pk(&program_unit_, &store_unit, command, &counter_, &status, sizeof command);
+    qva2pk(&program_unit_, &store_unit, buffer, &counter_, &status, sizeof buffer);
+    if (status == kRecordLimitReached) return Stop::record_limit;
     if (status != 0) {
       ended_ = true;
       throw RunError(status, counter_);
     }
-    std::string_view text = trim_blanks(std::string_view(command, sizeof command));
-    if (text.empty() && at_end_record()) {
+    command = trim_blanks(std::string_view(buffer, sizeof buffer));
+    if (command.empty() && at_end_record()) {
       ended_ = true;
-      return std::nullopt;
+      return Stop::end;
     }
-    return std::string(text);
+    return Stop::command;
   }
 
-  // The record counter: the last record executed.
+  // The command of the next command record, or nothing at the end record.
+  // A command record without text gives an empty command. Reaching the
+  // record limit ends the run with RunError 151.
+  std::optional<std::string> next() {
+    std::string command;
+    switch (step(command)) {
+      case Stop::command: return command;
+      case Stop::end: return std::nullopt;
+      case Stop::record_limit: break;
+    }
+    ended_ = true;
+    throw RunError(kRecordLimitReached, counter_);
+  }
+
+  // The record counter: the last record executed (after a jump, the record
+  // before its target; after a true condition, the jump record it skipped).
   qv_int record() const noexcept { return counter_; }
   Store& store() noexcept { return store_; }
 
@@ -583,6 +622,35 @@ inline void run(const ProgramFile& program, Store& store,
                 const std::function<void(std::string_view command, Store& store)>& on_command) {
   Run r(program, store);
   while (std::optional<std::string> command = r.next()) on_command(*command, store);
+}
+
+// Runs the program in slices of at most records records per call of qva2pk
+// (0: the whole run is one slice): on_command is called with each command
+// as by run(), and on_slice after each slice that reached the limit; when
+// on_slice gives false the run stops there (the program is left
+// unfinished) and the result is false. The record limit is 0 again afterwards; a negative
+// records throws Error (qvxstp, 152) before anything runs.
+inline bool run_in_slices(const ProgramFile& program, Store& store, qv_int records,
+                          const std::function<void(std::string_view command, Store& store)>& on_command,
+                          const std::function<bool(Store& store)>& on_slice) {
+  set_record_limit(records);
+  struct NoLimitAfterwards {
+    ~NoLimitAfterwards() {
+      qv_int none = 0, status = 0;
+      qvxstp(&none, &status);
+    }
+  } no_limit_afterwards;
+  Run r(program, store);
+  std::string command;
+  for (;;) {
+    switch (r.step(command)) {
+      case Run::Stop::command: on_command(command, store); break;
+      case Run::Stop::end: return true;
+      case Run::Stop::record_limit:
+        if (!on_slice(store)) return false;
+        break;
+    }
+  }
 }
 
 }  // namespace qv

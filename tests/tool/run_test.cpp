@@ -95,9 +95,10 @@ TEST_F(RunTest, TraceWritesEveryRecordExecutedInOrder) {
   EXPECT_NE(r.err.find("trace: 4 WH: while I < 3:integer\n"), std::string::npos);
 }
 
-// Counting and tracing run a rewritten program; it must behave as the
-// original does, also with empty bodies, empty commands and nested loops.
-TEST_F(RunTest, SteppedRunBehavesLikeThePlainRun) {
+// Counting and tracing run the program one record per call of the
+// interpreter; it must behave as a plain run does, also with empty bodies,
+// empty commands, nested loops and a run-time error.
+TEST_F(RunTest, RecordByRecordRunBehavesLikeThePlainRun) {
   write("shapes.qv",
         "BEGIN\n"
         "I = 0\n"
@@ -119,14 +120,21 @@ TEST_F(RunTest, SteppedRunBehavesLikeThePlainRun) {
         "ENDDO\n"
         "R := I\n"
         "END\n");
-  for (const std::string& program : {path("shapes.qv"), example("count.qv"), example("arithmetic.qv"),
-                                     example("retry.qv")}) {
+  write("fails.qv", "BEGIN\nR := 1\nWHILE (R < 3) DO\nR := R + 1\nENDDO\nX = R / 0\nEND\n");
+  for (const std::string& program : {path("shapes.qv"), path("fails.qv"), example("count.qv"),
+                                     example("arithmetic.qv"), example("retry.qv")}) {
     ToolResult plain = qv({"run", program, "--show", "R"});
     ToolResult stepped = qv({"run", "--trace", "--max-steps", "100000", program, "--show", "R"});
     EXPECT_EQ(plain.out, stepped.out) << program;
     EXPECT_EQ(plain.exit_code, stepped.exit_code) << program;
+    // The trace comes first, then the same error report.
+    ASSERT_GE(stepped.err.size(), plain.err.size()) << program;
+    EXPECT_EQ(stepped.err.substr(stepped.err.size() - plain.err.size()), plain.err) << program;
   }
   EXPECT_EQ(qv({"run", "shapes.qv", "--show", "R"}).out, "\nOUTER\nINNER\nOUTER\nR = 2\n");
+  // The failing record is the last one traced.
+  EXPECT_NE(qv({"run", "--trace", "fails.qv"}).err.find("trace: 7 ZU: X = [R 0:integer /]\nfails.qv:6: error: record 7"),
+            std::string::npos);
 }
 
 struct CompileErrorCase {

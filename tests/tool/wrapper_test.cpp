@@ -8,7 +8,14 @@
 namespace qvtest {
 namespace {
 
-using WrapperTest = ToolTest;
+class WrapperTest : public ToolTest {
+ protected:
+  // Compiles a source text into the program file.
+  void compile_text(const std::string& name, const std::string& text, qv::ProgramFile& program) const {
+    qv::SourceFile source(1, write(name, text));
+    qv::compile(source, program);
+  }
+};
 
 TEST(StatusMessage, OneNumberMeansDifferentThingsInDifferentRoutines) {
   struct Case {
@@ -30,6 +37,8 @@ TEST(StatusMessage, OneNumberMeansDifferentThingsInDifferentRoutines) {
       {"qva2pk", 84, "not attached"},
       {"qvbksr", 150, "could not be written"},
       {"qvbkos", 59, "unit"},
+      {"qva2pk", 151, "record limit was reached"},
+      {"qvxstp_", 152, "record limit is negative"},
       {"qvbkos", 0, "success"},
       {"qvbkis", 1234, "unknown status"},
       {"nosuch", 1, "unknown status"},
@@ -128,6 +137,71 @@ TEST_F(WrapperTest, CompileAndRunErrorsCarryLineAndRecord) {
     EXPECT_EQ(e.status(), 11);
     EXPECT_EQ(e.record(), 3);
   }
+}
+
+TEST_F(WrapperTest, RunInSlicesGivesTheCommandsOfOneRunAndCanStopBetweenSlices) {
+  qv::ProgramFile program(2, path("p.qvi"));
+  compile_text("p.qv",
+               "BEGIN\nI = 0\nWHILE (I < 3) DO\nI = I + 1\nIF (I = 2) THEN\nRUN TWO\nENDIF\nENDDO\n"
+               "N := I\nRUN\nEND\n",
+               program);
+  qv::Store store(3, path("s.qvs"), qv::Store::Attach::new_store);
+  store.on_detach(qv::Store::Detach::remove);
+  auto commands_of = [&](qv_int records, int& slices) {
+    std::vector<std::string> commands;
+    slices = 0;
+    auto on_command = [&](std::string_view c, qv::Store& s) {
+      commands.push_back(std::string(c) + "@" + std::to_string(s.get_int("I")));
+    };
+    const bool finished =
+        qv::run_in_slices(program, store, records, on_command, [&](qv::Store&) { return ++slices > 0; });
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(store.get_int("N"), 3);
+    return commands;
+  };
+  const std::vector<std::string> whole = {"TWO@2", "@3"};
+  int slices = 0;
+  EXPECT_EQ(commands_of(0, slices), whole);
+  EXPECT_EQ(slices, 0);
+  for (qv_int records = 1; records <= 4; ++records) {
+    EXPECT_EQ(commands_of(records, slices), whole) << records;
+    EXPECT_GT(slices, 0) << records;
+  }
+  // A host that gives up after the first slice leaves the program unfinished.
+  int calls = 0;
+  EXPECT_FALSE(qv::run_in_slices(program, store, 2, [](std::string_view, qv::Store&) {},
+                                 [&](qv::Store&) { return ++calls > 1; }));
+  EXPECT_EQ(calls, 1);
+  // The limit is lifted afterwards: a plain run goes through.
+  std::vector<std::string> plain;
+  qv::run(program, store, [&](std::string_view c, qv::Store&) { plain.emplace_back(c); });
+  EXPECT_EQ(plain, (std::vector<std::string>{"TWO", ""}));
+}
+
+TEST_F(WrapperTest, RecordLimitStopsAPlainRunAndRefusesANegativeLimit) {
+  qv::ProgramFile program(2, path("loop.qvi"));
+  compile_text("loop.qv", "BEGIN\nI = 0\nWHILE (I < 1) DO\nJ = 1\nENDDO\nEND\n", program);
+  qv::Store store(3, path("s.qvs"), qv::Store::Attach::new_store);
+  store.on_detach(qv::Store::Detach::remove);
+  qv::set_record_limit(50);
+  qv::Run run(program, store);
+  try {
+    run.next();
+    ADD_FAILURE() << "a runaway loop must stop at the record limit";
+  } catch (const qv::RunError& e) {
+    EXPECT_EQ(e.status(), qv::kRecordLimitReached);
+    // The 50th record is the loop's jump back: the counter names the record
+    // before its target, the WHILE.
+    EXPECT_EQ(e.record(), 2);
+  }
+  try {
+    qv::set_record_limit(-1);
+    ADD_FAILURE() << "a negative limit must throw";
+  } catch (const qv::Error& e) {
+    EXPECT_EQ(e.routine(), "qvxstp");
+    EXPECT_EQ(e.status(), 152);
+  }
+  qv::set_record_limit(0);
 }
 
 }  // namespace

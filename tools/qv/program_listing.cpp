@@ -161,13 +161,6 @@ std::optional<std::vector<ProgramRecord>> read_program_file(const std::string& p
   return records;
 }
 
-// Writes the records to a new file at path.
-bool write_program_file(const std::string& path, const std::vector<ProgramRecord>& records) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  for (const ProgramRecord& r : records) file.write(reinterpret_cast<const char*>(r.data()), r.size());
-  return static_cast<bool>(file.flush());
-}
-
 std::string record_tag(const ProgramRecord& record) { return positions(record, 1, f::kTagLength); }
 
 bool is_known_tag(const std::string& tag) {
@@ -179,18 +172,6 @@ bool is_known_tag(const std::string& tag) {
 }
 
 std::int32_t jump_target(const ProgramRecord& record) { return int32_at(record.data() + f::kJumpTargetFirst - 1); }
-
-void set_jump_target(ProgramRecord& record, std::int32_t target) {
-  std::uint32_t v = static_cast<std::uint32_t>(target);
-  for (int i = 0; i < 4; ++i) record[f::kJumpTargetFirst - 1 + i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
-ProgramRecord blank_command_record() {
-  ProgramRecord r;
-  r.fill(' ');
-  std::memcpy(r.data(), f::kCommand.data(), f::kTagLength);
-  return r;
-}
 
 // The record as one line.
 std::string describe_record(const ProgramRecord& r) {

@@ -18,9 +18,6 @@ using ProgramRecord = std::array<unsigned char, format::kRecordLength>;
 // dropped), or nothing when it cannot be read.
 std::optional<std::vector<ProgramRecord>> read_program_file(const std::string& path);
 
-// Writes the records to a new file at path; false when that fails.
-bool write_program_file(const std::string& path, const std::vector<ProgramRecord>& records);
-
 // The record's three-character tag.
 std::string record_tag(const ProgramRecord& record);
 
@@ -29,10 +26,6 @@ bool is_known_tag(const std::string& tag);
 
 // The jump target of a jump record.
 std::int32_t jump_target(const ProgramRecord& record);
-void set_jump_target(ProgramRecord& record, std::int32_t target);
-
-// A command record with no text.
-ProgramRecord blank_command_record();
 
 // The record as one line: its tag and decoded body, e.g.
 // "ZU: I = [I 1:integer +]".

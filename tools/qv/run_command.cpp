@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,6 @@
 #include "program_listing.h"
 #include "qv.hpp"
 #include "scratch.h"
-#include "stepping.h"
 #include "store_reading.h"
 #include "value_text.h"
 
@@ -107,38 +107,49 @@ qv_int run_shell(std::string_view command) {
 // Where a run stopped.
 struct RunEnd {
   bool failed = false;
-  std::string message;           // for people
-  std::int32_t record = 0;       // original record number
+  std::string message;      // for people
+  std::int32_t record = 0;  // the record it stopped at
 };
+
+// A record number as the counter gives it, or one past it, within the
+// range of record numbers.
+std::int32_t record_after(std::int32_t counter) {
+  return counter == std::numeric_limits<std::int32_t>::max() ? counter : counter + 1;
+}
 
 class ProgramRun {
  public:
   ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store)
       : options_(options), program_(program), store_(store) {}
 
-  // Runs the program open on the program unit; stepped tells whether that
-  // file is the stepped rewrite of the program.
-  RunEnd run(const SteppedProgram* stepped) {
-    const qv_int program_unit = kProgramUnit, store_unit = store_.unit();
-    qv_int counter = 0;
+  // Runs the program open in program_file. To count or trace records it
+  // runs one record per call of qva2pk: each call then executes the record
+  // after the counter, also after a true condition (whose counter names the
+  // jump it skipped) and after a jump (whose counter names the record
+  // before its target).
+  RunEnd run(const qv::ProgramFile& program_file) {
+    const bool one_by_one = options_.trace || options_.max_steps > 0;
+    if (one_by_one) qv::set_record_limit(1);
+    qv::Run run(program_file, store_);
     std::int64_t steps = 0;
+    std::string command;
     for (;;) {
-      char command[qv::kCommandWidth];
-      qv_int status = 0;
-      qva2pk(&program_unit, &store_unit, command, &counter, &status, sizeof command);
-      const std::int32_t original = stepped ? stepped->original_of(counter) : counter;
-      if (status != 0) return failure(original, qv::status_message("qva2pk", status) + " (status " + std::to_string(status) + ")");
-      if (stepped && stepped->is_step_mark(counter)) {
-        if (options_.max_steps > 0 && steps == options_.max_steps)
-          return failure(original, "stopped after " + std::to_string(steps) + " records (--max-steps " +
-                                       std::to_string(options_.max_steps) + ")");
-        ++steps;
-        if (options_.trace) trace(original);
-        continue;
+      const std::int32_t next = record_after(run.record());
+      if (options_.max_steps > 0 && steps == options_.max_steps)
+        return failure(next, "stopped after " + std::to_string(steps) + " records (--max-steps " +
+                                 std::to_string(options_.max_steps) + ")");
+      qv::Run::Stop stop;
+      try {
+        stop = run.step(command);
+      } catch (const qv::RunError& e) {
+        if (options_.trace && e.record() == next) trace(next);
+        return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
       }
-      std::string_view text = qv::trim_blanks(std::string_view(command, sizeof command));
-      if (text.empty() && !is_command_record(original)) return {};
-      if (std::optional<RunEnd> end = carry_out(text, original)) return *end;
+      ++steps;
+      if (options_.trace) trace(next);
+      if (stop == qv::Run::Stop::end) return {};
+      if (stop == qv::Run::Stop::command)
+        if (std::optional<RunEnd> end = carry_out(command, run.record())) return *end;
     }
   }
 
@@ -151,17 +162,10 @@ class ProgramRun {
     return end;
   }
 
-  bool is_command_record(std::int32_t record) const {
-    return record >= 1 && record <= static_cast<std::int32_t>(program_.size()) &&
-           record_tag(program_[record - 1]) == format::kCommand;
-  }
-
+  // Writes the record to standard error, if the program holds it.
   void trace(std::int32_t record) const {
-    std::cerr << "trace: " << record << " ";
-    if (record >= 1 && record <= static_cast<std::int32_t>(program_.size()))
-      std::cerr << describe_record(program_[record - 1]) << "\n";
-    else
-      std::cerr << "<beyond the program>\n";
+    if (record < 1 || record > static_cast<std::int64_t>(program_.size())) return;
+    std::cerr << "trace: " << record << " " << describe_record(program_[record - 1]) << "\n";
   }
 
   // Prints or executes one command; a failure to set RC ends the run.
@@ -258,24 +262,11 @@ int run_command(const std::vector<std::string>& args) {
     return kExitProgramError;
   }
 
-  // The program to run: the compiled file itself, or its stepped rewrite
-  // when records are to be counted or traced.
-  std::optional<SteppedProgram> stepped;
-  std::string run_path = program_path;
-  if (o.trace || o.max_steps > 0) {
-    stepped.emplace(*program);
-    run_path = scratch.file("stepped.qvi");
-    if (!write_program_file(run_path, stepped->records())) {
-      std::cerr << "qv: error: cannot write " << run_path << "\n";
-      return kExitProgramError;
-    }
-  }
-
   const bool temporary_store = o.store.empty();
   const std::string store_path = temporary_store ? scratch.file("store.qvs") : o.store;
   int exit_code = kExitSuccess;
   try {
-    qv::ProgramFile program_file(kProgramUnit, run_path, qv::Open::existing, true);
+    qv::ProgramFile program_file(kProgramUnit, program_path, qv::Open::existing, true);
     std::error_code ec;
     const bool existing = !temporary_store && std::filesystem::exists(store_path, ec);
     qv::Store store(kStoreUnit, store_path, existing ? qv::Store::Attach::existing : qv::Store::Attach::new_store);
@@ -287,7 +278,7 @@ int run_command(const std::vector<std::string>& args) {
         return kExitProgramError;
       }
     }
-    RunEnd end = ProgramRun(o, *program, store).run(stepped ? &*stepped : nullptr);
+    RunEnd end = ProgramRun(o, *program, store).run(program_file);
     std::cout.flush();
     if (end.failed) {
       report_run_error(o, end);
