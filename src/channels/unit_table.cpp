@@ -57,6 +57,7 @@ struct UnitTable::OpenUnit {
   // their records; units on one file keep each other's caches coherent.
   std::unique_ptr<RecordCache> cache;
   FileIdentity identity;
+  std::uint64_t generation = 0;
 
   // Line reader state of a sequential unit: buffer[pos, fill) is still to
   // be read, next_offset is where the next fetch starts.
@@ -119,6 +120,7 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
         if (other->cache && other->identity == entry->identity) other->cache->clear();
       }
     }
+    entry->generation = ++last_generation_;
     units_.push_back(std::move(entry));
   } catch (const std::bad_alloc&) {
     return ENOMEM;
@@ -166,10 +168,12 @@ Status UnitTable::write_record(std::int32_t unit, std::int32_t record, const std
   }
   const std::uint64_t offset = std::uint64_t(record - 1) * std::uint64_t(u->record_length);
   const Status s = u->file->write_at(offset, data, length);
+  u->generation = ++last_generation_;
   if (u->cache) {
     // A failed write leaves the record on disk unknown: it is read afresh.
     for (auto& other : units_) {
       if (!other->cache || other->identity != u->identity) continue;
+      other->generation = u->generation;
       if (other->record_length != u->record_length) {
         other->cache->clear();
       } else if (s == kOk) {
@@ -180,6 +184,11 @@ Status UnitTable::write_record(std::int32_t unit, std::int32_t record, const std
     }
   }
   return s;
+}
+
+std::uint64_t UnitTable::generation(std::int32_t unit) const {
+  const OpenUnit* u = find(unit);
+  return u == nullptr || !u->cache ? 0 : u->generation;
 }
 
 // Makes everything written on the unit durable.

@@ -66,6 +66,14 @@ class UnitTable {
   Status write_record(std::int32_t unit, std::int32_t record, const std::uint8_t* data, std::size_t length);
   Status sync(std::int32_t unit);
 
+  // A number that changes whenever the unit's file may have changed
+  // through this table: at every open and at every record write on that
+  // file (through any unit). 0 when no file is open on the unit, or when
+  // its file cannot tell its identity (and so gets no record cache either).
+  // A reader that keeps what it read from the unit may keep it as long as
+  // this number stays the same and is not 0.
+  std::uint64_t generation(std::int32_t unit) const;
+
   // Next line of a sequential unit, blank-padded to 80 columns; kEndOfFile
   // after the last line, kBadRecord on a direct-access unit, or the
   // system's error number of a failed read.
@@ -82,6 +90,7 @@ class UnitTable {
 
   FileSystem& fs_;
   std::vector<std::unique_ptr<OpenUnit>> units_;
+  std::uint64_t last_generation_ = 0;
 };
 
 // The companion text search: the 1-based position of the first (or, when

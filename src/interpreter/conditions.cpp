@@ -22,8 +22,9 @@ struct SingleItem {
 };
 
 // Finds the operand's ";" and the first blank; 24 when there is no ";".
-Status locate_single_item(const ProgramRecord& record, std::size_t p, std::size_t limit, SingleItem& item) {
-  if (find_character(kPartEndChar, record, p, limit, item.end) != kOk) return kNoPartEnd;
+Status locate_single_item(const Interpreter& interpreter, const ProgramRecord& record, std::size_t p,
+                          std::size_t limit, SingleItem& item) {
+  if (interpreter.find_part_end(record, p, limit, item.end) != kOk) return kNoPartEnd;
   std::size_t blank = 0;
   item.more_than_one = find_character(kBlank, record, p, limit, blank) == kOk && blank < item.end;
   return kOk;
@@ -46,7 +47,7 @@ Status Interpreter::fetch_variable_text(const ProgramRecord& record, std::size_t
                                         std::size_t limit) {
   text = Text128::blank();
   SingleItem item;
-  if (Status s = locate_single_item(record, p, limit, item); s != kOk) return s;
+  if (Status s = locate_single_item(*this, record, p, limit, item); s != kOk) return s;
   if (item.more_than_one) return kVariableIsExpression;
   const std::string_view name = record.range(p + 1, item.end - 1);
   if (name.empty()) return kNotPostfixItem;
@@ -65,7 +66,7 @@ Status Interpreter::fetch_element_text(const ProgramRecord& record, std::size_t&
                                        std::size_t limit) {
   text = Text128::blank();
   SingleItem item;
-  if (Status s = locate_single_item(record, p, limit, item); s != kOk) return s;
+  if (Status s = locate_single_item(*this, record, p, limit, item); s != kOk) return s;
   if (item.more_than_one) return kElementIsExpression;
   const std::string_view reference = record.range(p + 1, item.end - 1);
 

@@ -15,6 +15,7 @@
 #include "compiler/postfix.h"
 #include "compiler/program_record.h"
 #include "interpreter/evaluation_stack.h"
+#include "interpreter/program_cache.h"
 #include "store/store.h"
 #include "values/typed_value.h"
 
@@ -102,6 +103,11 @@ class Interpreter {
   // stack entry. 15 for anything malformed, including an empty range.
   Status evaluate_postfix(const ProgramRecord& text, std::size_t first, std::size_t last, TypedValue& value);
 
+  // The last ";" of from..limit of the record (limit clipped to 800): 0 and
+  // its position, or 23 when there is none. Answered from the program
+  // cache for the record being run.
+  Status find_part_end(const ProgramRecord& record, std::size_t from, std::size_t limit, std::size_t& found) const;
+
   const EvaluationStack& stack() const { return stack_; }
 
   // The most records one call of qva2pk executes before it returns with
@@ -116,11 +122,23 @@ class Interpreter {
                        Status not_array, Operand& operand);
   // Puts the command text into the host's buffer, or 56 when it is longer.
   Status deliver_command(const Text128& text, std::span<char> command);
+  // The record that the last read_program_record gave.
+  const ProgramRecord& current_record() const { return current_ != nullptr ? current_->record : record_; }
+  // The cached form of the record when it is the record being run.
+  CachedRecord* cached(const ProgramRecord& record) const {
+    return current_ != nullptr && &record == &current_->record ? current_ : nullptr;
+  }
+  // Evaluates a list of items as evaluate_postfix does.
+  Status evaluate_items(const std::vector<compiler::PostfixItem>& items, TypedValue& value);
+  // One item's work on the stack; kOk to go on.
+  Status apply_item(const compiler::PostfixItem& item);
 
   channels::UnitTable& units_;
   store::Store& store_;
   std::int32_t program_unit_ = 0;
   ProgramRecord record_ = ProgramRecord::blank();
+  ProgramCache program_;
+  CachedRecord* current_ = nullptr;  // the record being run, when the cache holds it
   EvaluationStack stack_;
   Operand left_;
   Operand right_;

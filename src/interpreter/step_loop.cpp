@@ -36,9 +36,18 @@ Status Interpreter::set_record_limit(std::int32_t records) {
   return kOk;
 }
 
-// Blank-fills, then reads through the program unit remembered for the call.
+// From the program cache while the file is as it was read; otherwise
+// blank-fills, then reads through the program unit remembered for the call.
 Status Interpreter::read_program_record(std::int32_t number) {
-  return compiler::read_program_record(units_, program_unit_, record_, number);
+  const std::uint64_t generation = units_.generation(program_unit_);
+  if (generation != 0) {
+    current_ = program_.find(program_unit_, generation, number);
+    if (current_ != nullptr) return kOk;
+  }
+  current_ = nullptr;
+  const Status s = compiler::read_program_record(units_, program_unit_, record_, number);
+  if (s == kOk && generation != 0) current_ = program_.insert(program_unit_, generation, number, record_);
+  return s;
 }
 
 // The whole text, blank-padded to the buffer, or 56 if the buffer is short.
@@ -71,29 +80,30 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     next = true;
     if (Status s = read_program_record(counter); s != kOk) return s;
 
-    const std::string_view tag = record_.tag();
+    const ProgramRecord& record = current_record();
+    const std::string_view tag = record.tag();
     Status s = kOk;
     if (tag == kTagBlockStart) {
       s = enter_block();
     } else if (tag == kTagBlockEnd) {
       s = leave_block();
     } else if (is_declaration_tag(tag)) {
-      s = declare_array(store_, record_.range(1, kRecordLength));
+      s = declare_array(store_, record.range(1, kRecordLength));
     } else if (tag == kTagAssign) {
-      s = run_assignment(record_, false);
+      s = run_assignment(record, false);
     } else if (tag == kTagAssignGlobal) {
-      s = run_assignment(record_, true);
+      s = run_assignment(record, true);
     } else if (tag == kTagIf || tag == kTagWhile) {
       bool holds = false;
-      s = evaluate_condition(record_, holds);
+      s = evaluate_condition(record, holds);
       // A true condition skips the jump record that follows it.
       if (s == kOk && holds && !advance(counter)) return kRecordUnreadable;
     } else if (tag == kTagJump) {
-      jump_to_record(record_, counter);
+      jump_to_record(record, counter);
       next = false;
     } else if (tag == kTagCommand) {
       Text128 text = Text128::blank();
-      s = take_command(record_, text);
+      s = take_command(record, text);
       if (s == kOk) s = deliver_command(text, command);
       return s;
     } else if (tag == kTagProgramEnd) {

@@ -1,0 +1,51 @@
+// The records of the program being run, kept by record number as they were
+// read from the program file, with what the interpreter works out of each
+// record once: where its operand parts end and the items of its postfix
+// texts. Everything is dropped as soon as the file may have changed (the
+// unit table's generation of the unit moved on) or another unit is run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "compiler/postfix.h"
+#include "compiler/program_record.h"
+
+namespace qv::interpreter {
+
+struct CachedRecord {
+  compiler::ProgramRecord record;
+  // The last ";" of positions 1..399 and 1..800 (0 when there is none): the
+  // ends that the operand parts of conditions and assignments search for.
+  std::size_t last_part_end_left = 0;
+  std::size_t last_part_end_all = 0;
+  // The items of each postfix text evaluated so far, by its positions.
+  struct Items {
+    std::size_t first;
+    std::size_t last;
+    std::vector<compiler::PostfixItem> items;  // up to and with a kNotAnItem
+  };
+  std::vector<Items> expressions;
+};
+
+class ProgramCache {
+ public:
+  // The record held for number, when the cache holds the unit's file at
+  // this generation; a cache of another unit or generation is dropped.
+  CachedRecord* find(std::int32_t unit, std::uint64_t generation, std::int32_t number);
+
+  // Keeps a copy of the record just read; nullptr when it cannot be kept.
+  CachedRecord* insert(std::int32_t unit, std::uint64_t generation, std::int32_t number,
+                       const compiler::ProgramRecord& record);
+
+ private:
+  void reset(std::int32_t unit, std::uint64_t generation);
+
+  std::int32_t unit_ = 0;
+  std::uint64_t generation_ = 0;
+  std::vector<std::unique_ptr<CachedRecord>> records_;  // by number - 1
+};
+
+}  // namespace qv::interpreter

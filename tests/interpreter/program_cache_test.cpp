@@ -1,0 +1,109 @@
+// The program cache: records are run from memory once read, and a record
+// written to the program file afterwards, through the program's unit or
+// another unit on the same file, is run as written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "channels/scratch_dir.h"
+#include "channels/unit_table.h"
+#include "interpreter/interpreter.h"
+#include "program_fixture.h"
+#include "store/store.h"
+
+namespace qv::interpreter::testing {
+namespace {
+
+// The platform's files, whose identity lets the units and the interpreter
+// keep what they read.
+class ProgramCacheTest : public ::testing::Test {
+ protected:
+  static constexpr std::int32_t kProgramUnit = 10;
+  static constexpr std::int32_t kOtherUnit = 11;
+  static constexpr std::int32_t kStoreUnit = 20;
+
+  void SetUp() override {
+    ASSERT_EQ(units.open(kProgramUnit, dir.file("program"), channels::kProgramRecordLength, 3, 0), kOk);
+    ASSERT_EQ(units.open(kStoreUnit, dir.file("store"), channels::kStoreRecordLength, 3, 0), kOk);
+    ASSERT_EQ(store.attach(kStoreUnit, 1), kOk);
+  }
+  void put(std::int32_t unit, std::int32_t n, const ProgramRecord& r) {
+    ASSERT_EQ(units.write_record(unit, n, r.bytes.data(), compiler::kRecordLength), kOk);
+  }
+  Status run(std::int32_t& counter) {
+    command.assign(kCommandLength, '?');
+    return interpreter.qva2pk(kProgramUnit, kStoreUnit, std::span<char>(command), counter);
+  }
+  std::int32_t x() {
+    TypedValue v;
+    std::size_t p = 1;
+    ProgramRecord r = ProgramRecord::blank();
+    EXPECT_TRUE(r.put(1, variable_item("X") + ";"));
+    EXPECT_EQ(interpreter.evaluate_expression(r, p, v, compiler::kRecordLength), kOk);
+    return v.as_integer();
+  }
+  static ProgramRecord set_x(std::int32_t v) { return assignment("ZU:", int_item(v), "X"); }
+  static ProgramRecord add_to_x(std::int32_t v) {
+    return assignment("ZU:", postfix({variable_item("X"), int_item(v), "+"}), "X");
+  }
+
+  channels::testing::ScratchDir dir;
+  channels::UnitTable units;
+  store::Store store{units};
+  Interpreter interpreter{units, store};
+  std::string command;
+};
+
+TEST_F(ProgramCacheTest, RecordsWrittenAfterTheyWereRunAreRunAsWritten) {
+  put(kProgramUnit, 1, set_x(1));
+  put(kProgramUnit, 2, record_with("RU:", "NEXT"));
+  put(kProgramUnit, 3, ProgramRecord::tagged("PE:"));
+  std::int32_t counter = 0;
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(counter, 2);
+  EXPECT_EQ(x(), 1);
+
+  // Records after the command and before it change between the calls.
+  put(kProgramUnit, 3, add_to_x(100));
+  put(kProgramUnit, 4, ProgramRecord::tagged("PE:"));
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(counter, 4);
+  EXPECT_EQ(x(), 101);
+
+  put(kProgramUnit, 1, set_x(7));
+  counter = 0;
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(x(), 7);
+
+  // Through another unit on the same file.
+  ASSERT_EQ(units.open(kOtherUnit, dir.file("program"), channels::kProgramRecordLength, 0, 0), kOk);
+  put(kOtherUnit, 1, set_x(9));
+  counter = 0;
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(x(), 9);
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(x(), 109);
+}
+
+TEST_F(ProgramCacheTest, AProgramClosedAndOpenedAgainIsReadAgain) {
+  put(kProgramUnit, 1, set_x(1));
+  put(kProgramUnit, 2, ProgramRecord::tagged("PE:"));
+  std::int32_t counter = 0;
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(x(), 1);
+  ASSERT_EQ(units.close(kProgramUnit, true), kOk);
+  // A record that is gone now fails to read, as it did before any cache.
+  counter = 0;
+  EXPECT_EQ(run(counter), compiler::kRecordReadFailed);
+  ASSERT_EQ(units.open(kProgramUnit, dir.file("program"), channels::kProgramRecordLength, 3, 0), kOk);
+  put(kProgramUnit, 1, set_x(3));
+  put(kProgramUnit, 2, ProgramRecord::tagged("PE:"));
+  counter = 0;
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(x(), 3);
+}
+
+}  // namespace
+}  // namespace qv::interpreter::testing
