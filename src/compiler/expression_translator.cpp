@@ -144,9 +144,9 @@ Status ExpressionTranslator::push_operator(std::string_view token_text, PostfixT
 // On a match appends the item, moves p to the operand's last character and
 // sets the state; matched tells whether any alternative applied.
 Status ExpressionTranslator::append_operand(const StatementText& statement, std::int32_t& p,
-                                            std::int32_t end, PostfixText& text,
-                                            std::int32_t& output_position, bool& matched,
-                                            bool signs_allowed, bool numbers_allowed) {
+                                            PostfixText& text, std::int32_t& output_position,
+                                            bool& matched, bool signs_allowed,
+                                            bool numbers_allowed) {
   matched = false;
   std::int32_t last = 0;
   LiteralClass cls;
@@ -163,9 +163,9 @@ Status ExpressionTranslator::append_operand(const StatementText& statement, std:
     return kOk;
   }
   matched = true;
-  // An operand must lie within the range given: it may not take characters
-  // that belong to the text around the expression.
-  if (last > end) return kExpressionFault;
+  // An operand is read whole even when it ends past the range (the ")" of
+  // IF(X=A(1)THEN closes the element reference); the pass then ends after
+  // it. The scanners never look past the statement's 400 characters.
   item_ = ItemBuffer::blank();
   if (next.view() == kStateReference) {
     n = build_reference_item(statement.view().substr(static_cast<std::size_t>(p - 1),
@@ -203,7 +203,7 @@ Status ExpressionTranslator::translate_expression(const StatementText& statement
     if (state == kStateOpen || state == kStateBinary || state == kStatePrefix) {
       const bool signs = state == kStateOpen;
       const bool numbers = state != kStatePrefix;
-      if (Status s = append_operand(statement, p, end, text, output_position, matched, signs, numbers);
+      if (Status s = append_operand(statement, p, text, output_position, matched, signs, numbers);
           s != kOk)
         return s;
       if (matched) continue;

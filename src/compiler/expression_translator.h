@@ -99,9 +99,9 @@ class ExpressionTranslator {
 
  private:
   Status emit_top(PostfixText& text, std::int32_t& output_position);
-  Status append_operand(const StatementText& statement, std::int32_t& p, std::int32_t end,
-                        PostfixText& text, std::int32_t& output_position, bool& matched,
-                        bool signs_allowed, bool numbers_allowed);
+  Status append_operand(const StatementText& statement, std::int32_t& p, PostfixText& text,
+                        std::int32_t& output_position, bool& matched, bool signs_allowed,
+                        bool numbers_allowed);
 
   std::array<OperatorToken, kOperatorStackCapacity> stack_{};
   std::size_t depth_ = 0;

@@ -243,13 +243,17 @@ TEST(TranslateExpression, OperatorStackHoldsTwoHundredTwoEntries) {
   EXPECT_EQ(translate_expression(statement(std::string(202, '(') + "A"), text, 1, 203, length), kExpressionFault);
 }
 
-TEST(TranslateExpression, OperandsStayWithinTheRange) {
+TEST(TranslateExpression, OperandAtTheEndOfTheRangeIsReadWhole) {
   PostfixText text;
   std::int32_t length = 0;
-  // The right side of IF(X=A(1)THEN is positions 6-8; the ")" after it
-  // belongs to the IF.
+  // The right side of IF(X=A(1)THEN is positions 6-8: the element reference
+  // that starts there ends at 9, and the translation ends after it.
   const StatementText s = statement("IF(X=A(1)THEN");
-  EXPECT_EQ(translate_expression(s, text, 6, 8, length), kExpressionFault);
+  ASSERT_EQ(translate_expression(s, text, 6, 8, length), kOk);
+  EXPECT_EQ(bytes(text, length), "\x02" "A(1)");
+  const StatementText complex = statement("IF(X=(1,2)THEN");
+  ASSERT_EQ(translate_expression(complex, text, 6, 9, length), kOk);
+  EXPECT_EQ(bytes(text, length), std::string("\x07\x00\x00\x80\x3f\x00\x00\x00\x40", 9));
   ASSERT_EQ(translate_expression(s, text, 4, 4, length), kOk);
   EXPECT_EQ(bytes(text, length), "\x01X");
   EXPECT_EQ(translate_expression(s, text, 5, 4, length), kExpressionFault);  // empty range

@@ -103,6 +103,7 @@ TEST(Recognisers, WhichRecogniserClaimsAStatement) {
       {"IF (A < B) THEN X", "if", kFaultyIf, nullptr},
       {"IF A < B THEN", "if", kFaultyIf, nullptr},
       {"IF (A < B THEN", "if", kFaultyIf, nullptr},
+      {"IF (A < B(2) THEN", "if", kOk, nullptr},  // the ")" before THEN closes B(2)
       {"IF () THEN", "if", kFaultyIf, nullptr},
       {"IF (ATHENA < B) THEN", "if", kFaultyIf, nullptr},
       {"IFLAG = 1", "if", kFaultyIf, nullptr},
