@@ -165,7 +165,8 @@ class ProgramRun {
   // Writes the record to standard error, if the program holds it.
   void trace(std::int32_t record) const {
     if (record < 1 || record > static_cast<std::int64_t>(program_.size())) return;
-    std::cerr << "trace: " << record << " " << describe_record(program_[record - 1]) << "\n";
+    // One write per line: standard error is unbuffered.
+    std::cerr << "trace: " + std::to_string(record) + " " + describe_record(program_[record - 1]) + "\n";
   }
 
   // Prints or executes one command; a failure to set RC ends the run.
