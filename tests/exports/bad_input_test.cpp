@@ -359,6 +359,22 @@ TEST_F(BadInputTest, CompilingAndRunningOnBadUnitsAndShortBuffers) {
       }
     }
   }
+  // Record limits from -1 to 4 (and the extremes): a negative one is
+  // refused, the others stop the program after that many records.
+  for (qv_int limit : {-2147483647 - 1, -1, 0, 1, 2, 3, 4, 2147483647}) {
+    status = kUnset;
+    qvxstp(&limit, &status);
+    EXPECT_EQ(status == 0, limit >= 0) << limit;
+    Guarded command(128, '?');
+    qv_int counter = 0;
+    status = kUnset;
+    qva2pk(&program, &store, command.data(), &counter, &status, command.size());
+    EXPECT_NE(status, kUnset);
+    EXPECT_TRUE(command.intact());
+  }
+  qv_int no_limit = 0;
+  qvxstp(&no_limit, &status);
+  EXPECT_EQ(status, 0);
   qv_int keep = 2;
   qvbsex(&program, &keep, &status);
   qvbsqu(&source, &keep, &status);
