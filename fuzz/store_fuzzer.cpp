@@ -2,8 +2,9 @@
 // mode 2 as a host continuing an old store would; the rest is a sequence
 // of host calls (declare, describe, read and set scalars and elements,
 // blocks, detaching and attaching again, a second store). Every call must
-// give a status; a read must stay within its buffer; a store detached in
-// mode 1 must attach again.
+// give a status; a read must stay within its buffer; an integer set and
+// read straight back must be the same; a store detached in mode 1 must
+// attach again.
 
 #include <algorithm>
 #include <array>
@@ -96,7 +97,7 @@ class StoreSession {
         break;
       }
       case 4: read_text(); break;
-      case 5: hostapi::set_variable(r.store, unit(), reference(in_), hostapi::tag_integer(in_.i32())); break;
+      case 5: set_and_read_back(); break;
       case 6: hostapi::set_variable(r.store, unit(), reference(in_), hostapi::tag_real(in_.real())); break;
       case 7: {
         const std::string ref = reference(in_);
@@ -121,6 +122,17 @@ class StoreSession {
         break;
       }
     }
+  }
+
+  // Sets an integer; an integer variable read straight after must give
+  // it back (a lookup that found another entry than the set did would not).
+  void set_and_read_back() {
+    const std::string ref = reference(in_);
+    const std::int32_t value = in_.i32();
+    if (hostapi::set_variable(rt().store, unit(), ref, hostapi::tag_integer(value)) != kOk) return;
+    std::int32_t back = 0, type = 0;
+    if (hostapi::read_as_integer(rt().store, unit(), ref, back, type) != kOk || type != values::kInteger) return;
+    require(back == value, "an integer read back differs from the one just set");
   }
 
   // qvbklc into a buffer of a length from the input, guarded on both sides.
