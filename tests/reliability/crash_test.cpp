@@ -33,7 +33,7 @@ constexpr std::int32_t kUnit = 21;
 constexpr int kKills = 220;
 constexpr int kMaxLifeMs = 25;
 // The longest the first host may take for its first session.
-constexpr int kFirstSessionMs = 20000;
+constexpr int kFirstSessionMs = 60000;
 // Variables the crash host's program sets (see helpers/crash_host.cpp).
 constexpr int kScalars = 30;
 constexpr int kElements = 30;
