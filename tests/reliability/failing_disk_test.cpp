@@ -1,8 +1,8 @@
 // A disk that fails: a store workload (sessions of setting scalars, array
 // elements and texts, blocks entered and left, detaches in modes 1 and 3)
-// is run once for every fault point N, with the Nth read or write of the
-// store file failing, or writing only part of its record, or every write
-// from the Nth on failing (a full disk). Each time:
+// is run once for every fault point N, with the Nth read, write or sync of
+// the store file failing, or the Nth write putting only part of its record,
+// or every write from the Nth on failing (a full disk). Each time:
 //   - the call during which the fault struck reports a non-zero status;
 //   - a block whose leaving failed is still open, or its entries are gone;
 //   - the file, attached again in mode 2 on a sound disk, holds every
@@ -224,12 +224,12 @@ class Workload {
 
 // A fault for one run.
 struct Fault {
-  enum Kind { kNone, kReadOnce, kWriteOnce, kTornWrite, kDiskFull } kind = kNone;
+  enum Kind { kNone, kReadOnce, kWriteOnce, kTornWrite, kDiskFull, kSyncOnce } kind = kNone;
   int n = 0;  // calls that pass before it strikes
 };
 
 std::string describe(const Fault& f) {
-  static const char* kNames[] = {"none", "read", "write", "torn write", "disk full"};
+  static const char* kNames[] = {"none", "read", "write", "torn write", "disk full", "sync"};
   return std::string(kNames[f.kind]) + " at " + std::to_string(f.n);
 }
 
@@ -241,7 +241,7 @@ int failures(const FaultyFileSystem& fs) {
 }
 
 struct RunCounts {
-  int reads = 0, writes = 0;
+  int reads = 0, writes = 0, syncs = 0;
 };
 
 // Runs the workload once under the fault and checks what the file holds.
@@ -266,6 +266,7 @@ RunCounts run_once(const Fault& fault) {
           case Fault::kWriteOnce: fs.fail_writes(EIO, fault.n, true); break;
           case Fault::kTornWrite: fs.tear_writes(ENOSPC, 100, fault.n); break;
           case Fault::kDiskFull: fs.fail_writes(ENOSPC, fault.n); break;
+          case Fault::kSyncOnce: fs.fail_syncs(EIO, fault.n, true); break;
         }
       }
       const int before = failures(fs);
@@ -281,7 +282,7 @@ RunCounts run_once(const Fault& fault) {
     }
     rt.store.detach(kUnit, 3);
   }
-  RunCounts counts{fs.reads(), fs.writes()};
+  RunCounts counts{fs.reads(), fs.writes(), fs.syncs()};
 
   // The file on a sound disk.
   if (!model.kept) return counts;
@@ -318,8 +319,12 @@ TEST(FailingDiskTest, EveryFaultPointGivesAStatusAndAReadableStore) {
       ++runs;
     }
   }
+  for (int n = 0; n <= total.syncs; ++n) {
+    run_once({Fault::kSyncOnce, n});
+    ++runs;
+  }
   RecordProperty("fault_points", runs);
-  std::printf("%d reads, %d writes, %d runs with a fault\n", total.reads, total.writes, runs);
+  std::printf("%d reads, %d writes, %d syncs, %d runs with a fault\n", total.reads, total.writes, total.syncs, runs);
 }
 
 // The real thing: a process whose file size limit is hit while its store
