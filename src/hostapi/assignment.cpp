@@ -133,9 +133,31 @@ Status locate_element_target(store::Store& store, std::string_view target_text,
   return kOk;
 }
 
-// Assignment to a plain name.
+// Assignment of a number to a plain name.
+Status assign_number_to_scalar(store::Store& store, std::string_view target_text, const TypedValue& value,
+                               std::int32_t& slot) {
+  ScalarTarget target;
+  if (Status s = locate_scalar_target(store, target_text, target); s != kOk) return s;
+  if (!target.exists) {
+    store::Entry entry;
+    if (Status s = store.create_scalar_entry(target.name, entry, values::scalar_kind(value.type), slot); s != kOk)
+      return s;
+    return store.store_scalar_value(entry, value.bytes, slot);
+  }
+  slot = target.slot;
+  if (target.is_array) return kNumberToArrayName;
+  if (target.type == values::kCharacter) return kNumberToCharacterScalar;
+  TypedValue result{static_cast<std::uint8_t>(target.type), values::ValueBytes::blank()};
+  if (!values::is_numeric_type(target.type)) return values::kNotNumeric;
+  if (Status s = values::convert_value(value, result); s != kOk) return s;
+  return store.store_scalar_value(target.entry, result.bytes, target.slot);
+}
+
+// Assignment to a plain name; numbers take the typed path.
 Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
                         std::int32_t value_kind, std::int32_t& slot) {
+  if (values::is_numeric_type(value_kind))
+    return assign_number_to_scalar(store, target_text, typed_value_of(value_text, value_kind), slot);
   ScalarTarget target;
   if (Status s = locate_scalar_target(store, target_text, target); s != kOk) return s;
   if (!target.exists) return create_scalar(store, target.name, value_text, value_kind, slot);

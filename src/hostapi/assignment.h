@@ -98,6 +98,12 @@ Status locate_element_target(store::Store& store, std::string_view target_text,
 Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
                         std::int32_t value_kind, std::int32_t& slot);
 
+// assign_to_scalar for a numeric value (type code 3 to 7) given as its
+// typed value instead of a value text: the same checks, conversions and
+// statuses, without the text.
+Status assign_number_to_scalar(store::Store& store, std::string_view target_text,
+                               const values::TypedValue& value, std::int32_t& slot);
+
 // Assigns the value to the element that the target text NAME(digits)
 // names in a declared array, converted to the array's type. 0; the
 // mismatch statuses (tested before the index); 49 an index below 1 or

@@ -111,8 +111,38 @@ Status Interpreter::fetch_operand(const ProgramRecord& record, std::size_t& p, s
   return kOk;
 }
 
-// Left half from 4 up to 399, right half from 400, then the operator.
+// A character constant, or a lone variable or element item, needs the
+// store to tell what it is; anything else is evaluated as an expression.
+CachedRecord::Shape Interpreter::shape_of(const ProgramRecord& record, std::size_t p, std::size_t limit) const {
+  const std::uint8_t first = p <= limit ? record.at(p) : 0;
+  if (first == kCharacterMarker) return CachedRecord::Shape::kOther;
+  if (first == kVariableMarker || first == kElementMarker) {
+    SingleItem item;
+    if (locate_single_item(*this, record, p, limit, item) != kOk || !item.more_than_one) {
+      return CachedRecord::Shape::kOther;
+    }
+  }
+  return CachedRecord::Shape::kExpression;
+}
+
+// Left half from 4 up to 399, right half from 400, then the operator. Two
+// numeric expressions (known from the record being run) are evaluated
+// and compared directly, as fetch_operand would do with them.
 Status Interpreter::evaluate_condition(const ProgramRecord& record, bool& result) {
+  if (CachedRecord* c = cached(record)) {
+    if (c->left_shape == CachedRecord::Shape::kUnknown) {
+      c->left_shape = shape_of(record, compiler::kLeftHalfFirst, compiler::kLeftHalfLast);
+      c->right_shape = shape_of(record, compiler::kRightHalfFirst, compiler::kRightHalfLast);
+    }
+    if (c->left_shape == CachedRecord::Shape::kExpression && c->right_shape == CachedRecord::Shape::kExpression) {
+      std::size_t p = compiler::kLeftHalfFirst;
+      if (Status s = evaluate_expression(record, p, left_.value, compiler::kLeftHalfLast); s != kOk) return s;
+      p = compiler::kRightHalfFirst;
+      if (Status s = evaluate_expression(record, p, right_.value, compiler::kRightHalfLast); s != kOk) return s;
+      const auto op = FixedText<compiler::kComparisonLength>::from(record.range(p, p + compiler::kComparisonLength - 1));
+      return compare_values(left_.value, right_.value, op.view(), result);
+    }
+  }
   std::size_t p = compiler::kLeftHalfFirst;
   if (Status s = fetch_operand(record, p, compiler::kLeftHalfLast, kLeftNotScalar, kLeftNotArray, left_);
       s != kOk) {

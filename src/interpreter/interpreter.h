@@ -128,6 +128,8 @@ class Interpreter {
   CachedRecord* cached(const ProgramRecord& record) const {
     return current_ != nullptr && &record == &current_->record ? current_ : nullptr;
   }
+  // The shape of the operand part at p (see CachedRecord::Shape).
+  CachedRecord::Shape shape_of(const ProgramRecord& record, std::size_t p, std::size_t limit) const;
   // Evaluates a list of items as evaluate_postfix does.
   Status evaluate_items(const std::vector<compiler::PostfixItem>& items, TypedValue& value);
   // One item's work on the stack; kOk to go on.

@@ -28,6 +28,14 @@ struct CachedRecord {
     std::vector<compiler::PostfixItem> items;  // up to and with a kNotAnItem
   };
   std::vector<Items> expressions;
+  // Whether an assignment's value part, or a condition's left and right
+  // operand, is a numeric expression by its bytes alone (not a character
+  // constant, nor a lone variable or element that may hold characters);
+  // worked out at the first run of the record.
+  enum class Shape : std::uint8_t { kUnknown, kExpression, kOther };
+  Shape value_shape = Shape::kUnknown;
+  Shape left_shape = Shape::kUnknown;
+  Shape right_shape = Shape::kUnknown;
 };
 
 class ProgramCache {

@@ -4,6 +4,7 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/statuses.h"
+#include "hostapi/assignment.h"
 #include "interpreter/variable_access.h"
 
 namespace qv::interpreter {
@@ -45,13 +46,37 @@ Status Interpreter::take_command(const ProgramRecord& record, Text128& command) 
   return kOk;
 }
 
-// Value part, then the target named after the ";" by its marker byte.
+// Value part, then the target named after the ";" by its marker byte. A
+// numeric expression (known from the record being run) goes to a plain
+// name as its typed value, without the value text.
 Status Interpreter::run_assignment(const ProgramRecord& record, bool outermost) {
   const std::int32_t level = store_.header().block_level;
   if (outermost) store_.set_block_level(0);
 
   std::size_t p = compiler::kValueFirst;
-  Status s = read_assignment_value(record, p, value_);
+  Status s = kOk;
+  CachedRecord* c = cached(record);
+  if (c != nullptr && c->value_shape == CachedRecord::Shape::kUnknown) {
+    c->value_shape = shape_of(record, p, compiler::kRecordLength);
+  }
+  if (c != nullptr && c->value_shape == CachedRecord::Shape::kExpression) {
+    value_.value = TypedValue{};
+    s = evaluate_expression(record, p, value_.value, compiler::kRecordLength);
+    if (s == kOk && p <= compiler::kRecordLength && record.at(p) == kTargetScalar &&
+        values::is_numeric_type(value_.value.type)) {
+      std::int32_t slot = 0;
+      s = hostapi::assign_number_to_scalar(store_, record.range(p + 1, compiler::kRecordLength), value_.value,
+                                           slot);
+      if (outermost) store_.set_block_level(level);
+      return s;
+    }
+    if (s == kOk) {
+      value_.kind = value_.value.type;
+      value_.text = numeric_value_text(value_.value);
+    }
+  } else {
+    s = read_assignment_value(record, p, value_);
+  }
   if (s == kOk && p <= compiler::kRecordLength) {
     // The reference text runs from after the marker to the record's end.
     const std::string_view target = record.range(p + 1, compiler::kRecordLength);
