@@ -16,10 +16,15 @@
 #include "hostapi/assignment.h"
 #include "hostapi/declaration.h"
 #include "hostapi/reading.h"
+#include "store/store_header.h"
 #include "input_reader.h"
 
 namespace qv::fuzz {
 namespace {
+
+// First slot of the block region of the store used when the input holds
+// none.
+constexpr std::int32_t kSmallBlockBase = 1024;
 
 // Host calls decoded from one input, at most.
 constexpr int kMaxOperations = 256;
@@ -59,8 +64,20 @@ class StoreSession {
     host_.fs.put(std::string(kStoreFile), in_.bytes(image_size));
     require(host_.open_store(kStoreUnit, kStoreFile, kMustExist) == kOk, "the store file did not open");
     if (rt().store.attach(kStoreUnit, kExistingStore) != kOk) {
-      // Not a store: go on with a new one on the same file.
-      require(rt().store.attach(kStoreUnit, kNewStore) == kOk, "a new store could not be attached");
+      // Not a store: go on with an empty one whose block region starts
+      // near the file's start (a new store's starts 4 MB into the file,
+      // which would make every block variable cost a thousand records).
+      store::StoreHeader h;
+      h.block_base = h.block_free = kSmallBlockBase;
+      h.highest_record = 1;
+      const store::Slot image = store::header_image(h);
+      std::string file(channels::kStoreRecordLength, ' ');
+      std::copy(image.bytes.begin(), image.bytes.end(), file.begin());
+      rt().units.close(kStoreUnit, false);
+      host_.fs.put(std::string(kStoreFile), file);
+      require(host_.open_store(kStoreUnit, kStoreFile, kMustExist) == kOk, "the store file did not open");
+      const Status attached = rt().store.attach(kStoreUnit, kExistingStore);
+      require(attached == kOk, "an empty store could not be attached", attached);
     }
     for (int op = 0; op < kMaxOperations && !in_.empty(); ++op) step();
     reattach(host_, kStoreUnit, kStoreFile);
