@@ -21,11 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int32_t lines = -1;
   const qv::Status compiled = qv::compiler::compile_program(rt.units, kSourceUnit, kProgramUnit, lines);
   require(lines >= 0, "the line count was not set");
-  if (compiled != qv::kOk) return 0;
+  if (compiled != qv::kOk) {
+    require_only_host_files(host);
+    return 0;
+  }
 
   require(host.open_store(kStoreUnit, kStoreFile, kReplace) == qv::kOk, "the store did not open");
   require(rt.store.attach(kStoreUnit, kNewStore) == qv::kOk, "a new store could not be attached");
   run_program(host, kStoreUnit);
   reattach(host, kStoreUnit, kStoreFile);
+  require_only_host_files(host);
   return 0;
 }

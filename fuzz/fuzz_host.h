@@ -106,6 +106,15 @@ inline Status run_program(FuzzHost& host, std::int32_t store_unit) {
   return status;
 }
 
+// The library opens no file but those the host named: at the end of an
+// input the file system holds no other.
+inline void require_only_host_files(const FuzzHost& host) {
+  for (const std::string& path : host.fs.paths()) {
+    require(path == kSourceFile || path == kProgramFile || path == kStoreFile || path == kSecondStoreFile,
+            "a file the host never named was made");
+  }
+}
+
 // Detaches the store in mode 1 and attaches it again in mode 2: a store
 // that was detached without a failure must come back.
 inline void reattach(FuzzHost& host, std::int32_t unit, std::string_view file) {

@@ -90,5 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fill_store(rt.store);
   run_program(host, kStoreUnit);
   reattach(host, kStoreUnit, kStoreFile);
+  require_only_host_files(host);
   return 0;
 }

@@ -81,6 +81,7 @@ class StoreSession {
     }
     for (int op = 0; op < kMaxOperations && !in_.empty(); ++op) step();
     reattach(host_, kStoreUnit, kStoreFile);
+    require_only_host_files(host_);
   }
 
  private:
