@@ -44,8 +44,10 @@ Status SlotCache::read_slot(Slot& out, std::int32_t slot) {
   const std::int32_t r = record_of_slot(slot);
   const std::int32_t o = offset_of_slot(slot);
   if (r == write_record_) {
-    read_buffer_ = write_buffer_;
-    read_record_ = read_valid_ = r;
+    // Served straight from the write buffer. The read buffer keeps the
+    // record it holds: a record in the write buffer is always read from
+    // there, so the read buffer's copy of it is never used until the write
+    // buffer has gone out, and that drops it.
     std::memcpy(out.data(), write_buffer_.data() + o, kSlotSize);
     return kOk;
   }
