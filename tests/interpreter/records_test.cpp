@@ -67,6 +67,15 @@ TEST_F(RecordTest, AssignmentValueForms) {
   EXPECT_EQ(x.as_double(), 7.0);
 }
 
+TEST_F(RecordTest, NumericVariableValueIsAssignedAsStoredUndefinedMarkerIncluded) {
+  ASSERT_EQ(run_program({assignment(kTagAssign, int_item(values::kUndefinedInteger), "U"),
+                         assignment(kTagAssign, variable_item("U"), "V")}),
+            kOk);
+  std::int32_t v = 0;
+  ASSERT_EQ(read_integer("V", v), kOk);
+  EXPECT_EQ(v, values::kUndefinedInteger);
+}
+
 TEST_F(RecordTest, LongCharacterConstantKeepsItsFirst128) {
   const std::string chars = std::string(128, 'k') + std::string(72, 'z');
   ASSERT_EQ(run_program({assignment(kTagAssign, character_text(chars), "S")}), kOk);

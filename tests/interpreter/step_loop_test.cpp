@@ -66,14 +66,16 @@ TEST_F(StepLoopTest, CounterAtTheLargestNumberFailsInsteadOfWrapping) {
 }
 
 TEST_F(StepLoopTest, ConditionTrueSkipsTheJumpFalseRunsIt) {
-  // 1: IF (1 = x); 2: jump to 4; 3: command BODY; 4: command AFTER.
-  for (std::int32_t right : {1, 2}) {
-    SCOPED_TRACE(right);
-    write_program({condition(kTagIf, int_item(1), int_item(right), "= "), ProgramRecord::jump(4),
-                   record_with(kTagCommand, "BODY"), record_with(kTagCommand, "AFTER")});
-    std::int32_t counter = 0;
-    EXPECT_EQ(run(counter), kOk);
-    EXPECT_EQ(counter, right == 1 ? 3 : 4);
+  // 1: IF or WHILE (1 = x); 2: jump to 4; 3: command BODY; 4: command AFTER.
+  for (std::string_view tag : {kTagIf, kTagWhile}) {
+    for (std::int32_t right : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << tag << right);
+      write_program({condition(tag, int_item(1), int_item(right), "= "), ProgramRecord::jump(4),
+                     record_with(kTagCommand, "BODY"), record_with(kTagCommand, "AFTER")});
+      std::int32_t counter = 0;
+      EXPECT_EQ(run(counter), kOk);
+      EXPECT_EQ(counter, right == 1 ? 3 : 4);
+    }
   }
 }
 
