@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 
 #include "channels/scratch_dir.h"
 #include "channels/unit_table.h"
 #include "interpreter/interpreter.h"
+#include "interpreter/statuses.h"
+#include "interpreter/variable_access.h"
 #include "program_fixture.h"
 #include "store/store.h"
 
@@ -103,6 +106,49 @@ TEST_F(ProgramCacheTest, AProgramClosedAndOpenedAgainIsReadAgain) {
   counter = 0;
   ASSERT_EQ(run(counter), kOk);
   EXPECT_EQ(x(), 3);
+}
+
+// Records run again from memory still look at what their lone variables
+// hold at each pass: a block's W is a character value on the first pass
+// and a number on the second.
+TEST_F(ProgramCacheTest, ARecordRunAgainSeesWhatItsVariableHoldsNow) {
+  const ProgramRecord records[] = {ProgramRecord::tagged("BE:"),
+                                   record_with("RU:", "SET"),
+                                   assignment("ZU:", variable_item("W"), "Y"),
+                                   condition("IF:", variable_item("W"), character_text("abc"), "= "),
+                                   ProgramRecord::jump(7),
+                                   record_with("RU:", "EQUAL"),
+                                   ProgramRecord::tagged("EN:"),
+                                   ProgramRecord::jump(1)};
+  std::int32_t n = 1;
+  for (const ProgramRecord& r : records) put(kProgramUnit, n++, r);
+  std::int32_t counter = 0;
+  ASSERT_EQ(run(counter), kOk);
+  ASSERT_EQ(counter, 2);
+  ASSERT_EQ(assign_scalar(store, "W", Text128::from("abc"), kCharacterConstant), kOk);
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(counter, 6);
+  bool same = false;
+  ASSERT_EQ(interpreter.evaluate_condition(condition("IF:", variable_item("Y"), character_text("abc"), "= "), same),
+            kOk);
+  EXPECT_TRUE(same);
+
+  ASSERT_EQ(run(counter), kOk);  // the block ends, W and Y with it; round again
+  ASSERT_EQ(counter, 2);
+  Text128 five = Text128::blank();
+  const TypedValue value = TypedValue::integer(5);
+  five[0] = static_cast<char>(value.type);
+  std::memcpy(five.chars.data() + 1, value.bytes.data(), value.bytes.size());
+  ASSERT_EQ(assign_scalar(store, "W", five, values::kInteger), kOk);
+  EXPECT_EQ(run(counter), kCharacterMeetsNumber);
+  EXPECT_EQ(counter, 4);
+  TypedValue y;
+  std::size_t p = 1;
+  ProgramRecord r = ProgramRecord::blank();
+  ASSERT_TRUE(r.put(1, variable_item("Y") + ";"));
+  ASSERT_EQ(interpreter.evaluate_expression(r, p, y, compiler::kRecordLength), kOk);
+  EXPECT_EQ(y.type, values::kInteger);
+  EXPECT_EQ(y.as_integer(), 5);
 }
 
 }  // namespace
