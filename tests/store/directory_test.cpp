@@ -298,6 +298,20 @@ TEST_F(DirectoryTest, BlockWalksStopAtBadLinksToo) {
   }
 }
 
+// A session that failed after writing an entry into the first slot, but
+// before any header recorded it, leaves that entry outside the region.
+TEST_F(DirectoryTest, AnEntryInTheFirstSlotOfAnEmptyGlobalRegionIsNeverFound) {
+  StoreHeader h;
+  h.highest_record = 1;
+  reattach(header_bytes(h) + entry_bytes(13, 1, 0, "LEFT", 0, 2));
+  EXPECT_EQ(find("LEFT"), kNotFound);
+  EXPECT_EQ(scalar("LEFT"), 1);
+  std::int32_t slot = 0;
+  EXPECT_EQ(find("LEFT", &slot), kOk);
+  EXPECT_EQ(slot, 1);
+  EXPECT_EQ(store.header().global_free, 2);
+}
+
 TEST_F(DirectoryTest, ACreationWhoseWriteFailsLeavesTheRegionAsItWas) {
   for (int i = 1; i <= 7; ++i) scalar("S" + std::to_string(i));  // record 1 is full and pending
   fs.fail_writes(ENOSPC);

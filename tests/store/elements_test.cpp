@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "store_fixture.h"
@@ -81,6 +82,28 @@ TEST_F(ElementsTest, AReadAboveTheHighestRecordGivesOneAndBlanks) {
   FixedBytes<4> v;
   EXPECT_EQ(store.read_element4(40, 1, v), kNotFound);
   EXPECT_EQ(v, FixedBytes<4>::blank());
+}
+
+TEST_F(ElementsTest, AnElementWhoseSlotCannotBeReadIsNotWrittenOverItsNeighbours) {
+  std::int32_t slot = 0;
+  ASSERT_EQ(store.create_data_entry(Name::from("A"), 23, 100, slot), kOk);
+  const std::int32_t d = slot + 1;  // elements 57 to 64 share slot d + 7, in record 2
+  FixedBytes<4> kept;
+  store_i32(kept.data(), 58);
+  ASSERT_EQ(store.write_element4(d, 58, kept), kOk);
+  ASSERT_EQ(store.detach(kUnit, 1), kOk);
+  open_store_file(kUnit, "s");
+  ASSERT_EQ(store.attach(kUnit, 2), kOk);  // record 1 is in the read buffer now
+
+  fs.fail_reads(EIO, 0, true);  // the element's slot read fails, the next read would not
+  FixedBytes<4> v;
+  store_i32(v.data(), 57);
+  EXPECT_EQ(store.write_element4(d, 57, v), kWriteFailed);
+  FixedBytes<4> back;
+  ASSERT_EQ(store.read_element4(d, 58, back), kOk);
+  EXPECT_EQ(back, kept);
+  ASSERT_EQ(store.read_element4(d, 57, back), kOk);
+  EXPECT_EQ(load_i32(back.data()), values::kUndefinedInteger);
 }
 
 }  // namespace

@@ -169,6 +169,24 @@ TEST_F(SlotCacheTest, AFailedWriteIsReportedAndTheRecordStaysPendingUntilItIsWri
   EXPECT_EQ(file.substr(20 * kSlotSize, 4), "keep");
 }
 
+TEST_F(SlotCacheTest, ARecordOfTheFileThatCannotBeReadIsNeverWrittenBackAsBlanks) {
+  const std::string second = std::string(kRecordSize, 'b');
+  open(std::string(kRecordSize, 'a') + second);
+  highest = 2;
+  fs.fail_reads(EIO);
+  EXPECT_EQ(cache.write_slot(slot_of("new"), 9), kWriteFailed);
+  EXPECT_FALSE(cache.write_pending());
+  fs.clear_faults();
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  EXPECT_EQ(record_bytes(on_disk(), 2), second);  // its other seven slots are kept
+
+  ASSERT_EQ(cache.write_slot(slot_of("new"), 9), kOk);
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  std::string expected = second;
+  expected.replace(32, 32, "new" + std::string(29, ' '));
+  EXPECT_EQ(record_bytes(on_disk(), 2), expected);
+}
+
 TEST_F(SlotCacheTest, AFailedSyncIsAFailedWrite) {
   open();
   fs.fail_syncs(EIO);
