@@ -143,6 +143,9 @@ TEST_F(DeclarationTest, DeclarationRecords) {
       {"D3:T(X)", kBadIndex},
       {"D3:T", kBadIndex},
       {"D3:", kBadIndex},
+      {"D3:T(8200)", store::kBadCount},  // a count the entry cannot hold back
+      {"D6:T(40000)", store::kBadCount},
+      {"D3:T(-1)", store::kBadCount},
       {"D4:P(5)", kAlreadyExists},
   };
   for (const auto& c : cases) {
