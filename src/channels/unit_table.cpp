@@ -113,14 +113,22 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
     Status s = fs_.open(entry->path, static_cast<Disposition>(opt1), read_only, &entry->file);
     if (s != kOk) return s;
     if (!entry->file) return EIO;
-    if (entry->direct_access() && entry->file->identity(&entry->identity) == kOk) {
-      entry->cache = std::make_unique<RecordCache>(static_cast<std::size_t>(record_length));
-      // The open may have emptied the file under another unit's cache.
+    entry->generation = ++last_generation_;
+    FileIdentity identity;
+    if (entry->file->identity(&identity) == kOk) {
+      // The open, of any kind, may have emptied the file under other units:
+      // what they kept of it is dropped, and their generation moves on so
+      // that their readers drop what they kept too.
       for (auto& other : units_) {
-        if (other->cache && other->identity == entry->identity) other->cache->clear();
+        if (!other->cache || other->identity != identity) continue;
+        other->cache->clear();
+        other->generation = entry->generation;
+      }
+      if (entry->direct_access()) {
+        entry->identity = identity;
+        entry->cache = std::make_unique<RecordCache>(static_cast<std::size_t>(record_length));
       }
     }
-    entry->generation = ++last_generation_;
     units_.push_back(std::move(entry));
   } catch (const std::bad_alloc&) {
     return ENOMEM;

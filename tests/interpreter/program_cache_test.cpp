@@ -108,6 +108,23 @@ TEST_F(ProgramCacheTest, AProgramClosedAndOpenedAgainIsReadAgain) {
   EXPECT_EQ(x(), 3);
 }
 
+// Opening the program's file again on another unit with truncation, as a
+// program or as a source, empties it: the program that was read is gone.
+TEST_F(ProgramCacheTest, AProgramEmptiedByAnotherOpenIsGone) {
+  for (std::int32_t length : {channels::kProgramRecordLength, channels::kSequential}) {
+    SCOPED_TRACE(length);
+    put(kProgramUnit, 1, set_x(1));
+    put(kProgramUnit, 2, ProgramRecord::tagged("PE:"));
+    std::int32_t counter = 0;
+    ASSERT_EQ(run(counter), kOk);
+    ASSERT_EQ(units.open(kOtherUnit, dir.file("program"), length, 3, 0), kOk);
+    counter = 0;
+    EXPECT_EQ(run(counter), compiler::kRecordReadFailed);
+    EXPECT_EQ(counter, 1);
+    ASSERT_EQ(units.close(kOtherUnit, false), kOk);
+  }
+}
+
 // Records run again from memory still look at what their lone variables
 // hold at each pass: a block's W is a character value on the first pass
 // and a number on the second.
