@@ -111,37 +111,70 @@ Status Interpreter::fetch_operand(const ProgramRecord& record, std::size_t& p, s
   return kOk;
 }
 
-// A character constant, or a lone variable or element item, needs the
-// store to tell what it is; anything else is evaluated as an expression.
+// A character constant, or a lone element item, needs the store to tell
+// what it is, and so does a lone variable item; anything else is evaluated
+// as an expression.
 CachedRecord::Shape Interpreter::shape_of(const ProgramRecord& record, std::size_t p, std::size_t limit) const {
   const std::uint8_t first = p <= limit ? record.at(p) : 0;
   if (first == kCharacterMarker) return CachedRecord::Shape::kOther;
   if (first == kVariableMarker || first == kElementMarker) {
     SingleItem item;
-    if (locate_single_item(*this, record, p, limit, item) != kOk || !item.more_than_one) {
-      return CachedRecord::Shape::kOther;
+    if (locate_single_item(*this, record, p, limit, item) != kOk) return CachedRecord::Shape::kOther;
+    if (!item.more_than_one) {
+      const bool named = item.end > p + 1;
+      return first == kVariableMarker && named ? CachedRecord::Shape::kLoneVariable : CachedRecord::Shape::kOther;
     }
   }
   return CachedRecord::Shape::kExpression;
 }
 
-// Left half from 4 up to 399, right half from 400, then the operator. Two
-// numeric expressions (known from the record being run) are evaluated
-// and compared directly, as fetch_operand would do with them.
+// A lone variable that holds a number is the value that evaluating it
+// would give (the same entry read again); one that does not, or fails,
+// is fetched as fetch_operand fetches it, which looks it up once more and
+// finds the same.
+Status Interpreter::fetch_shaped_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit,
+                                         Status not_scalar, Status not_array, CachedRecord::Shape shape,
+                                         Operand& operand) {
+  if (shape == CachedRecord::Shape::kExpression) {
+    if (Status s = evaluate_expression(record, p, operand.value, limit); s != kOk) return s;
+    operand.kind = operand.value.type;
+    return kOk;
+  }
+  if (shape == CachedRecord::Shape::kLoneVariable) {
+    std::size_t end = 0;
+    if (find_part_end(record, p, limit, end) == kOk) {
+      TextLocation location;
+      if (read_scalar_value(store_, record.range(p + 1, end - 1), operand.value, location) == kOk) {
+        operand.kind = operand.value.type;
+        p = end + 1;
+        return kOk;
+      }
+    }
+  }
+  return fetch_operand(record, p, limit, not_scalar, not_array, operand);
+}
+
+// Left half from 4 up to 399, right half from 400, then the operator. The
+// operands of the record being run are fetched by their known shapes.
 Status Interpreter::evaluate_condition(const ProgramRecord& record, bool& result) {
   if (CachedRecord* c = cached(record)) {
     if (c->left_shape == CachedRecord::Shape::kUnknown) {
       c->left_shape = shape_of(record, compiler::kLeftHalfFirst, compiler::kLeftHalfLast);
       c->right_shape = shape_of(record, compiler::kRightHalfFirst, compiler::kRightHalfLast);
     }
-    if (c->left_shape == CachedRecord::Shape::kExpression && c->right_shape == CachedRecord::Shape::kExpression) {
-      std::size_t p = compiler::kLeftHalfFirst;
-      if (Status s = evaluate_expression(record, p, left_.value, compiler::kLeftHalfLast); s != kOk) return s;
-      p = compiler::kRightHalfFirst;
-      if (Status s = evaluate_expression(record, p, right_.value, compiler::kRightHalfLast); s != kOk) return s;
-      const auto op = FixedText<compiler::kComparisonLength>::from(record.range(p, p + compiler::kComparisonLength - 1));
-      return compare_values(left_.value, right_.value, op.view(), result);
+    std::size_t p = compiler::kLeftHalfFirst;
+    if (Status s = fetch_shaped_operand(record, p, compiler::kLeftHalfLast, kLeftNotScalar, kLeftNotArray,
+                                        c->left_shape, left_);
+        s != kOk) {
+      return s;
     }
+    p = compiler::kRightHalfFirst;
+    if (Status s = fetch_shaped_operand(record, p, compiler::kRightHalfLast, kRightNotScalar, kRightNotArray,
+                                        c->right_shape, right_);
+        s != kOk) {
+      return s;
+    }
+    return compare_operands(record, p, result);
   }
   std::size_t p = compiler::kLeftHalfFirst;
   if (Status s = fetch_operand(record, p, compiler::kLeftHalfLast, kLeftNotScalar, kLeftNotArray, left_);
@@ -153,8 +186,12 @@ Status Interpreter::evaluate_condition(const ProgramRecord& record, bool& result
       s != kOk) {
     return s;
   }
-  // The two characters after the right operand's ";"; past the record's
-  // end they read as blanks, which no operator is.
+  return compare_operands(record, p, result);
+}
+
+// The operator in the two characters at p (past the record's end they
+// read as blanks, which no operator is) applied to the two operands.
+Status Interpreter::compare_operands(const ProgramRecord& record, std::size_t p, bool& result) {
   const auto op = FixedText<compiler::kComparisonLength>::from(
       record.range(p, p + compiler::kComparisonLength - 1));
 

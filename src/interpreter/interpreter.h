@@ -128,6 +128,13 @@ class Interpreter {
   CachedRecord* cached(const ProgramRecord& record) const {
     return current_ != nullptr && &record == &current_->record ? current_ : nullptr;
   }
+  // fetch_operand for an operand of a known shape: an expression is
+  // evaluated, a lone variable holding a number gives its value; anything
+  // else goes through fetch_operand.
+  Status fetch_shaped_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit, Status not_scalar,
+                              Status not_array, CachedRecord::Shape shape, Operand& operand);
+  // The comparison of left_ and right_ by the operator at p.
+  Status compare_operands(const ProgramRecord& record, std::size_t p, bool& result);
   // The shape of the operand part at p (see CachedRecord::Shape).
   CachedRecord::Shape shape_of(const ProgramRecord& record, std::size_t p, std::size_t limit) const;
   // Evaluates a list of items as evaluate_postfix does.

@@ -32,7 +32,8 @@ struct CachedRecord {
   // operand, is a numeric expression by its bytes alone (not a character
   // constant, nor a lone variable or element that may hold characters);
   // worked out at the first run of the record.
-  enum class Shape : std::uint8_t { kUnknown, kExpression, kOther };
+  // A lone variable item may be a number, which is then its value.
+  enum class Shape : std::uint8_t { kUnknown, kExpression, kLoneVariable, kOther };
   Shape value_shape = Shape::kUnknown;
   Shape left_shape = Shape::kUnknown;
   Shape right_shape = Shape::kUnknown;
