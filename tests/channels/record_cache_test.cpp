@@ -140,6 +140,14 @@ TEST(RecordCache, UnitsOnOneFileServeWhatTheFileHolds) {
   ASSERT_EQ(units.open(4, path, kStoreRecordLength, 3, 0), kOk);  // replace: the file is empty now
   EXPECT_EQ(read_back(units, 1, 1), "");
   EXPECT_EQ(read_back(units, 3, 1, kProgramRecordLength), "");
+
+  // A source open that replaces the file empties it under the units too.
+  ASSERT_EQ(units.write_record(1, 1, b.data(), b.size()), kOk);
+  EXPECT_EQ(read_back(units, 2, 1), std::string(kStoreRecordLength, 'B'));
+  const std::uint64_t before = units.generation(2);
+  ASSERT_EQ(units.open(5, path, kSequential, 3, 0), kOk);
+  EXPECT_EQ(read_back(units, 2, 1), "");
+  EXPECT_NE(units.generation(2), before);
 }
 
 TEST(RecordCache, TheCacheIsDroppedAtClose) {
