@@ -44,7 +44,7 @@ inline constexpr std::int32_t kKeepComplete = 1;
 inline constexpr std::int32_t kKeepAsIs = 3;
 
 // A host gives a runaway program this many calls of the interpreter ...
-inline constexpr int kMaxCalls = 32;
+inline constexpr int kMaxCalls = 8;
 // ... and each call this many records, so a jump loop ends quickly.
 inline constexpr std::int32_t kRecordsPerCall = 1000;
 
