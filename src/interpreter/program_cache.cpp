@@ -32,6 +32,7 @@ CachedRecord* ProgramCache::insert(std::int32_t unit, std::uint64_t generation, 
     cached->record = record;
     cached->last_part_end_left = record.last_part_end(1, compiler::kLeftHalfLast);
     cached->last_part_end_all = record.last_part_end(1, compiler::kRecordLength);
+    cached->last_nonblank = record.last_nonblank();
     records_[index] = std::move(cached);
     return records_[index].get();
   } catch (const std::bad_alloc&) {

@@ -21,6 +21,9 @@ struct CachedRecord {
   // ends that the operand parts of conditions and assignments search for.
   std::size_t last_part_end_left = 0;
   std::size_t last_part_end_all = 0;
+  // The last non-blank position (0 for a blank record): where a command
+  // text ends.
+  std::size_t last_nonblank = 0;
   // The items of each postfix text evaluated so far, by its positions.
   struct Items {
     std::size_t first;

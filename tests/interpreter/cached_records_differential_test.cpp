@@ -65,7 +65,7 @@ std::string run_case(channels::FileSystem& files, const channels::testing::Scrat
     std::int32_t counter = start;
     std::string command(kCommandLength, '?');
     const Status s = m.interpreter.qva2pk(kProgramUnit, kStoreUnit, std::span<char>(command), counter);
-    trace += std::to_string(s) + "@" + std::to_string(counter) + ":" + command.substr(0, 1) + " ";
+    trace += std::to_string(s) + "@" + std::to_string(counter) + ":" + command.substr(0, command.find_last_not_of(" ") + 1) + " ";
   }
   // The pending record goes out (a mode-1 detach would sync as well).
   EXPECT_EQ(m.store.write_slot(store::Slot::blank(), store::kBufferSlot), kOk);
