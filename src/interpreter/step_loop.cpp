@@ -65,7 +65,9 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
   program_unit_ = program_unit;
 
   bool next = true;  // false right after a jump: its target is read as it is
-  for (std::int32_t executed = 0;; ++executed) {
+  // Counted in 64 bits: a call without a limit may run more records than a
+  // 32-bit count can hold.
+  for (std::int64_t executed = 0;; ++executed) {
     if (record_limit_ > 0 && executed >= record_limit_ &&
         (next || counter != std::numeric_limits<std::int32_t>::min())) {
       // Stopped right after a jump, the counter names the record before
