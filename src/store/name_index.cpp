@@ -1,6 +1,7 @@
 // The name index: the chains of both regions as the walk reads them.
 #include "store/name_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv::store {
@@ -92,7 +93,6 @@ void NameTable::clear() {
 void RegionIndex::clear() {
   built_ = false;
   chain_.clear();
-  positions_.clear();
   names_.clear();
   next_expected_ = kNoSlot;
 }
@@ -102,10 +102,9 @@ void RegionIndex::begin(std::int32_t first) {
   first_ = first;
 }
 
+// Slots come in ascending order: the walk follows only upward links, and
+// an appended entry lies at the end of the region.
 void RegionIndex::add(std::int32_t slot, const Name& name, std::int32_t next) {
-  const std::size_t offset = static_cast<std::size_t>(slot - first_);
-  if (positions_.size() <= offset) positions_.resize(offset + 1, -1);
-  positions_[offset] = static_cast<std::int32_t>(chain_.size());
   chain_.push_back({slot, next, name});
   names_.insert_first(name, slot);
 }
@@ -123,10 +122,12 @@ void RegionIndex::appended(std::int32_t slot, const Name& name, std::int32_t nex
   next_expected_ = next;
 }
 
+// A binary search of the chain, which is in ascending slot order.
 std::int32_t RegionIndex::position_of(std::int32_t slot) const {
-  if (slot < first_) return -1;
-  const std::size_t offset = static_cast<std::size_t>(slot - first_);
-  return offset < positions_.size() ? positions_[offset] : -1;
+  if (chain_.empty() || slot < chain_.front().slot || slot > chain_.back().slot) return -1;
+  const auto it = std::lower_bound(chain_.begin(), chain_.end(), slot,
+                                   [](const Link& link, std::int32_t s) { return link.slot < s; });
+  return it != chain_.end() && it->slot == slot ? static_cast<std::int32_t>(it - chain_.begin()) : -1;
 }
 
 void RegionIndex::slot_written(std::int32_t slot, const Slot& image) {
@@ -146,7 +147,6 @@ void RegionIndex::truncate(std::int32_t first, std::int32_t region_free) {
   while (!chain_.empty() && chain_.back().slot >= region_free) {
     const Link& last = chain_.back();
     names_.erase(last.name, last.slot);
-    positions_[static_cast<std::size_t>(last.slot - first_)] = -1;
     chain_.pop_back();
   }
   if (chain_.empty()) {

@@ -83,9 +83,10 @@ class RegionIndex {
   bool built_ = false;
   std::int32_t first_ = 0;
   std::int32_t next_expected_ = kNoSlot;
+  // In ascending slot order, as every link the walk follows leads upward;
+  // kept by entry, never by slot, so that a chain whose links leap far
+  // (a damaged file) costs no more memory than its entries.
   std::vector<Link> chain_;
-  // Chain position by slot - first_ (-1 for slots that are no entry).
-  std::vector<std::int32_t> positions_;
   NameTable names_;
 };
 

@@ -42,5 +42,28 @@ TEST(NameTable, KeepsFirstSlotsAndFindsEveryNameAfterRemovals) {
   EXPECT_EQ(table.find(Name::blank()), 0);
 }
 
+// A damaged file can link an entry to one two thousand million slots on
+// (a sparse file holds both in a few bytes): the index keeps two entries,
+// not a table reaching the second, and still tells a rewrite of either.
+TEST(RegionIndex, AChainWithFarLinksCostsOnlyItsEntries) {
+  constexpr std::int32_t kFar = 2000000000;
+  RegionIndex index;
+  index.begin(1);
+  index.add(1, Name::from("A"), kFar);
+  index.add(kFar, Name::from("B"), kFar + 1);
+  index.finish(kFar + 1);
+  EXPECT_EQ(index.find(Name::from("B")), kFar);
+  index.appended(kFar + 1, Name::from("C"), kFar + 2);
+  EXPECT_EQ(index.find(Name::from("C")), kFar + 1);
+
+  Slot image = Slot::blank();
+  index.slot_written(kFar - 1, image);  // no entry there: the index stays
+  EXPECT_TRUE(index.built());
+  const Name other = Name::from("OTHER");
+  std::copy(other.chars.begin(), other.chars.end(), image.data() + entry_field::kName);
+  index.slot_written(kFar, image);  // B renamed: the index is forgotten
+  EXPECT_FALSE(index.built());
+}
+
 }  // namespace
 }  // namespace qv::store
