@@ -20,6 +20,7 @@ struct Sizes {
   std::int32_t program_lines = 20000;             // W4 (about)
   std::int32_t persisted = 10000;                 // W5
   int repetitions = 5;
+  bool with_peers = true;  // false: qv alone (--qv-only, for system-call counts and profiles)
 
   static Sizes tiny() {
     Sizes s;

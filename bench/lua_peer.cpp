@@ -64,14 +64,17 @@ int tick(lua_State* L) {
 }  // namespace
 
 Outcome loop(const Sizes& sizes, bool locals) {
+  if (!sizes.with_peers) return {};
   return run_loop_chunk(sizes, lua_loop_program(sizes.loop_passes, locals), nullptr);
 }
 
 Outcome round_trips(const Sizes& sizes) {
+  if (!sizes.with_peers) return {};
   return run_loop_chunk(sizes, lua_round_trip_program(sizes.round_trips), tick);
 }
 
 SetGet names(const Sizes& sizes, std::int32_t count) {
+  if (!sizes.with_peers) return {};
   const std::vector<std::string> names = variable_names(count);
   SetGet r;
   std::int64_t sum = 0;
@@ -101,6 +104,7 @@ SetGet names(const Sizes& sizes, std::int32_t count) {
 
 // luaL_loadbuffer of the generated program: parsing and code generation.
 Outcome compile(const Sizes& sizes, const GeneratedProgram& program) {
+  if (!sizes.with_peers) return {};
   Outcome o;
   o.seconds = fastest(sizes.repetitions, [&] {
     lua_State* L = new_state();

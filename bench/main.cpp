@@ -3,9 +3,10 @@
 // table with the ratio qv/peer and the targets.
 //
 //   qv_bench [--tiny] [--repetitions N] [--names N,N,...] [--only W1,W2,...]
-//            [--dir DIRECTORY] [--strict]
+//            [--qv-only] [--dir DIRECTORY] [--strict]
 //
-// --names sets the counts of W3, --only picks workloads (for profiling).
+// --names sets the counts of W3, --only picks workloads, --qv-only leaves
+// the peers out (for profiles and system-call counts).
 // --tiny runs small sizes once (for CI: it checks that everything works and
 // agrees; the times mean nothing). --strict fails when a target is missed.
 // The exit status is 1 when a peer failed or disagreed.
@@ -39,11 +40,13 @@ struct Row {
 };
 
 std::vector<Row> g_rows;
+bool g_with_peers = true;
 
 // Adds qv's row and its peers' rows, checking each result against qv's.
 void add_group(const std::string& workload, const Outcome& qv, const std::vector<std::pair<std::string, Outcome>>& peers,
                double units = 0, const char* unit = "") {
   g_rows.push_back({workload, "qv", qv, units, unit, -1, qv.failure.empty()});
+  if (!g_with_peers) return;
   for (const auto& [name, o] : peers) {
     g_rows.push_back({workload, name, o, units, unit, qv.seconds, o.failure.empty() && o.result == qv.result});
   }
@@ -159,6 +162,8 @@ int main(int argc, char** argv) {
     if (arg == "--tiny") {
       sizes = Sizes::tiny();
       tiny = true;
+    } else if (arg == "--qv-only") {
+      sizes.with_peers = false;
     } else if (arg == "--strict") {
       strict = true;
     } else if (arg == "--repetitions" && a + 1 < argc) {
@@ -176,11 +181,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--dir" && a + 1 < argc) {
       dir = argv[++a];
     } else {
-      std::fprintf(stderr, "usage: qv_bench [--tiny] [--repetitions N] [--names N,...] [--only W1,...] [--dir DIRECTORY] [--strict]\n");
+      std::fprintf(stderr, "usage: qv_bench [--tiny] [--repetitions N] [--names N,...] [--only W1,...] [--qv-only] [--dir DIRECTORY] [--strict]\n");
       return 2;
     }
   }
   if (repetitions > 0) sizes.repetitions = repetitions;
+  g_with_peers = sizes.with_peers;
   if (dir.empty()) {
     char templ[] = "/tmp/qv-bench-XXXXXX";
     if (mkdtemp(templ) == nullptr) {

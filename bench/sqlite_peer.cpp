@@ -72,6 +72,7 @@ void remove_database(const std::string& path) {
 }  // namespace
 
 SetGet names(const Sizes& sizes, std::int32_t count) {
+  if (!sizes.with_peers) return {};
   const std::vector<std::string> names = variable_names(count);
   const std::string path = scratch_path("w3.sqlite");
   SetGet r;
@@ -105,6 +106,7 @@ SetGet names(const Sizes& sizes, std::int32_t count) {
 
 // Commit the rows, close, reopen, read every row back by name.
 Outcome persistence(const Sizes& sizes) {
+  if (!sizes.with_peers) return {};
   const std::vector<std::string> names = variable_names(sizes.persisted);
   const std::string path = scratch_path("w5.sqlite");
   Outcome o;

@@ -78,14 +78,17 @@ Outcome run_body(const Sizes& sizes, const std::string& body, bool in_proc, bool
 }  // namespace
 
 Outcome loop(const Sizes& sizes, bool in_proc) {
+  if (!sizes.with_peers) return {};
   return run_body(sizes, tcl_loop_body(sizes.loop_passes), in_proc, false);
 }
 
 Outcome round_trips(const Sizes& sizes) {
+  if (!sizes.with_peers) return {};
   return run_body(sizes, tcl_round_trip_body(sizes.round_trips), true, true);
 }
 
 SetGet names(const Sizes& sizes, std::int32_t count) {
+  if (!sizes.with_peers) return {};
   const std::vector<std::string> names = variable_names(count);
   SetGet r;
   std::int64_t sum = 0;
@@ -115,6 +118,7 @@ SetGet names(const Sizes& sizes, std::int32_t count) {
 // Byte-compiling the generated program: the body of a proc that returns
 // at once, so its first call compiles all of it and runs nothing.
 Outcome compile(const Sizes& sizes, const GeneratedProgram& program) {
+  if (!sizes.with_peers) return {};
   Outcome o;
   const std::string define = "proc w4 {} {\nreturn\n" + program.tcl + "}";
   o.seconds = fastest(sizes.repetitions, [&] {
