@@ -7,32 +7,38 @@
 namespace qv::store {
 namespace {
 
-// Smallest table, and the load above which it doubles (used * 8 > cells * 5).
+// Smallest table, and the load above which it doubles (used * 2 > cells):
+// at most half full, a probe rarely passes two cells.
 constexpr std::size_t kFirstCells = 64;
-constexpr std::size_t kLoadNumerator = 5;
-constexpr std::size_t kLoadDenominator = 8;
+constexpr std::size_t kLoadNumerator = 1;
+constexpr std::size_t kLoadDenominator = 2;
 
-std::uint64_t hash_of(const Name& name) {
-  std::uint64_t a = 0;
-  std::uint32_t b = 0;
-  std::memcpy(&a, name.chars.data(), sizeof a);
-  std::memcpy(&b, name.chars.data() + sizeof a, sizeof b);
-  std::uint64_t h = (a ^ (std::uint64_t(b) << 32 | b)) * 0x9E3779B97F4A7C15ull;
+std::uint64_t hash_of(std::uint64_t head, std::uint32_t tail) {
+  const std::uint64_t h = (head ^ (std::uint64_t(tail) << 32 | tail)) * 0x9E3779B97F4A7C15ull;
   return h ^ (h >> 31);
 }
 
 }  // namespace
 
-std::size_t NameTable::home(const Name& name) const { return hash_of(name) & (cells_.size() - 1); }
+NameTable::Key NameTable::key_of(const Name& name) {
+  Key k;
+  static_assert(sizeof k.head + sizeof k.tail == Name::size());
+  std::memcpy(&k.head, name.chars.data(), sizeof k.head);
+  std::memcpy(&k.tail, name.chars.data() + sizeof k.head, sizeof k.tail);
+  return k;
+}
+
+std::size_t NameTable::home(const Key& key) const { return hash_of(key.head, key.tail) & (cells_.size() - 1); }
 
 // Linear probing from the name's home cell.
 std::int32_t NameTable::find(const Name& name) const {
   if (cells_.empty()) return 0;
+  const Key key = key_of(name);
   const std::size_t mask = cells_.size() - 1;
-  for (std::size_t i = home(name);; i = (i + 1) & mask) {
+  for (std::size_t i = home(key);; i = (i + 1) & mask) {
     const Cell& c = cells_[i];
     if (c.slot == 0) return 0;
-    if (c.name == name) return c.slot;
+    if (c.key == key) return c.slot;
   }
 }
 
@@ -41,38 +47,41 @@ void NameTable::grow() {
   cells_.assign(old.empty() ? kFirstCells : old.size() * 2, Cell{});
   used_ = 0;
   for (const Cell& c : old) {
-    if (c.slot != 0) insert_first(c.name, c.slot);
+    if (c.slot != 0) insert_key(c.key, c.slot);
   }
 }
 
-void NameTable::insert_first(const Name& name, std::int32_t slot) {
+void NameTable::insert_first(const Name& name, std::int32_t slot) { insert_key(key_of(name), slot); }
+
+void NameTable::insert_key(const Key& key, std::int32_t slot) {
   if ((used_ + 1) * kLoadDenominator > cells_.size() * kLoadNumerator) grow();
   const std::size_t mask = cells_.size() - 1;
-  for (std::size_t i = home(name);; i = (i + 1) & mask) {
+  for (std::size_t i = home(key);; i = (i + 1) & mask) {
     Cell& c = cells_[i];
     if (c.slot == 0) {
-      c.name = name;
+      c.key = key;
       c.slot = slot;
       ++used_;
       return;
     }
-    if (c.name == name) return;
+    if (c.key == key) return;
   }
 }
 
 // Backward-shift deletion keeps every probe sequence unbroken.
 void NameTable::erase(const Name& name, std::int32_t slot) {
   if (cells_.empty()) return;
+  const Key key = key_of(name);
   const std::size_t mask = cells_.size() - 1;
-  std::size_t i = home(name);
+  std::size_t i = home(key);
   for (;; i = (i + 1) & mask) {
     if (cells_[i].slot == 0) return;
-    if (cells_[i].name == name) break;
+    if (cells_[i].key == key) break;
   }
   if (cells_[i].slot != slot) return;
   std::size_t hole = i;
   for (std::size_t j = (i + 1) & mask; cells_[j].slot != 0; j = (j + 1) & mask) {
-    const std::size_t h = home(cells_[j].name);
+    const std::size_t h = home(cells_[j].key);
     // The cell at j may move into the hole when its home does not lie
     // cyclically in (hole, j].
     const bool stays = hole <= j ? (h > hole && h <= j) : (h > hole || h <= j);

@@ -29,11 +29,20 @@ class NameTable {
   void clear();
 
  private:
+  // A name as two words, compared as integers: its first 8 characters and
+  // its last 4.
+  struct Key {
+    std::uint64_t head = 0;
+    std::uint32_t tail = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
   struct Cell {
-    Name name;
+    Key key;
     std::int32_t slot = 0;
   };
-  std::size_t home(const Name& name) const;
+  static Key key_of(const Name& name);
+  std::size_t home(const Key& key) const;
+  void insert_key(const Key& key, std::int32_t slot);
   void grow();
 
   std::vector<Cell> cells_;
