@@ -141,9 +141,13 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
 Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
   const std::int32_t unit = cache_.unit();
   if (lookup_.found && lookup_.unit == unit && lookup_.name == name) {
+    // The cached slot counts only where the walk below would look: a
+    // block entry is out of sight at level 0 (an assignment at level 0
+    // while blocks are open), so the cache never answers other than the
+    // walk.
     const std::int32_t s = lookup_.slot;
     const bool live = s <= header_.global_last ||
-                      (s >= header_.block_base && s <= header_.block_last);
+                      (header_.block_level > 0 && s >= header_.block_base && s <= header_.block_last);
     if (live) {
       const Status read = cache_.read_slot(entry.slot, s);
       if (entry.name() == name) {

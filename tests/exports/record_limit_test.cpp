@@ -40,7 +40,7 @@ constexpr const char* kProgram =
     "    RUN 'two'\n"
     "  ENDIF\n"
     "  IF (I > 2) THEN\n"
-    "    G := I\n"
+    "    G := 3\n"
     "  ENDIF\n"
     "ENDDO\n"
     "RUN 'done'\n"

@@ -151,6 +151,27 @@ TEST_F(RecordTest, ZgPutsTheBlockLevelBackAlsoWhenItFails) {
   EXPECT_TRUE(exists("G"));
 }
 
+// Inside a block, L was the last name looked up (its target lookup of
+// record 3). A "ZG:" record still works at level 0: its target L is a new
+// global, and its value part does not see the block's L.
+TEST_F(RecordTest, ZgWorksAtLevelZeroAlsoRightAfterABlockNameWasFound) {
+  ASSERT_EQ(run_program({ProgramRecord::tagged(kTagBlockStart), assignment(kTagAssign, int_item(1), "L"),
+                         assignment(kTagAssign, int_item(3), "L"), assignment(kTagAssignGlobal, int_item(2), "L"),
+                         ProgramRecord::tagged(kTagBlockEnd)}),
+            kOk);
+  std::int32_t v = 0;
+  ASSERT_EQ(read_integer("L", v), kOk);
+  EXPECT_EQ(v, 2);
+
+  std::int32_t at = 0;
+  EXPECT_EQ(run_program({ProgramRecord::tagged(kTagBlockStart), assignment(kTagAssign, int_item(1), "K"), assignment(kTagAssign, int_item(3), "K"),
+                         assignment(kTagAssignGlobal, postfix({variable_item("K"), int_item(1), "+"}), "G")},
+                        &at),
+            1);
+  EXPECT_EQ(at, 4);
+  EXPECT_FALSE(exists("G"));
+}
+
 TEST_F(RecordTest, FailedStoreWriteSurfaces) {
   ASSERT_EQ(run_program({assignment(kTagAssign, int_item(1), "N")}), kOk);
   fs.only_for(dir.file("store"));

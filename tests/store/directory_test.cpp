@@ -221,6 +221,20 @@ TEST_F(DirectoryTest, TheGlobalRegionIsSearchedFirstAndHidesABlockEntry) {
   EXPECT_EQ(find("g"), kNotFound);  // names differ by case
 }
 
+// At level 0 (an assignment at level 0 while a block is open) a block
+// entry is out of sight, also right after the lookup cache found it.
+TEST_F(DirectoryTest, ABlockEntryIsNotFoundAtLevelZeroEvenFromTheLookupCache) {
+  ASSERT_EQ(store.enter_block(), kOk);
+  const std::int32_t inner = scalar("L");
+  ASSERT_EQ(find("L"), kOk);  // now in the lookup cache
+  store.set_block_level(0);
+  EXPECT_EQ(find("L"), kNotFound);
+  store.set_block_level(1);
+  std::int32_t slot = 0;
+  EXPECT_EQ(find("L", &slot), kOk);
+  EXPECT_EQ(slot, inner);
+}
+
 TEST_F(DirectoryTest, LeavingTheOuterBlockReleasesItsEntriesForGood) {
   scalar("G");
   ASSERT_EQ(store.enter_block(), kOk);

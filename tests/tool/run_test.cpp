@@ -118,7 +118,7 @@ TEST_F(RunTest, RecordByRecordRunBehavesLikeThePlainRun) {
         "ENDDO\n"
         "WHILE (I < 0) DO\n"
         "ENDDO\n"
-        "R := I\n"
+        "R := 2\n"
         "END\n");
   write("fails.qv", "BEGIN\nR := 1\nWHILE (R < 3) DO\nR := R + 1\nENDDO\nX = R / 0\nEND\n");
   for (const std::string& program : {path("shapes.qv"), path("fails.qv"), example("count.qv"),

@@ -143,7 +143,7 @@ TEST_F(WrapperTest, RunInSlicesGivesTheCommandsOfOneRunAndCanStopBetweenSlices) 
   qv::ProgramFile program(2, path("p.qvi"));
   compile_text("p.qv",
                "BEGIN\nI = 0\nWHILE (I < 3) DO\nI = I + 1\nIF (I = 2) THEN\nRUN TWO\nENDIF\nENDDO\n"
-               "N := I\nRUN\nEND\n",
+               "N := 3\nRUN\nEND\n",
                program);
   qv::Store store(3, path("s.qvs"), qv::Store::Attach::new_store);
   store.on_detach(qv::Store::Detach::remove);
