@@ -29,11 +29,11 @@ Arguments::Arguments(const std::vector<std::string>& args, std::initializer_list
       inline_value = arg.substr(eq + 1);
       has_inline = true;
     }
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& s : accepted)
-      if (s.name == name) spec = &s;
-    if (spec == nullptr) throw UsageError("unknown option '" + name + "'");
-    if (!spec->takes_value) {
+      if (s.name == name) option = &s;
+    if (option == nullptr) throw UsageError("unknown option '" + name + "'");
+    if (!option->takes_value) {
       if (has_inline) throw UsageError("option '" + name + "' takes no value");
       values_[name].push_back("");
       continue;
