@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,7 +21,6 @@
 namespace qv::store {
 namespace {
 
-using channels::testing::read_file;
 using channels::testing::ScratchDir;
 using channels::testing::write_file;
 
@@ -50,6 +50,15 @@ struct Outcome {
   std::vector<std::string> bytes;
   bool operator==(const Outcome&) const = default;
 };
+
+// A file's bytes, read in one piece.
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
 
 std::string text_of(const Slot& s) { return {reinterpret_cast<const char*>(s.data()), s.size()}; }
 
