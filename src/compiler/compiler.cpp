@@ -78,16 +78,23 @@ Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
 }
 
 // The recogniser chain. A pass-on code hands the statement on; the first
-// recogniser that accepts it decides.
+// recogniser that accepts it decides. A recogniser whose keyword or mark
+// cannot start the statement would only pass it on, so it is not asked:
+// each recogniser that accepts builds its record from blanks, so the
+// record comes out the same.
 Status Compiler::compile_statement() {
-  if (recognise_hash_comment(statement_, record_) == kOk) return kOk;
-  if (recognise_star_comment(statement_, record_) == kOk) return kOk;
+  const char first = statement_at(statement_, 1);
+  auto may_be = [first](std::string_view keyword) { return first == keyword.front(); };
+  if (first == kHashComment && recognise_hash_comment(statement_, record_) == kOk) return kOk;
+  if (first == kStarComment && recognise_star_comment(statement_, record_) == kOk) return kOk;
 
-  if (Status s = recognise_declaration(statement_, record_); s != kNotDeclaration) {
-    return s == kOk ? write_next() : s;
+  if (first == kDeclarationInitial) {
+    if (Status s = recognise_declaration(statement_, record_); s != kNotDeclaration) {
+      return s == kOk ? write_next() : s;
+    }
   }
 
-  if (recognise_begin(statement_, record_) == kOk) {
+  if (may_be(kKeywordBegin) && recognise_begin(statement_, record_) == kOk) {
     if (block_depth_ == kBlockStackCapacity) return kNestingTooDeep;
     if (Status s = write_next(); s != kOk) return s;
     blocks_[block_depth_++] = BlockTag::from(kTagBlockStart);
@@ -96,24 +103,28 @@ Status Compiler::compile_statement() {
   }
   if (!program_begun_) return kStatementBeforeBegin;
 
-  if (recognise_end(statement_, record_) == kOk) {
+  if (may_be(kKeywordEnd) && recognise_end(statement_, record_) == kOk) {
     if (Status s = write_next(); s != kOk) return s;
     if (!top_is(kTagBlockStart)) return kEndOutsideBegin;
     --block_depth_;
     return kOk;
   }
 
-  if (recognise_run(statement_, record_) == kOk) return write_next();
+  if (may_be(kKeywordRun) && recognise_run(statement_, record_) == kOk) return write_next();
 
-  if (Status s = recognise_if(statement_, record_); s != kNotIf) {
-    return s == kOk ? open_conditional(kTagIf) : s;
+  if (may_be(kKeywordIf)) {
+    if (Status s = recognise_if(statement_, record_); s != kNotIf) {
+      return s == kOk ? open_conditional(kTagIf) : s;
+    }
   }
-  if (recognise_endif(statement_, record_) == kOk) return close_if();
+  if (may_be(kKeywordEndif) && recognise_endif(statement_, record_) == kOk) return close_if();
 
-  if (Status s = recognise_while(statement_, record_); s != kNotWhile) {
-    return s == kOk ? open_conditional(kTagWhile) : s;
+  if (may_be(kKeywordWhile)) {
+    if (Status s = recognise_while(statement_, record_); s != kNotWhile) {
+      return s == kOk ? open_conditional(kTagWhile) : s;
+    }
   }
-  if (recognise_enddo(statement_, record_) == kOk) return close_while();
+  if (may_be(kKeywordEnddo) && recognise_enddo(statement_, record_) == kOk) return close_while();
 
   const Status s = translate_assignment(statement_, record_);
   if (s == kNoAssignment) return kUnknownStatement;
@@ -124,7 +135,7 @@ Status Compiler::compile_statement() {
 Status Compiler::finish() {
   if (block_depth_ != 0 || jump_depth_ != 0) return kBlockStillOpen;
   if (!record_.has_tag(kTagBlockEnd)) return kNoFinalEnd;
-  record_ = ProgramRecord::blank();  // written as the end record "PE:"
+  record_.clear();  // written as the end record "PE:"
   return write_at(next_record_);
 }
 

@@ -248,7 +248,7 @@ Status translate_expression(const StatementText& statement, PostfixText& text, s
 
 // target=value or target:=value into "ZU:" or "ZG:".
 Status translate_assignment(const StatementText& statement, ProgramRecord& record) {
-  record = ProgramRecord::blank();
+  record.clear();
   PostfixText text = PostfixText::blank();
 
   const std::size_t equals_offset = statement.view().find('=');

@@ -90,6 +90,9 @@ struct ProgramRecord {
   // A record of 800 blanks.
   static ProgramRecord blank();
 
+  // Makes this record all blanks in place.
+  void clear() { bytes.bytes.fill(static_cast<std::uint8_t>(kBlank)); }
+
   // A record holding only the given tag, blanks elsewhere.
   static ProgramRecord tagged(std::string_view tag);
 

@@ -32,6 +32,8 @@ constexpr std::array<DeclarationKeyword, 5> kDeclarationKeywords = {{
     {"DIMCX", kTagDeclareComplex},
     {"DIMCH", kTagDeclareCharacter},
 }};
+static_assert(std::all_of(kDeclarationKeywords.begin(), kDeclarationKeywords.end(),
+                          [](const DeclarationKeyword& k) { return k.keyword.front() == kDeclarationInitial; }));
 
 // True when the statement starts with word at position 1.
 bool starts_with(const StatementText& statement, std::string_view word) {
@@ -39,7 +41,7 @@ bool starts_with(const StatementText& statement, std::string_view word) {
 }
 
 // A recogniser's start: the record buffer all blanks.
-void clear(ProgramRecord& record) { record = ProgramRecord::blank(); }
+void clear(ProgramRecord& record) { record.clear(); }
 
 // Shared by the comment recognisers: "KN:" and the comment's text.
 Status recognise_comment(const StatementText& statement, ProgramRecord& record, char mark,

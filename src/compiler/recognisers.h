@@ -47,6 +47,9 @@ inline constexpr std::string_view kKeywordWhile = "WHILE";
 inline constexpr std::string_view kKeywordDo = "DO";
 inline constexpr std::string_view kKeywordEnddo = "ENDDO";
 
+// The first character every declaration keyword shares.
+inline constexpr char kDeclarationInitial = 'D';
+
 // A declaration keyword is five characters; the declared name starts after it.
 inline constexpr std::size_t kDeclarationKeywordLength = 5;
 inline constexpr std::size_t kDeclaredNameFirst = kDeclarationKeywordLength + 1;

@@ -2,22 +2,36 @@
 
 #include "compiler/statement.h"
 
+#include <array>
+
 namespace qv::compiler {
 namespace {
 
 constexpr std::string_view kLowerLetters = "abcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view kUpperLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
+// Every character's folded form, built from the two alphabets above so that
+// only a-z fold, whatever the character set around them.
+struct FoldTable {
+  std::array<char, 256> folded{};
+  constexpr FoldTable() {
+    for (std::size_t c = 0; c < folded.size(); ++c) folded[c] = static_cast<char>(c);
+    for (std::size_t place = 0; place < kLowerLetters.size(); ++place) {
+      folded[static_cast<unsigned char>(kLowerLetters[place])] = kUpperLetters[place];
+    }
+  }
+};
+constexpr FoldTable kFold;
+
 }  // namespace
 
 // Looks the letter up by its place in the alphabet, so only a-z fold,
 // whatever the character set around them.
-char to_upper_letter(char c) {
-  const std::size_t place = kLowerLetters.find(c);
-  return place == std::string_view::npos ? c : kUpperLetters[place];
-}
+char to_upper_letter(char c) { return kFold.folded[static_cast<unsigned char>(c)]; }
 
-// One pass over the 400 positions with an in-quote flag.
+// One pass with an in-quote flag over the positions up to the last
+// non-blank one: the blanks after it are dropped outside a quote, and
+// inside one they would land on positions that are blank already.
 void normalise_statement(StatementText& text) {
   StatementText out = StatementText::blank();
   bool in_quote = false;
@@ -27,7 +41,8 @@ void normalise_statement(StatementText& text) {
     out[out_position - 1] = c;
     ++out_position;
   };
-  for (std::size_t position = 1; position <= kStatementLength; ++position) {
+  const std::size_t last = text.trimmed_length();
+  for (std::size_t position = 1; position <= last; ++position) {
     const char c = statement_at(text, position);
     if (c == kApostrophe) {
       copy(c);
@@ -40,7 +55,7 @@ void normalise_statement(StatementText& text) {
     } else if (c == kBlank) {
       if (in_quote) copy(c);
     } else {
-      copy(in_quote ? c : to_upper_letter(c));
+      copy(in_quote ? c : kFold.folded[static_cast<unsigned char>(c)]);
       copied_something = true;
     }
   }

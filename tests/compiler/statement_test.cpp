@@ -43,6 +43,17 @@ TEST(NormaliseStatement, Table) {
   for (const Case& c : cases) EXPECT_EQ(normalised(c.source), c.expected) << c.source;
 }
 
+// Blanks after the last character, inside a quote left open or not, leave
+// the rest of the text blank.
+TEST(NormaliseStatement, TrailingBlanksStayBlank) {
+  for (const char* source : {"x = 'ab   ", "x = ab   "}) {
+    StatementText text = StatementText::from(source);
+    normalise_statement(text);
+    const std::string expected = std::string_view(source)[4] == '\'' ? "X='ab" : "X=AB";
+    EXPECT_EQ(text, StatementText::from(expected)) << source;
+  }
+}
+
 TEST(NormaliseStatement, FullWidthTextStaysWithinTheStatement) {
   StatementText text = StatementText::blank();
   text.chars.fill('a');
