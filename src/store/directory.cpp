@@ -76,7 +76,7 @@ Status Store::walk_region(const Name& name, Entry& entry, std::int32_t first, st
   if (first >= free) return kNotFound;
   for (;;) {
     if (cache_.read_slot(entry.slot, s) != kOk) return s < free ? kSearchIncomplete : kNotFound;
-    if (entry.name() == name) return kOk;
+    if (entry.has_name(name)) return kOk;
     switch (follow(entry.next(), s, free)) {
       case Link::kRegionEnd: return kNotFound;
       case Link::kBadLink: return s < free ? kSearchIncomplete : kNotFound;
@@ -125,7 +125,7 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
   const std::int32_t hit = index.find(name);
   if (!index.built()) index.clear();  // it served this search only
   if (hit == 0) return end;
-  if (cache_.read_slot(entry.slot, hit) != kOk || entry.name() != name) {
+  if (cache_.read_slot(entry.slot, hit) != kOk || !entry.has_name(name)) {
     index.clear();
     return walk_region(name, entry, first, free, s);
   }
@@ -140,7 +140,7 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
 // entry of a name that may exist.
 Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
   const std::int32_t unit = cache_.unit();
-  if (lookup_.found && lookup_.unit == unit && lookup_.name == name) {
+  if (lookup_.found && lookup_.unit == unit && same_name(lookup_.name.chars.data(), name.chars.data())) {
     // The cached slot counts only where the walk below would look: a
     // block entry is out of sight at level 0 (an assignment at level 0
     // while blocks are open), so the cache never answers other than the
@@ -150,7 +150,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
                       (header_.block_level > 0 && s >= header_.block_base && s <= header_.block_last);
     if (live) {
       const Status read = cache_.read_slot(entry.slot, s);
-      if (entry.name() == name) {
+      if (entry.has_name(name)) {
         slot = s;
         return read;
       }

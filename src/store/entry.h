@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "common/fixed_text.h"
 #include "values/typed_value.h"
@@ -36,12 +37,27 @@ inline constexpr int kCharacterArray = 28;
 inline constexpr std::int32_t kMaxCount = 32767;
 bool count_fits(std::int32_t count);
 
+// Whether the 12 name characters at a and b are the same: compared as one
+// 8-byte and one 4-byte word, as the name search does it on every entry.
+inline bool same_name(const void* a, const void* b) {
+  std::uint64_t a_head, b_head;
+  std::uint32_t a_tail, b_tail;
+  std::memcpy(&a_head, a, sizeof a_head);
+  std::memcpy(&b_head, b, sizeof b_head);
+  std::memcpy(&a_tail, static_cast<const char*>(a) + sizeof a_head, sizeof a_tail);
+  std::memcpy(&b_tail, static_cast<const char*>(b) + sizeof b_head, sizeof b_tail);
+  return a_head == b_head && a_tail == b_tail;
+}
+static_assert(Name::size() == sizeof(std::uint64_t) + sizeof(std::uint32_t));
+
 struct Entry {
   Slot slot = Slot::blank();
 
   int kind() const { return slot[entry_field::kKind]; }
   int level() const { return slot[entry_field::kLevel]; }
   Name name() const;
+  // Whether the entry bears the name, without copying it out.
+  bool has_name(const Name& name) const { return same_name(slot.data() + entry_field::kName, name.chars.data()); }
   values::ValueBytes value() const;
   std::int32_t previous() const { return load_i32(slot.data() + entry_field::kPrevious); }
   std::int32_t next() const { return load_i32(slot.data() + entry_field::kNext); }
