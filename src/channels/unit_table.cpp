@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -192,6 +193,52 @@ Status UnitTable::write_record(std::int32_t unit, std::int32_t record, const std
     }
   }
   return s;
+}
+
+// One write_at over the whole run, then the caches as write_record keeps
+// them, record by record.
+Status UnitTable::write_records(std::int32_t unit, std::int32_t first, const std::uint8_t* data,
+                                std::size_t count) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  if (count == 0) return kOk;
+  const auto length = static_cast<std::size_t>(u->record_length);
+  if (!u->direct_access() || first < 1 ||
+      count - 1 > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - first) ||
+      count > std::numeric_limits<std::size_t>::max() / length) {
+    return kBadRecord;
+  }
+  const std::uint64_t offset = std::uint64_t(first - 1) * length;
+  const Status s = u->file->write_at(offset, data, count * length);
+  u->generation = ++last_generation_;
+  if (u->cache) {
+    for (auto& other : units_) {
+      if (!other->cache || other->identity != u->identity) continue;
+      other->generation = u->generation;
+      if (other->record_length != u->record_length) {
+        other->cache->clear();
+        continue;
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto record = static_cast<std::int32_t>(first + static_cast<std::int32_t>(i));
+        if (s == kOk) {
+          other->cache->store(record, data + i * length);
+        } else {
+          other->cache->forget(record);
+        }
+      }
+    }
+  }
+  return s;
+}
+
+bool UnitTable::distinct_files(std::int32_t unit, std::int32_t other) const {
+  FileIdentity a, b;
+  const OpenUnit* u = find(unit);
+  const OpenUnit* v = find(other);
+  if (u == nullptr || v == nullptr || u == v) return false;
+  if (u->file->identity(&a) != kOk || v->file->identity(&b) != kOk) return false;
+  return a != b;
 }
 
 std::uint64_t UnitTable::generation(std::int32_t unit) const {

@@ -66,6 +66,18 @@ class UnitTable {
   Status write_record(std::int32_t unit, std::int32_t record, const std::uint8_t* data, std::size_t length);
   Status sync(std::int32_t unit);
 
+  // Writes count consecutive records from record first in one transfer:
+  // the file and every unit's cache end up as after count write_record
+  // calls in record order that all succeeded; on a failure the status is
+  // that of the transfer and none of the records is read from memory again.
+  // count 0 writes nothing and returns 0.
+  Status write_records(std::int32_t unit, std::int32_t first, const std::uint8_t* data,
+                       std::size_t count);
+
+  // True when both units are open on files that tell their identity and
+  // these differ: a write on one then never changes what the other reads.
+  bool distinct_files(std::int32_t unit, std::int32_t other) const;
+
   // A number that changes whenever the unit's file may have changed
   // through this table: at every open and at every record write on that
   // file (through any unit). 0 when no file is open on the unit, or when

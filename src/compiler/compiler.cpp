@@ -67,6 +67,21 @@ Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
   block_depth_ = 0;
   jump_depth_ = 0;
   program_begun_ = false;
+  line_count_ = &line_count;
+  gathering_ = units_.distinct_files(program_unit, source_unit) && window_.begin(units_, program_unit);
+  const Status s = compile_statements(source_unit, line_count);
+  if (!gathering_) return s;
+  gathering_ = false;
+  std::int32_t failed_lines = 0;
+  if (window_.flush(failed_lines) != kOk) {
+    line_count = failed_lines;
+    return kRecordWriteFailed;
+  }
+  return s;
+}
+
+// Reads and compiles statements until the source ends or one fails.
+Status Compiler::compile_statements(std::int32_t source_unit, std::int32_t& line_count) {
   for (;;) {
     std::int32_t lines = 0;
     const Status read = read_statement(units_, source_unit, statement_, lines);
@@ -145,10 +160,17 @@ Status Compiler::write_next() {
   return kOk;
 }
 
-// A program too long for 32-bit record numbers cannot be written.
+// A program too long for 32-bit record numbers cannot be written. A
+// gathered record reaches the file at the latest when the compilation ends.
 Status Compiler::write_at(std::int32_t record_number) {
   if (record_number > kLastRecordNumber) return kRecordWriteFailed;
-  return write_record(units_, program_unit_, record_, record_number);
+  if (!gathering_) return write_record(units_, program_unit_, record_, record_number);
+  std::int32_t failed_lines = 0;
+  if (window_.put(record_, record_number, *line_count_, failed_lines) != kOk) {
+    *line_count_ = failed_lines;
+    return kRecordWriteFailed;
+  }
+  return kOk;
 }
 
 // Condition record at n, n + 1 reserved for its jump, the body from n + 2.

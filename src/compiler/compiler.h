@@ -14,6 +14,7 @@
 #include "common/fixed_text.h"
 #include "common/status.h"
 #include "compiler/program_record.h"
+#include "compiler/record_window.h"
 #include "compiler/statement.h"
 
 namespace qv::compiler {
@@ -71,6 +72,10 @@ class Compiler {
  private:
   using BlockTag = FixedText<3>;
 
+  // The statement loop of compile, without the last transfer of gathered
+  // records.
+  Status compile_statements(std::int32_t source_unit, std::int32_t& line_count);
+
   // Offers the current statement to the recognisers in order and carries
   // out what the accepting one asks for.
   Status compile_statement();
@@ -99,6 +104,12 @@ class Compiler {
   std::array<std::int32_t, kJumpStackCapacity> jumps_{};
   std::size_t jump_depth_ = 0;
   bool program_begun_ = false;
+  // Records go through the window when the intermediate file is known to
+  // be another file than the source; line_count_ is the compilation's
+  // running line count, kept with each gathered record.
+  RecordWindow window_;
+  bool gathering_ = false;
+  std::int32_t* line_count_ = nullptr;
 };
 
 // One compilation with a fresh Compiler: the body of qvs1p1.

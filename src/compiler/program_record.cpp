@@ -72,6 +72,10 @@ void ProgramRecord::set_jump_target(std::int32_t target) {
   store_i32(bytes.data() + (kJumpTargetFirst - 1), target);
 }
 
+void make_file_form(ProgramRecord& record) {
+  if (record.at(kTagFirst) == static_cast<std::uint8_t>(kBlank)) record.set_tag(kTagProgramEnd);
+}
+
 // Turns a blank-led record into the end record, then writes all 800 bytes.
 Status write_record(channels::UnitTable& units, std::int32_t unit, const ProgramRecord& record,
                     std::int32_t record_number) {
@@ -79,7 +83,7 @@ Status write_record(channels::UnitTable& units, std::int32_t unit, const Program
   ProgramRecord end_record;
   if (record.at(kTagFirst) == static_cast<std::uint8_t>(kBlank)) {
     end_record = record;
-    end_record.set_tag(kTagProgramEnd);
+    make_file_form(end_record);
     out = &end_record;
   }
   if (record_number < 1) return kRecordWriteFailed;

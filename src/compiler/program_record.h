@@ -128,6 +128,10 @@ struct ProgramRecord {
 };
 static_assert(sizeof(ProgramRecord) == kRecordLength);
 
+// The record as the file receives it: a record whose first byte is blank
+// becomes the end record (positions 1-3 "PE:").
+void make_file_form(ProgramRecord& record);
+
 // Writes the record at the given record number of the intermediate file on
 // the unit. A record whose first byte is blank is written as the end record
 // (positions 1-3 become "PE:"). Returns 0, or 30 when the write fails.

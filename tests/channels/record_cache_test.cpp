@@ -150,6 +150,47 @@ TEST(RecordCache, UnitsOnOneFileServeWhatTheFileHolds) {
   EXPECT_NE(units.generation(2), before);
 }
 
+// A run of records in one transfer: every unit on the file serves what
+// single writes would have left, and a failed run is read from the file.
+TEST(RecordCache, ARunWrittenAtOnceIsServedAsSingleWrites) {
+  ScratchDir dir;
+  const std::string path = dir.file("shared");
+  write_file(path, std::string(4 * kStoreRecordLength, 'A'));
+  CountingFileSystem fs;
+  UnitTable units(fs);
+  ASSERT_EQ(units.open(1, path, kStoreRecordLength, 0, 0), kOk);
+  ASSERT_EQ(units.open(2, path, kStoreRecordLength, 0, 0), kOk);
+  ASSERT_EQ(units.open(3, path, kProgramRecordLength, 0, 0), kOk);
+  for (std::int32_t r = 1; r <= 4; ++r) EXPECT_EQ(read_back(units, 1, r), std::string(kStoreRecordLength, 'A'));
+  const std::uint64_t before = units.generation(1);
+
+  std::string run = std::string(kStoreRecordLength, 'B') + std::string(kStoreRecordLength, 'C');
+  ASSERT_EQ(units.write_records(2, 2, reinterpret_cast<const std::uint8_t*>(run.data()), 2), kOk);
+  EXPECT_NE(units.generation(1), before);
+  EXPECT_EQ(read_back(units, 1, 1), std::string(kStoreRecordLength, 'A'));
+  EXPECT_EQ(read_back(units, 1, 2), std::string(kStoreRecordLength, 'B'));
+  EXPECT_EQ(read_back(units, 1, 3), std::string(kStoreRecordLength, 'C'));
+  EXPECT_EQ(read_back(units, 3, 1, kProgramRecordLength),
+            std::string(kStoreRecordLength, 'A') + run + std::string(kProgramRecordLength - 3 * kStoreRecordLength, 'A'));
+
+  const int reads = fs.reads;
+  fs.fail_next_writes = 1;
+  run = std::string(2 * kStoreRecordLength, 'X');
+  EXPECT_EQ(units.write_records(1, 1, reinterpret_cast<const std::uint8_t*>(run.data()), 2), EIO);
+  EXPECT_EQ(read_back(units, 2, 1), std::string(kStoreRecordLength, 'A'));
+  EXPECT_EQ(read_back(units, 2, 2), std::string(kStoreRecordLength, 'B'));
+  EXPECT_EQ(fs.reads, reads + 2);
+
+  const auto* data = reinterpret_cast<const std::uint8_t*>(run.data());
+  EXPECT_EQ(units.write_records(1, 0, data, 1), kBadRecord);
+  EXPECT_EQ(units.write_records(1, INT32_MAX, data, 2), kBadRecord);
+  EXPECT_EQ(units.write_records(1, 1, data, 0), kOk);
+  EXPECT_EQ(units.write_records(9, 1, data, 1), kNoSuchUnit);
+  ASSERT_EQ(units.open(4, path, kSequential, 0, 1), kOk);
+  EXPECT_EQ(units.write_records(4, 1, data, 1), kBadRecord);
+  EXPECT_EQ(read_back(units, 2, 1), std::string(kStoreRecordLength, 'A'));
+}
+
 TEST(RecordCache, TheCacheIsDroppedAtClose) {
   ScratchDir dir;
   const std::string path = dir.file("store");
