@@ -102,8 +102,13 @@ Status mismatch_status(std::int32_t value_kind, Status shape_first, Status numer
 
 // Entry of a plain name target, if any.
 Status locate_scalar_target(store::Store& store, std::string_view target_text, ScalarTarget& target) {
+  return locate_scalar_target(store, Name::from(target_text), target);
+}
+
+// Entry of a plain name target made already, if any.
+Status locate_scalar_target(store::Store& store, const Name& name, ScalarTarget& target) {
   target = ScalarTarget{};
-  target.name = Name::from(target_text);
+  target.name = name;
   const Status s = store.find_entry(target.name, target.entry, target.slot);
   if (s == store::kNotFound) return kOk;
   if (s != kOk) return s;
@@ -136,8 +141,14 @@ Status locate_element_target(store::Store& store, std::string_view target_text,
 // Assignment of a number to a plain name.
 Status assign_number_to_scalar(store::Store& store, std::string_view target_text, const TypedValue& value,
                                std::int32_t& slot) {
+  return assign_number_to_scalar(store, Name::from(target_text), value, slot);
+}
+
+// Assignment of a number to a plain name made already.
+Status assign_number_to_scalar(store::Store& store, const Name& name, const TypedValue& value,
+                               std::int32_t& slot) {
   ScalarTarget target;
-  if (Status s = locate_scalar_target(store, target_text, target); s != kOk) return s;
+  if (Status s = locate_scalar_target(store, name, target); s != kOk) return s;
   if (!target.exists) {
     store::Entry entry;
     if (Status s = store.create_scalar_entry(target.name, entry, values::scalar_kind(value.type), slot); s != kOk)

@@ -82,6 +82,8 @@ Status mismatch_status(std::int32_t value_kind, Status shape_first, Status numer
 // Looks up the plain name made of the target's first 12 characters. 0
 // (found or not, see target.exists), or the store's failure.
 Status locate_scalar_target(store::Store& store, std::string_view target_text, ScalarTarget& target);
+// The same for a target name made already.
+Status locate_scalar_target(store::Store& store, const Name& name, ScalarTarget& target);
 
 // Splits the target text up to its last non-blank character into name and
 // index and looks the name up. 0, 13 an unreadable index, 49 no such name,
@@ -103,6 +105,9 @@ Status assign_to_scalar(store::Store& store, std::string_view target_text, const
 // statuses, without the text.
 Status assign_number_to_scalar(store::Store& store, std::string_view target_text,
                                const values::TypedValue& value, std::int32_t& slot);
+// The same for a target name made already.
+Status assign_number_to_scalar(store::Store& store, const Name& name, const values::TypedValue& value,
+                               std::int32_t& slot);
 
 // Assigns the value to the element that the target text NAME(digits)
 // names in a declared array, converted to the array's type. 0; the

@@ -62,8 +62,13 @@ Status split_whole(std::string_view reference, Name& name, std::int32_t& index) 
 // Typed value of a plain name.
 Status read_scalar(store::Store& store, std::string_view reference, TypedValue& value,
                    std::int32_t& slot) {
+  return read_scalar(store, Name::from(reference), value, slot);
+}
+
+// Typed value of a name made already.
+Status read_scalar(store::Store& store, const Name& name, TypedValue& value, std::int32_t& slot) {
   store::Entry entry;
-  if (Status s = store.find_entry(Name::from(reference), entry, slot); s != kOk) return s;
+  if (Status s = store.find_entry(name, entry, slot); s != kOk) return s;
   const int kind = entry.kind();
   if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
     value.type = static_cast<std::uint8_t>(entry.type_code());

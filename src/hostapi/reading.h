@@ -30,6 +30,8 @@ inline constexpr Status kNumberAsCharacter = 69;  // qvbklc on a numeric variabl
 // 1 at slot + 1); 5 for an array; 1 not found. slot is the entry's slot.
 Status read_scalar(store::Store& store, std::string_view reference, values::TypedValue& value,
                    std::int32_t& slot);
+// The same for a name already made into its 12 blank-padded characters.
+Status read_scalar(store::Store& store, const Name& name, values::TypedValue& value, std::int32_t& slot);
 
 // Element index of the array name. value starts as 9 blanks. 0 and the
 // element's typed value; 6 for a character array (type 8; the characters

@@ -144,7 +144,11 @@ Status Interpreter::fetch_shaped_operand(const ProgramRecord& record, std::size_
     std::size_t end = 0;
     if (find_part_end(record, p, limit, end) == kOk) {
       TextLocation location;
-      if (read_scalar_value(store_, record.range(p + 1, end - 1), operand.value, location) == kOk) {
+      CachedRecord* c = cached(record);
+      const Name* name = c != nullptr ? name_at(*c, p + 1, end - 1) : nullptr;
+      const Status read = name != nullptr ? read_scalar_value(store_, *name, operand.value, location)
+                                          : read_scalar_value(store_, record.range(p + 1, end - 1), operand.value, location);
+      if (read == kOk) {
         operand.kind = operand.value.type;
         p = end + 1;
         return kOk;

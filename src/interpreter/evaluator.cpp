@@ -38,16 +38,30 @@ Status Interpreter::find_part_end(const ProgramRecord& record, std::size_t from,
   return kOk;
 }
 
+// Searched among the names kept, else made and kept.
+const Name* Interpreter::name_at(CachedRecord& c, std::size_t first, std::size_t last) {
+  for (const CachedRecord::NameAt& n : c.names) {
+    if (n.first == first && n.last == last) return &n.name;
+  }
+  try {
+    c.names.push_back(CachedRecord::NameAt{first, last, Name::from(c.record.range(first, last))});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return &c.names.back().name;
+}
+
 // One item: a variable's or element's value pushed, a constant pushed, an
 // operator applied.
-Status Interpreter::apply_item(const compiler::PostfixItem& item) {
+Status Interpreter::apply_item(const compiler::PostfixItem& item, const Name* name) {
   TypedValue operand;
   TextLocation location;
   Status s = kOk;
   switch (item.kind) {
     case compiler::ItemKind::kVariable:
       if (item.reference.empty()) return kNotPostfixItem;
-      s = read_scalar_value(store_, item.reference, operand, location);
+      s = name != nullptr ? read_scalar_value(store_, *name, operand, location)
+                          : read_scalar_value(store_, item.reference, operand, location);
       if (s == kFetchedText) return kCharacterInExpression;
       return s == kOk ? stack_.push_value(operand) : s;
     case compiler::ItemKind::kElement:
@@ -68,10 +82,10 @@ Status Interpreter::apply_item(const compiler::PostfixItem& item) {
   return kNotPostfixItem;
 }
 
-Status Interpreter::evaluate_items(const std::vector<compiler::PostfixItem>& items, TypedValue& value) {
+Status Interpreter::evaluate_items(const CachedRecord::Items& items, TypedValue& value) {
   stack_.clear();
-  for (const compiler::PostfixItem& item : items) {
-    if (Status s = apply_item(item); s != kOk) return s;
+  for (std::size_t i = 0; i < items.items.size(); ++i) {
+    if (Status s = apply_item(items.items[i], &items.names[i]); s != kOk) return s;
   }
   // Values left over are no error; an empty text has no value at all.
   if (stack_.depth() == 0) return kNotPostfixItem;
@@ -86,17 +100,19 @@ Status Interpreter::evaluate_postfix(const ProgramRecord& text, std::size_t firs
   CachedRecord* c = cached(text);
   if (c != nullptr) {
     for (const CachedRecord::Items& e : c->expressions) {
-      if (e.first == first && e.last == last) return evaluate_items(e.items, value);
+      if (e.first == first && e.last == last) return evaluate_items(e, value);
     }
     try {
-      CachedRecord::Items e{first, last, {}};
+      CachedRecord::Items e{first, last, {}, {}};
       compiler::PostfixReader reader(text.bytes.bytes, first, last);
       while (!reader.done()) {
         e.items.push_back(reader.next());
-        if (e.items.back().kind == compiler::ItemKind::kNotAnItem) break;
+        const compiler::PostfixItem& item = e.items.back();
+        e.names.push_back(item.kind == compiler::ItemKind::kVariable ? Name::from(item.reference) : Name::blank());
+        if (item.kind == compiler::ItemKind::kNotAnItem) break;
       }
       c->expressions.push_back(std::move(e));
-      return evaluate_items(c->expressions.back().items, value);
+      return evaluate_items(c->expressions.back(), value);
     } catch (const std::bad_alloc&) {
       // Split it as it goes instead.
     }
@@ -104,7 +120,7 @@ Status Interpreter::evaluate_postfix(const ProgramRecord& text, std::size_t firs
   stack_.clear();
   compiler::PostfixReader reader(text.bytes.bytes, first, last);
   while (!reader.done()) {
-    if (Status s = apply_item(reader.next()); s != kOk) return s;
+    if (Status s = apply_item(reader.next(), nullptr); s != kOk) return s;
   }
   if (stack_.depth() == 0) return kNotPostfixItem;
   value = stack_.entry(1);

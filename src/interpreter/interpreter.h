@@ -138,9 +138,13 @@ class Interpreter {
   // The shape of the operand part at p (see CachedRecord::Shape).
   CachedRecord::Shape shape_of(const ProgramRecord& record, std::size_t p, std::size_t limit) const;
   // Evaluates a list of items as evaluate_postfix does.
-  Status evaluate_items(const std::vector<compiler::PostfixItem>& items, TypedValue& value);
-  // One item's work on the stack; kOk to go on.
-  Status apply_item(const compiler::PostfixItem& item);
+  Status evaluate_items(const CachedRecord::Items& items, TypedValue& value);
+  // One item's work on the stack; kOk to go on. name, when given, is the
+  // name a variable item looks up, made already.
+  Status apply_item(const compiler::PostfixItem& item, const Name* name);
+  // The name of positions first..last of the cached record, made once and
+  // kept with it; nullptr when it cannot be kept.
+  const Name* name_at(CachedRecord& c, std::size_t first, std::size_t last);
 
   channels::UnitTable& units_;
   store::Store& store_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compiler/postfix.h"
+#include "common/fixed_text.h"
 #include "compiler/program_record.h"
 
 namespace qv::interpreter {
@@ -29,8 +30,20 @@ struct CachedRecord {
     std::size_t first;
     std::size_t last;
     std::vector<compiler::PostfixItem> items;  // up to and with a kNotAnItem
+    // The name each variable item looks up (blank for the other items), by
+    // the item's place in items.
+    std::vector<Name> names;
   };
   std::vector<Items> expressions;
+  // The names made of positions first..last (their first 12 characters,
+  // blank-padded) that the record looks up alone: lone variable operands
+  // and assignment targets.
+  struct NameAt {
+    std::size_t first;
+    std::size_t last;
+    Name name;
+  };
+  std::vector<NameAt> names;
   // Whether an assignment's value part, or a condition's left and right
   // operand, is a numeric expression by its bytes alone (not a character
   // constant, nor a lone variable or element that may hold characters);

@@ -66,8 +66,10 @@ Status Interpreter::run_assignment(const ProgramRecord& record, bool outermost) 
     if (s == kOk && p <= compiler::kRecordLength && record.at(p) == kTargetScalar &&
         values::is_numeric_type(value_.value.type)) {
       std::int32_t slot = 0;
-      s = hostapi::assign_number_to_scalar(store_, record.range(p + 1, compiler::kRecordLength), value_.value,
-                                           slot);
+      const Name* name = name_at(*c, p + 1, compiler::kRecordLength);
+      s = name != nullptr ? hostapi::assign_number_to_scalar(store_, *name, value_.value, slot)
+                          : hostapi::assign_number_to_scalar(store_, record.range(p + 1, compiler::kRecordLength),
+                                                             value_.value, slot);
       if (outermost) store_.set_block_level(level);
       return s;
     }

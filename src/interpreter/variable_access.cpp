@@ -10,8 +10,14 @@ namespace qv::interpreter {
 // read_scalar, keeping where a character scalar's text lies.
 Status read_scalar_value(store::Store& store, std::string_view reference, values::TypedValue& value,
                          TextLocation& location) {
+  return read_scalar_value(store, Name::from(reference), value, location);
+}
+
+// read_scalar of a name made already.
+Status read_scalar_value(store::Store& store, const Name& name, values::TypedValue& value,
+                         TextLocation& location) {
   std::int32_t slot = 0;
-  Status s = hostapi::read_scalar(store, reference, value, slot);
+  Status s = hostapi::read_scalar(store, name, value, slot);
   if (s == hostapi::kIsCharacter) location = TextLocation{slot + 1, 1};
   return s;
 }

@@ -34,6 +34,9 @@ struct TextLocation {
 // when the name does not exist; the store's statuses otherwise.
 Status read_scalar_value(store::Store& store, std::string_view reference, values::TypedValue& value,
                          TextLocation& location);
+// The same for a name made already.
+Status read_scalar_value(store::Store& store, const Name& name, values::TypedValue& value,
+                         TextLocation& location);
 
 // The element named by reference, NAME(digits). 0 and its typed value; 6
 // for an element of a character array (location set); 13 for a reference

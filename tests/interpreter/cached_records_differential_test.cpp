@@ -92,6 +92,7 @@ const std::vector<std::string>& operands() {
       variable_item("A"),
       variable_item("Q"),
       variable_item(""),
+      variable_item("NAMEOFFOURTEEN"),
       element_item("A(1)"),
       element_item("A(2)"),
       element_item("A(3)"),
@@ -127,7 +128,7 @@ TEST(CachedRecords, ConditionsGiveWhatFreshRecordsGive) {
 
 TEST(CachedRecords, AssignmentsGiveWhatFreshRecordsGive) {
   for (const std::string& value : operands()) {
-    for (const char* target : {"N", "R", "S", "A", "NEW", "A(1)", "T(1)", "A(9)"}) {
+    for (const char* target : {"N", "R", "S", "A", "NEW", "NAMEOFFOURTEEN", "A(1)", "T(1)", "A(9)"}) {
       for (std::string_view tag : {compiler::kTagAssign, compiler::kTagAssignGlobal}) {
         expect_alike(assignment(tag, value, target),
                      std::string(tag) + ::testing::PrintToString(value) + " -> " + target);
