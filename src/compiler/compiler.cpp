@@ -36,7 +36,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
     const Status s = units.read_line(source_unit, line);
     if (s == channels::kEndOfFile) return taken > 1 ? kUnfinishedStatement : kSourceEnded;
     if (s != kOk) return kSourceReadFailed;
-    const std::size_t last = line.trimmed_length();
+    const std::size_t last = trimmed_size(line.view());
     if (last == 0) {
       add_lines(line_count, 1);
       --taken;

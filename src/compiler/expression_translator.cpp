@@ -269,7 +269,7 @@ Status translate_assignment(const StatementText& statement, ProgramRecord& recor
   const std::uint8_t marker = target.find('(') != std::string_view::npos ? kElementMarker : kVariableMarker;
 
   const std::int32_t start = equals + 1;
-  const std::int32_t end = static_cast<std::int32_t>(statement.trimmed_length());
+  const std::int32_t end = static_cast<std::int32_t>(statement_length(statement));
   if (end < start) return kFaultyAssignment;  // nothing after "="
 
   std::int32_t length = 0;

@@ -3,6 +3,8 @@
 #include "compiler/statement.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace qv::compiler {
 namespace {
@@ -25,6 +27,21 @@ constexpr FoldTable kFold;
 
 }  // namespace
 
+// Whole words of blanks are skipped from the end, then single characters.
+std::size_t trimmed_size(std::string_view text) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  constexpr std::uint64_t kBlankWord = 0x0101010101010101ULL * static_cast<unsigned char>(kBlank);
+  std::size_t n = text.size();
+  while (n >= kWord) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + (n - kWord), kWord);
+    if (word != kBlankWord) break;
+    n -= kWord;
+  }
+  while (n > 0 && text[n - 1] == kBlank) --n;
+  return n;
+}
+
 // Looks the letter up by its place in the alphabet, so only a-z fold,
 // whatever the character set around them.
 char to_upper_letter(char c) { return kFold.folded[static_cast<unsigned char>(c)]; }
@@ -41,7 +58,7 @@ void normalise_statement(StatementText& text) {
     out[out_position - 1] = c;
     ++out_position;
   };
-  const std::size_t last = text.trimmed_length();
+  const std::size_t last = statement_length(text);
   for (std::size_t position = 1; position <= last; ++position) {
     const char c = statement_at(text, position);
     if (c == kApostrophe) {

@@ -35,10 +35,18 @@ inline std::string_view statement_range(const StatementText& text, std::size_t f
   return text.view().substr(first - 1, last - first + 1);
 }
 
+// The length of text without its trailing blanks, found eight characters
+// at a time (a statement is mostly trailing blanks).
+std::size_t trimmed_size(std::string_view text);
+
+// The last position of the statement that is not blank, 0 when it is all
+// blanks.
+inline std::size_t statement_length(const StatementText& text) { return trimmed_size(text.view()); }
+
 // True when positions first..last hold only blanks (also when the range is
 // empty).
 inline bool statement_blank(const StatementText& text, std::size_t first, std::size_t last) {
-  return statement_range(text, first, last).find_first_not_of(kBlank) == std::string_view::npos;
+  return trimmed_size(statement_range(text, first, last)) == 0;
 }
 
 // The upper-case letter of a lower-case letter a-z; any other character

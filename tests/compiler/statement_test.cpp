@@ -22,6 +22,20 @@ TEST(ToUpperLetter, FoldsOnlyTheTwentySixLetters) {
   EXPECT_EQ(to_upper_letter('\xe4'), '\xe4');
 }
 
+// Every length around the eight-character steps of the scan, with blanks,
+// other characters and a blank-only text.
+TEST(TrimmedSize, DropsExactlyTheTrailingBlanks) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    for (std::size_t blanks : {0, 1, 7, 8, 9, 17}) {
+      std::string text = std::string(length, 'x') + std::string(blanks, ' ');
+      if (length > 2) text[1] = ' ';
+      EXPECT_EQ(trimmed_size(text), length) << length << " " << blanks;
+    }
+  }
+  EXPECT_EQ(statement_length(StatementText::blank()), 0u);
+  EXPECT_EQ(statement_length(StatementText::from(std::string(kStatementLength, 'a'))), kStatementLength);
+}
+
 TEST(NormaliseStatement, Table) {
   struct Case {
     const char* source;
