@@ -11,7 +11,7 @@ bool RecordWindow::begin(channels::UnitTable& units, std::int32_t unit) {
   units_ = &units;
   unit_ = unit;
   try {
-    slots_.resize(kRecords);
+    if (!slots_) slots_.reset(new ProgramRecord[kRecords]);
     filled_.assign(kRecords, false);
     order_.clear();
     order_.reserve(kRecords);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "channels/unit_table.h"
@@ -18,10 +19,11 @@ namespace qv::compiler {
 
 class RecordWindow {
  public:
-  // Records gathered at most before they go out: 200 KiB, enough for long
-  // runs and to close most IF and WHILE blocks (whose reserved record is
-  // written last) before the run leaves the window.
-  static constexpr std::size_t kRecords = 256;
+  // Records gathered at most before they go out: 800 KiB, past which
+  // longer transfers no longer make writing faster, and enough to close
+  // most IF and WHILE blocks (whose reserved record is written last)
+  // before the run leaves the window.
+  static constexpr std::size_t kRecords = 1024;
 
   // Prepares the window for a compilation on the unit. False when the
   // memory for it cannot be had; the caller then writes each record itself.
@@ -53,7 +55,9 @@ class RecordWindow {
   channels::UnitTable* units_ = nullptr;
   std::int32_t unit_ = 0;
   std::int32_t base_ = 0;                 // record number of slot 0
-  std::vector<ProgramRecord> slots_;      // kRecords records, slot i is record base_ + i
+  // kRecords records, slot i is record base_ + i; left uninitialised, so
+  // that a short program touches only the memory of its few records.
+  std::unique_ptr<ProgramRecord[]> slots_;
   std::vector<bool> filled_;              // which slots hold a record put since the last flush
   std::vector<Put> order_;                // the records put since the last flush, in order
 };
