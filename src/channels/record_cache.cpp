@@ -42,6 +42,14 @@ void RecordCache::store(std::int32_t record, const std::uint8_t* data) {
   }
 }
 
+void RecordCache::update(std::int32_t record, const std::uint8_t* data) {
+  if (record < 1 || record > last_cacheable_) return;
+  const std::size_t index = static_cast<std::size_t>(record - 1);
+  const std::size_t c = index / kChunkRecords;
+  if (c >= chunks_.size() || !chunks_[c].held.test(index % kChunkRecords)) return;
+  std::memcpy(chunks_[c].bytes.get() + (index % kChunkRecords) * record_length_, data, record_length_);
+}
+
 void RecordCache::forget(std::int32_t record) {
   if (record < 1 || record > last_cacheable_) return;
   const std::size_t index = static_cast<std::size_t>(record - 1);

@@ -29,6 +29,10 @@ class RecordCache {
   // record beyond what the cache may hold).
   void store(std::int32_t record, const std::uint8_t* data);
 
+  // Replaces record n with data when it is held; a record not held stays
+  // so, to be read from the file when it is needed.
+  void update(std::int32_t record, const std::uint8_t* data);
+
   // Forgets record n, or everything.
   void forget(std::int32_t record);
   void clear();

@@ -222,7 +222,7 @@ Status UnitTable::write_records(std::int32_t unit, std::int32_t first, const std
       for (std::size_t i = 0; i < count; ++i) {
         const auto record = static_cast<std::int32_t>(first + static_cast<std::int32_t>(i));
         if (s == kOk) {
-          other->cache->store(record, data + i * length);
+          other->cache->update(record, data + i * length);
         } else {
           other->cache->forget(record);
         }

@@ -67,10 +67,13 @@ class UnitTable {
   Status sync(std::int32_t unit);
 
   // Writes count consecutive records from record first in one transfer:
-  // the file and every unit's cache end up as after count write_record
-  // calls in record order that all succeeded; on a failure the status is
-  // that of the transfer and none of the records is read from memory again.
-  // count 0 writes nothing and returns 0.
+  // the file ends up as after count write_record calls in record order
+  // that all succeeded, and every unit on it reads what the file then
+  // holds. A record a cache holds is replaced there; one it does not hold
+  // is not taken in (a program compiled is mostly never read back whole),
+  // so it is read from the file when it is first needed. On a failure the
+  // status is that of the transfer and none of the records is read from
+  // memory again. count 0 writes nothing and returns 0.
   Status write_records(std::int32_t unit, std::int32_t first, const std::uint8_t* data,
                        std::size_t count);
 

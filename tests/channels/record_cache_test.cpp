@@ -164,14 +164,26 @@ TEST(RecordCache, ARunWrittenAtOnceIsServedAsSingleWrites) {
   for (std::int32_t r = 1; r <= 4; ++r) EXPECT_EQ(read_back(units, 1, r), std::string(kStoreRecordLength, 'A'));
   const std::uint64_t before = units.generation(1);
 
-  std::string run = std::string(kStoreRecordLength, 'B') + std::string(kStoreRecordLength, 'C');
-  ASSERT_EQ(units.write_records(2, 2, reinterpret_cast<const std::uint8_t*>(run.data()), 2), kOk);
+  // Records 4 and 5 go out in one transfer; 4 was held, 5 was held by no
+  // cache and comes from the file, once.
+  const std::string d(kStoreRecordLength, 'D'), e(kStoreRecordLength, 'E');
+  std::string run = d + e;
+  ASSERT_EQ(units.write_records(2, 4, reinterpret_cast<const std::uint8_t*>(run.data()), 2), kOk);
   EXPECT_NE(units.generation(1), before);
+  const int reads_before = fs.reads;
+  EXPECT_EQ(read_back(units, 1, 4), d);
+  EXPECT_EQ(fs.reads, reads_before);
+  EXPECT_EQ(read_back(units, 1, 5), e);
+  EXPECT_EQ(read_back(units, 1, 5), e);
+  EXPECT_EQ(fs.reads, reads_before + 1);
+
+  run = std::string(kStoreRecordLength, 'B') + std::string(kStoreRecordLength, 'C');
+  ASSERT_EQ(units.write_records(2, 2, reinterpret_cast<const std::uint8_t*>(run.data()), 2), kOk);
   EXPECT_EQ(read_back(units, 1, 1), std::string(kStoreRecordLength, 'A'));
   EXPECT_EQ(read_back(units, 1, 2), std::string(kStoreRecordLength, 'B'));
   EXPECT_EQ(read_back(units, 1, 3), std::string(kStoreRecordLength, 'C'));
   EXPECT_EQ(read_back(units, 3, 1, kProgramRecordLength),
-            std::string(kStoreRecordLength, 'A') + run + std::string(kProgramRecordLength - 3 * kStoreRecordLength, 'A'));
+            std::string(kStoreRecordLength, 'A') + run + d.substr(0, kProgramRecordLength - 3 * kStoreRecordLength));
 
   const int reads = fs.reads;
   fs.fail_next_writes = 1;
