@@ -25,18 +25,23 @@ struct FoldTable {
 };
 constexpr FoldTable kFold;
 
+// Blanks to compare text with, a block at a time.
+constexpr std::size_t kBlankBlockLength = 32;
+constexpr auto kBlankBlock = [] {
+  std::array<char, kBlankBlockLength> block{};
+  block.fill(kBlank);
+  return block;
+}();
+
 }  // namespace
 
-// Whole words of blanks are skipped from the end, then single characters.
+// Blocks of blanks are skipped from the end with one comparison each, then
+// single characters.
 std::size_t trimmed_size(std::string_view text) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  constexpr std::uint64_t kBlankWord = 0x0101010101010101ULL * static_cast<unsigned char>(kBlank);
   std::size_t n = text.size();
-  while (n >= kWord) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + (n - kWord), kWord);
-    if (word != kBlankWord) break;
-    n -= kWord;
+  while (n >= kBlankBlock.size() &&
+         std::memcmp(text.data() + (n - kBlankBlock.size()), kBlankBlock.data(), kBlankBlock.size()) == 0) {
+    n -= kBlankBlock.size();
   }
   while (n > 0 && text[n - 1] == kBlank) --n;
   return n;
@@ -47,15 +52,15 @@ std::size_t trimmed_size(std::string_view text) {
 char to_upper_letter(char c) { return kFold.folded[static_cast<unsigned char>(c)]; }
 
 // One pass with an in-quote flag over the positions up to the last
-// non-blank one: the blanks after it are dropped outside a quote, and
-// inside one they would land on positions that are blank already.
+// non-blank one, in place: a character is never written further right than
+// where it was read, so the positions still to be read are untouched. The
+// positions after the last one written become blanks.
 void normalise_statement(StatementText& text) {
-  StatementText out = StatementText::blank();
   bool in_quote = false;
   bool copied_something = false;
   std::size_t out_position = 1;
   auto copy = [&](char c) {
-    out[out_position - 1] = c;
+    text[out_position - 1] = c;
     ++out_position;
   };
   const std::size_t last = statement_length(text);
@@ -66,9 +71,10 @@ void normalise_statement(StatementText& text) {
       in_quote = !in_quote;
       copied_something = true;
     } else if ((c == kHashComment || c == kStarComment) && !copied_something) {
-      // A comment keeps its text as written, from the mark on.
-      out = StatementText::from(statement_range(text, position, kStatementLength));
-      break;
+      // A comment keeps its text as written, from the mark on; only blanks
+      // stood before it, so nothing was written yet.
+      text = StatementText::from(statement_range(text, position, kStatementLength));
+      return;
     } else if (c == kBlank) {
       if (in_quote) copy(c);
     } else {
@@ -76,7 +82,7 @@ void normalise_statement(StatementText& text) {
       copied_something = true;
     }
   }
-  text = out;
+  for (std::size_t position = out_position; position <= last; ++position) text[position - 1] = kBlank;
 }
 
 }  // namespace qv::compiler

@@ -35,8 +35,8 @@ inline std::string_view statement_range(const StatementText& text, std::size_t f
   return text.view().substr(first - 1, last - first + 1);
 }
 
-// The length of text without its trailing blanks, found eight characters
-// at a time (a statement is mostly trailing blanks).
+// The length of text without its trailing blanks, found a block of
+// characters at a time (a statement is mostly trailing blanks).
 std::size_t trimmed_size(std::string_view text);
 
 // The last position of the statement that is not blank, 0 when it is all
