@@ -71,8 +71,7 @@ Status read_scalar(store::Store& store, const Name& name, TypedValue& value, std
   if (Status s = store.find_entry(name, entry, slot); s != kOk) return s;
   const int kind = entry.kind();
   if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
-    value.type = static_cast<std::uint8_t>(entry.type_code());
-    value.bytes = entry.value();
+    entry.value_into(value);
     return kOk;
   }
   if (kind == store::kCharacterScalar) {

@@ -35,6 +35,8 @@ inline constexpr Status kResultOutOfRange = values::kOutOfRange;   // 18: a test
 // The value an operation leaves when it fails: type byte and value bytes all
 // blanks.
 TypedValue blank_value();
+// Makes value that blank value in place.
+void make_blank(TypedValue& value);
 
 // left + right. Tests the exact integer sum, or the real result, or for a
 // complex operand the part sums (with both operands complex also the cross

@@ -15,7 +15,7 @@ namespace qv::interpreter {
 // Ends the text at the last ";" of p..limit and evaluates what precedes it.
 Status Interpreter::evaluate_expression(const ProgramRecord& text, std::size_t& p, TypedValue& value,
                                         std::size_t limit) {
-  value = blank_value();
+  make_blank(value);
   std::size_t end = 0;
   if (find_part_end(text, p, limit, end) != kOk) return kNoPartEnd;
   const Status s = evaluate_postfix(text, p, end - 1, value);

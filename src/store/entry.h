@@ -2,6 +2,7 @@
 // arrays and character values by their data slots.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -63,6 +64,20 @@ struct Entry {
   std::int32_t next() const { return load_i32(slot.data() + entry_field::kNext); }
   // The type code of the entry's values (kind mod 10).
   int type_code() const { return kind() % 10; }
+  // Makes value the type code and the value bytes, written whole as the
+  // 8-byte word and the byte in which a value is copied, so that the copy
+  // that follows is not held up by a store of its pieces.
+  void value_into(values::TypedValue& value) const {
+    static_assert(sizeof(values::TypedValue) == 9 && offsetof(values::TypedValue, bytes) == 1);
+    const std::uint8_t* b = slot.data() + entry_field::kValue;
+    const std::uint64_t word = static_cast<std::uint32_t>(load_i32(b)) |
+                               (std::uint64_t{static_cast<std::uint32_t>(load_i32(b + 4))} << 32);
+    const std::uint64_t head = static_cast<std::uint64_t>(type_code()) | (word << 8);
+    unsigned char image[sizeof(values::TypedValue)];
+    for (std::size_t i = 0; i < 8; ++i) image[i] = static_cast<unsigned char>(head >> (8 * i));
+    image[8] = b[7];
+    std::memcpy(static_cast<void*>(&value), image, sizeof image);
+  }
   bool is_array() const { return kind() >= kFirstNumericArray; }
 };
 
