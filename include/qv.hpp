@@ -136,6 +136,8 @@ inline constexpr Message kMessages[] = {
     {kStores, 150,
      "a record of the store file could not be written (disk full, file size limit or read-only file)"},
     {kVariables | kRun, 84, "the store unit is not attached"},
+    {kVariables | kRun, 85,
+     "the store file is damaged or could not be read while a name was looked up; nothing was changed"},
     // Compiling.
     {kCompile, 14, "faulty IF statement or condition"},
     {kCompile, 16, "faulty WHILE statement or condition"},
