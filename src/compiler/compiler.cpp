@@ -25,7 +25,7 @@ void add_lines(std::int32_t& count, std::int32_t n) {
 // inside a continued statement.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count) {
-  statement = StatementText::blank();
+  statement.chars.fill(kBlank);
   line_count = 0;
   std::size_t fill = 0;
   std::int32_t taken = 0;
@@ -191,7 +191,7 @@ Status Compiler::close_if() {
   if (!top_is(kTagIf)) return kEndifOutsideIf;
   --block_depth_;
   const std::int32_t condition_record = jumps_[--jump_depth_];
-  record_ = ProgramRecord::jump(next_record_);
+  set_jump(next_record_);
   return write_at(condition_record + 1);
 }
 
@@ -201,10 +201,17 @@ Status Compiler::close_while() {
   if (!top_is(kTagWhile)) return kEnddoOutsideWhile;
   --block_depth_;
   const std::int32_t condition_record = jumps_[--jump_depth_];
-  record_ = ProgramRecord::jump(next_record_ + 1);
+  set_jump(next_record_ + 1);
   if (Status s = write_at(condition_record + 1); s != kOk) return s;
-  record_ = ProgramRecord::jump(condition_record);
+  set_jump(condition_record);
   return write_next();
+}
+
+// The jump record built in place in the record buffer.
+void Compiler::set_jump(std::int32_t target) {
+  record_.clear();
+  record_.set_tag(kTagJump);
+  record_.set_jump_target(target);
 }
 
 // An empty stack has no top and matches no tag.

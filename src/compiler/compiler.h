@@ -92,6 +92,9 @@ class Compiler {
   Status close_if();
   Status close_while();
 
+  // Makes the record buffer the jump record "SP:" to target.
+  void set_jump(std::int32_t target);
+
   bool top_is(std::string_view tag) const;
 
   channels::UnitTable& units_;

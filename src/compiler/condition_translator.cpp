@@ -15,7 +15,7 @@ namespace {
 
 // One operand, translated or copied, with its class.
 struct Operand {
-  PostfixText text = PostfixText::blank();
+  PostfixText text;  // only its first length bytes are ever read
   std::size_t length = 0;
   std::string_view cls;
 };
@@ -79,7 +79,7 @@ bool classes_comparable(std::string_view left, std::string_view right) {
 // then the right half placed behind the fixed boundary.
 Status translate_condition(const StatementText& statement, ConditionBuffer& buffer,
                            std::size_t first, std::size_t last) {
-  buffer = ConditionBuffer::blank();
+  buffer.bytes.fill(static_cast<std::uint8_t>(kBlank));
   if (first < 1 || last > kStatementLength || last < first) return kFaultyCondition;
 
   std::size_t op = first;

@@ -166,7 +166,7 @@ Status ExpressionTranslator::append_operand(const StatementText& statement, std:
   // An operand is read whole even when it ends past the range (the ")" of
   // IF(X=A(1)THEN closes the element reference); the pass then ends after
   // it. The scanners never look past the statement's 400 characters.
-  item_ = ItemBuffer::blank();
+  item_.bytes.fill(static_cast<std::uint8_t>(kBlank));
   if (next.view() == kStateReference) {
     n = build_reference_item(statement.view().substr(static_cast<std::size_t>(p - 1),
                                                      static_cast<std::size_t>(last - p + 1)),
@@ -188,7 +188,7 @@ Status ExpressionTranslator::append_operand(const StatementText& statement, std:
 Status ExpressionTranslator::translate_expression(const StatementText& statement, PostfixText& text,
                                                   std::int32_t start, std::int32_t end,
                                                   std::int32_t& length) {
-  text = PostfixText::blank();
+  text.bytes.fill(static_cast<std::uint8_t>(kBlank));
   std::int32_t output_position = 1;
   depth_ = 0;
   operand_ = false;
@@ -249,7 +249,8 @@ Status translate_expression(const StatementText& statement, PostfixText& text, s
 // target=value or target:=value into "ZU:" or "ZG:".
 Status translate_assignment(const StatementText& statement, ProgramRecord& record) {
   record.clear();
-  PostfixText text = PostfixText::blank();
+  // Only the value part's first length bytes are ever read.
+  PostfixText text;
 
   const std::size_t equals_offset = statement.view().find('=');
   if (equals_offset == std::string_view::npos) return kNoAssignment;
