@@ -22,13 +22,15 @@ std::uint64_t hash_of(std::uint64_t head, std::uint32_t tail) {
 
 NameTable::Key NameTable::key_of(const Name& name) {
   Key k;
-  static_assert(sizeof k.head + sizeof k.tail == Name::size());
-  std::memcpy(&k.head, name.chars.data(), sizeof k.head);
-  std::memcpy(&k.tail, name.chars.data() + sizeof k.head, sizeof k.tail);
+  static_assert(sizeof k.words == Name::size());
+  std::memcpy(k.words, name.chars.data(), sizeof k.words);
   return k;
 }
 
-std::size_t NameTable::home(const Key& key) const { return hash_of(key.head, key.tail) & (cells_.size() - 1); }
+std::size_t NameTable::home(const Key& key) const {
+  const std::uint64_t head = key.words[0] | std::uint64_t{key.words[1]} << 32;
+  return hash_of(head, key.words[2]) & (cells_.size() - 1);
+}
 
 // Linear probing from the name's home cell.
 std::int32_t NameTable::find(const Name& name) const {

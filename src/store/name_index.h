@@ -29,17 +29,17 @@ class NameTable {
   void clear();
 
  private:
-  // A name as two words, compared as integers: its first 8 characters and
-  // its last 4.
+  // A name as three 4-character words, compared as integers; words of 4
+  // bytes keep a cell at 16 bytes, four to a cache line.
   struct Key {
-    std::uint64_t head = 0;
-    std::uint32_t tail = 0;
+    std::uint32_t words[3] = {0, 0, 0};
     friend bool operator==(const Key&, const Key&) = default;
   };
   struct Cell {
     Key key;
     std::int32_t slot = 0;
   };
+  static_assert(sizeof(Cell) == 16);
   static Key key_of(const Name& name);
   std::size_t home(const Key& key) const;
   void insert_key(const Key& key, std::int32_t slot);
