@@ -146,8 +146,7 @@ void RegionIndex::slot_written(std::int32_t slot, const Slot& image) {
   const std::int32_t p = position_of(slot);
   if (p < 0) return;
   const Link& link = chain_[static_cast<std::size_t>(p)];
-  const bool same_name = std::memcmp(image.data() + entry_field::kName, link.name.chars.data(), Name::size()) == 0;
-  if (!same_name || load_i32(image.data() + entry_field::kNext) != link.next) clear();
+  if (!store::same_name(image.data() + entry_field::kName, link.name.chars.data()) || load_i32(image.data() + entry_field::kNext) != link.next) clear();
 }
 
 // The walk now ends where the new last entry's link meets the new region

@@ -32,15 +32,18 @@ Status SlotCache::write_record(std::int32_t record, const Record& data) {
 // Serves the newest copy of the slot's record: the write buffer, then a
 // valid read buffer, then the file. Slot 0 is always looked for in the
 // file, since attaching an existing store reads it before the highest
-// record is known.
+// record is known. Every way out either copies the whole slot or blanks it.
 Status SlotCache::read_slot(Slot& out, std::int32_t slot) {
-  out = Slot::blank();
   if (slot == kBufferSlot) {
+    out = Slot::blank();
     read_valid_ = 0;
     read_record_ = 0;
     return kOk;
   }
-  if (slot < 0) return kNotFound;
+  if (slot < 0) {
+    out = Slot::blank();
+    return kNotFound;
+  }
   const std::int32_t r = record_of_slot(slot);
   const std::int32_t o = offset_of_slot(slot);
   if (r == write_record_) {
@@ -53,10 +56,14 @@ Status SlotCache::read_slot(Slot& out, std::int32_t slot) {
   }
   if (r == read_record_ && read_valid_ != 0) {
     // A blank record 1 answers 1 for each of its slots, also from the buffer.
-    if (r == kFirstRecord && read_buffer_.is_blank()) return kNotFound;
+    if (r == kFirstRecord && read_buffer_.is_blank()) {
+      out = Slot::blank();
+      return kNotFound;
+    }
     std::memcpy(out.data(), read_buffer_.data() + o, kSlotSize);
     return kOk;
   }
+  out = Slot::blank();
   if (slot != kHeaderSlot && r > highest_record_) return kNotFound;
   if (read_record(r, read_buffer_) != kOk) {
     // The buffer's old contents are no longer trusted for any record.
