@@ -50,10 +50,8 @@ Status create_scalar(store::Store& store, const Name& name, const Text128& value
     return store.write_text_element(slot + 1, 1, value_text);
   }
   if (!values::is_numeric_type(value_kind)) return kNoScalarForKind;
-  store::Entry entry;
-  if (Status s = store.create_scalar_entry(name, entry, values::scalar_kind(value_kind), slot); s != kOk)
-    return s;
-  return store.store_scalar_value(entry, typed_value_of(value_text, value_kind).bytes, slot);
+  return store.create_scalar_with_value(name, values::scalar_kind(value_kind), typed_value_of(value_text, value_kind).bytes,
+                                        slot);
 }
 
 // Number of characters up to the last non-blank one.
@@ -149,12 +147,7 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
                                std::int32_t& slot) {
   ScalarTarget target;
   if (Status s = locate_scalar_target(store, name, target); s != kOk) return s;
-  if (!target.exists) {
-    store::Entry entry;
-    if (Status s = store.create_scalar_entry(target.name, entry, values::scalar_kind(value.type), slot); s != kOk)
-      return s;
-    return store.store_scalar_value(entry, value.bytes, slot);
-  }
+  if (!target.exists) return store.create_scalar_with_value(target.name, values::scalar_kind(value.type), value.bytes, slot);
   slot = target.slot;
   if (target.is_array) return kNumberToArrayName;
   if (target.type == values::kCharacter) return kNumberToCharacterScalar;

@@ -218,6 +218,20 @@ Status Store::create_scalar_entry(const Name& name, Entry& entry, int kind, std:
   return kOk;
 }
 
+// The value goes into the new image before its one write; the second write
+// of the two steps could only land in the record the first one buffered,
+// and so could never fail.
+Status Store::create_scalar_with_value(const Name& name, int kind, const values::ValueBytes& value,
+                                       std::int32_t& slot) {
+  if (kind < kFirstNumericScalar || kind > kLastNumericScalar) return kBadScalarKind;
+  Entry entry = new_entry(name, kind, 1, header_.block_level);
+  std::memcpy(entry.slot.data() + entry_field::kValue, value.data(), value.size());
+  std::int32_t next = 0;
+  if (Status s = allocate_slots(entry, 1, slot, next); s != kOk) return s;
+  add_to_region(name, slot, next);
+  return kOk;
+}
+
 // Allocates the entry with its data slots and writes every element's
 // initial value (the undefined value, or 128 blanks) before the region
 // takes the entry in, so a creation that fails part-way leaves the region

@@ -77,6 +77,9 @@ class Store {
   // ---- Name directory of the current store ----
   Status find_entry(const Name& name, Entry& entry, std::int32_t& slot);
   Status create_scalar_entry(const Name& name, Entry& entry, int kind, std::int32_t& slot);
+  // create_scalar_entry and then store_scalar_value in one write of the
+  // entry: the file and the statuses are those of the two steps.
+  Status create_scalar_with_value(const Name& name, int kind, const values::ValueBytes& value, std::int32_t& slot);
   Status create_data_entry(const Name& name, int kind, std::int32_t count, std::int32_t& slot);
   Status store_scalar_value(Entry& entry, const values::ValueBytes& value, std::int32_t slot);
   // Places a new entry of n slots (its image holding kind, count, level and
