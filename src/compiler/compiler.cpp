@@ -44,13 +44,15 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
     }
     // The length limit keeps every copy inside the 400 characters; the
     // line limit above already guarantees it.
+    // The blanks after a line's last character are in the statement
+    // already, as the rest of its 400 positions are.
     const bool continued = line[last - 1] == kContinuationMark;
-    const std::size_t columns = continued ? last - 1 : channels::kSourceColumns;
+    const std::size_t columns = continued ? last - 1 : last;
     const std::size_t n = std::min(columns, kStatementLength - fill);
     std::copy_n(line.chars.data(), n, statement.chars.data() + fill);
     fill += n;
     if (continued) continue;
-    normalise_statement(statement);
+    normalise_statement(statement, fill);
     add_lines(line_count, taken);
     return kOk;
   }
@@ -94,16 +96,17 @@ Status Compiler::compile_statements(std::int32_t source_unit, std::int32_t& line
 
 // The recogniser chain. A pass-on code hands the statement on; the first
 // recogniser that accepts it decides. A recogniser whose keyword or mark
-// cannot start the statement would only pass it on, so it is not asked:
+// does not start the statement would only pass it on, so it is not asked:
 // each recogniser that accepts builds its record from blanks, so the
 // record comes out the same.
 Status Compiler::compile_statement() {
   const char first = statement_at(statement_, 1);
-  auto may_be = [first](std::string_view keyword) { return first == keyword.front(); };
+  const std::string_view text = statement_.view();
+  auto may_be = [text](std::string_view keyword) { return text.starts_with(keyword); };
   if (first == kHashComment && recognise_hash_comment(statement_, record_) == kOk) return kOk;
   if (first == kStarComment && recognise_star_comment(statement_, record_) == kOk) return kOk;
 
-  if (first == kDeclarationInitial) {
+  if (may_be(kDeclarationPrefix)) {
     if (Status s = recognise_declaration(statement_, record_); s != kNotDeclaration) {
       return s == kOk ? write_next() : s;
     }

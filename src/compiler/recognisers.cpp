@@ -33,7 +33,7 @@ constexpr std::array<DeclarationKeyword, 5> kDeclarationKeywords = {{
     {"DIMCH", kTagDeclareCharacter},
 }};
 static_assert(std::all_of(kDeclarationKeywords.begin(), kDeclarationKeywords.end(),
-                          [](const DeclarationKeyword& k) { return k.keyword.front() == kDeclarationInitial; }));
+                          [](const DeclarationKeyword& k) { return k.keyword.starts_with(kDeclarationPrefix); }));
 
 // True when the statement starts with word at position 1.
 bool starts_with(const StatementText& statement, std::string_view word) {

@@ -47,8 +47,8 @@ inline constexpr std::string_view kKeywordWhile = "WHILE";
 inline constexpr std::string_view kKeywordDo = "DO";
 inline constexpr std::string_view kKeywordEnddo = "ENDDO";
 
-// The first character every declaration keyword shares.
-inline constexpr char kDeclarationInitial = 'D';
+// The characters every declaration keyword starts with.
+inline constexpr std::string_view kDeclarationPrefix = "DIM";
 
 // A declaration keyword is five characters; the declared name starts after it.
 inline constexpr std::size_t kDeclarationKeywordLength = 5;

@@ -2,7 +2,9 @@
 
 #include "compiler/statement.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -51,38 +53,40 @@ std::size_t trimmed_size(std::string_view text) {
 // whatever the character set around them.
 char to_upper_letter(char c) { return kFold.folded[static_cast<unsigned char>(c)]; }
 
-// One pass with an in-quote flag over the positions up to the last
-// non-blank one, in place: a character is never written further right than
-// where it was read, so the positions still to be read are untouched. The
-// positions after the last one written become blanks.
-void normalise_statement(StatementText& text) {
+// The text is a comment when its first non-blank character is a comment
+// mark (nothing was copied before it, and a blank is copied only inside a
+// quote, which an apostrophe would have opened). Otherwise one pass with an
+// in-quote flag over the positions up to the last non-blank one, in place:
+// a character is never written further right than where it was read, so
+// the positions still to be read are untouched. The positions after the
+// last one written become blanks.
+void normalise_statement(StatementText& text) { normalise_statement(text, kStatementLength); }
+
+// As above, looking for the last non-blank position only up to filled.
+void normalise_statement(StatementText& text, std::size_t filled) {
+  const std::size_t last = trimmed_size(text.view().substr(0, std::min(filled, kStatementLength)));
+  std::size_t from = 0;  // 0-based offsets into the text from here on
+  while (from < last && text[from] == kBlank) ++from;
+  if (from < last && (text[from] == kHashComment || text[from] == kStarComment)) {
+    // A comment keeps its text as written, from the mark on.
+    text = StatementText::from(statement_range(text, from + 1, kStatementLength));
+    return;
+  }
   bool in_quote = false;
-  bool copied_something = false;
-  std::size_t out_position = 1;
-  auto copy = [&](char c) {
-    text[out_position - 1] = c;
-    ++out_position;
-  };
-  const std::size_t last = statement_length(text);
-  for (std::size_t position = 1; position <= last; ++position) {
-    const char c = statement_at(text, position);
+  std::size_t to = 0;
+  for (; from < last; ++from) {
+    const char c = text[from];
     if (c == kApostrophe) {
-      copy(c);
       in_quote = !in_quote;
-      copied_something = true;
-    } else if ((c == kHashComment || c == kStarComment) && !copied_something) {
-      // A comment keeps its text as written, from the mark on; only blanks
-      // stood before it, so nothing was written yet.
-      text = StatementText::from(statement_range(text, position, kStatementLength));
-      return;
-    } else if (c == kBlank) {
-      if (in_quote) copy(c);
-    } else {
-      copy(in_quote ? c : kFold.folded[static_cast<unsigned char>(c)]);
-      copied_something = true;
+      text[to++] = c;
+    } else if (in_quote) {
+      text[to++] = c;
+    } else if (c != kBlank) {
+      text[to++] = kFold.folded[static_cast<unsigned char>(c)];
     }
   }
-  for (std::size_t position = out_position; position <= last; ++position) text[position - 1] = kBlank;
+  std::fill(text.chars.begin() + static_cast<std::ptrdiff_t>(to),
+            text.chars.begin() + static_cast<std::ptrdiff_t>(last), kBlank);
 }
 
 }  // namespace qv::compiler

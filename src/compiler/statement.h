@@ -59,4 +59,8 @@ char to_upper_letter(char c);
 // text from there, unchanged (a comment).
 void normalise_statement(StatementText& text);
 
+// normalise_statement for a text known to hold only blanks after its first
+// filled positions.
+void normalise_statement(StatementText& text, std::size_t filled);
+
 }  // namespace qv::compiler

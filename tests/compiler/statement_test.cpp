@@ -54,7 +54,14 @@ TEST(NormaliseStatement, Table) {
       {"a = '#' # x", "A='#'#X"},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(normalised(c.source), c.expected) << c.source;
+  for (const Case& c : cases) {
+    EXPECT_EQ(normalised(c.source), c.expected) << c.source;
+    // Told where the text's characters end, the result is the same.
+    StatementText whole = StatementText::from(c.source), told = whole;
+    normalise_statement(whole);
+    normalise_statement(told, std::string_view(c.source).size());
+    EXPECT_EQ(told, whole) << c.source;
+  }
 }
 
 // Blanks after the last character, inside a quote left open or not, leave
