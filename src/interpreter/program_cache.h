@@ -16,8 +16,24 @@
 
 namespace qv::interpreter {
 
+// What a record does, by its tag; worked out once for a cached record.
+enum class RecordKind : std::uint8_t {
+  kUnknown,  // not yet worked out
+  kBlockStart,
+  kBlockEnd,
+  kDeclaration,
+  kAssign,
+  kAssignGlobal,
+  kCondition,
+  kJump,
+  kCommand,
+  kProgramEnd,
+  kOther,  // no tag the interpreter knows
+};
+
 struct CachedRecord {
   compiler::ProgramRecord record;
+  RecordKind kind = RecordKind::kUnknown;
   // The last ";" of positions 1..399 and 1..800 (0 when there is none): the
   // ends that the operand parts of conditions and assignments search for.
   std::size_t last_part_end_left = 0;

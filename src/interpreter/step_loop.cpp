@@ -20,6 +20,20 @@ bool is_declaration_tag(std::string_view tag) {
          tag == kTagDeclareDouble || tag == kTagDeclareComplex || tag == kTagDeclareCharacter;
 }
 
+// What the record with this tag does.
+RecordKind kind_of(std::string_view tag) {
+  if (tag == kTagBlockStart) return RecordKind::kBlockStart;
+  if (tag == kTagBlockEnd) return RecordKind::kBlockEnd;
+  if (is_declaration_tag(tag)) return RecordKind::kDeclaration;
+  if (tag == kTagAssign) return RecordKind::kAssign;
+  if (tag == kTagAssignGlobal) return RecordKind::kAssignGlobal;
+  if (tag == kTagIf || tag == kTagWhile) return RecordKind::kCondition;
+  if (tag == kTagJump) return RecordKind::kJump;
+  if (tag == kTagCommand) return RecordKind::kCommand;
+  if (tag == kTagProgramEnd) return RecordKind::kProgramEnd;
+  return RecordKind::kOther;
+}
+
 // Adds 1 to the counter; false when the next number cannot be held.
 bool advance(std::int32_t& counter) {
   if (counter == std::numeric_limits<std::int32_t>::max()) return false;
@@ -83,35 +97,50 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     if (Status s = read_program_record(counter); s != kOk) return s;
 
     const ProgramRecord& record = current_record();
-    const std::string_view tag = record.tag();
+    RecordKind kind = current_ != nullptr ? current_->kind : RecordKind::kUnknown;
+    if (kind == RecordKind::kUnknown) {
+      kind = kind_of(record.tag());
+      if (current_ != nullptr) current_->kind = kind;
+    }
     Status s = kOk;
-    if (tag == kTagBlockStart) {
-      s = enter_block();
-    } else if (tag == kTagBlockEnd) {
-      s = leave_block();
-    } else if (is_declaration_tag(tag)) {
-      s = declare_array(store_, record.range(1, kRecordLength));
-    } else if (tag == kTagAssign) {
-      s = run_assignment(record, false);
-    } else if (tag == kTagAssignGlobal) {
-      s = run_assignment(record, true);
-    } else if (tag == kTagIf || tag == kTagWhile) {
-      bool holds = false;
-      s = evaluate_condition(record, holds);
-      // A true condition skips the jump record that follows it.
-      if (s == kOk && holds && !advance(counter)) return kRecordUnreadable;
-    } else if (tag == kTagJump) {
-      jump_to_record(record, counter);
-      next = false;
-    } else if (tag == kTagCommand) {
-      Text128 text = Text128::blank();
-      s = take_command(record, text);
-      if (s == kOk) s = deliver_command(text, command);
-      return s;
-    } else if (tag == kTagProgramEnd) {
-      return kOk;
-    } else {
-      return kUnknownTag;
+    switch (kind) {
+      case RecordKind::kBlockStart:
+        s = enter_block();
+        break;
+      case RecordKind::kBlockEnd:
+        s = leave_block();
+        break;
+      case RecordKind::kDeclaration:
+        s = declare_array(store_, record.range(1, kRecordLength));
+        break;
+      case RecordKind::kAssign:
+        s = run_assignment(record, false);
+        break;
+      case RecordKind::kAssignGlobal:
+        s = run_assignment(record, true);
+        break;
+      case RecordKind::kCondition: {
+        bool holds = false;
+        s = evaluate_condition(record, holds);
+        // A true condition skips the jump record that follows it.
+        if (s == kOk && holds && !advance(counter)) return kRecordUnreadable;
+        break;
+      }
+      case RecordKind::kJump:
+        jump_to_record(record, counter);
+        next = false;
+        break;
+      case RecordKind::kCommand: {
+        Text128 text = Text128::blank();
+        s = take_command(record, text);
+        if (s == kOk) s = deliver_command(text, command);
+        return s;
+      }
+      case RecordKind::kProgramEnd:
+        return kOk;
+      case RecordKind::kUnknown:
+      case RecordKind::kOther:
+        return kUnknownTag;
     }
     if (s != kOk) return s;
   }

@@ -29,9 +29,12 @@ TEST_F(StepLoopTest, TagsOutsideTheTableStopWith63) {
   for (const std::string tag : {"KN:", "   ", "pe:", "D9:", "D2:", "PE;"}) {
     SCOPED_TRACE(tag);
     write_program({ProgramRecord::tagged(tag)});
-    std::int32_t counter = 0;
-    EXPECT_EQ(run(counter), kUnknownTag);
-    EXPECT_EQ(counter, 1);
+    // The second pass runs the record as the program cache keeps it.
+    for (int pass = 0; pass < 2; ++pass) {
+      std::int32_t counter = 0;
+      EXPECT_EQ(run(counter), kUnknownTag);
+      EXPECT_EQ(counter, 1);
+    }
   }
 }
 
