@@ -38,13 +38,15 @@ constexpr auto kBlankBlock = [] {
 }  // namespace
 
 // Blocks of blanks are skipped from the end with one comparison each, then
-// single characters.
+// 8-byte words, then at most seven single characters.
 std::size_t trimmed_size(std::string_view text) {
   std::size_t n = text.size();
   while (n >= kBlankBlock.size() &&
          std::memcmp(text.data() + (n - kBlankBlock.size()), kBlankBlock.data(), kBlankBlock.size()) == 0) {
     n -= kBlankBlock.size();
   }
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  while (n >= kWord && std::memcmp(text.data() + (n - kWord), kBlankBlock.data(), kWord) == 0) n -= kWord;
   while (n > 0 && text[n - 1] == kBlank) --n;
   return n;
 }
