@@ -100,7 +100,7 @@ Status mismatch_status(std::int32_t value_kind, Status shape_first, Status numer
 
 // Entry of a plain name target, if any.
 Status locate_scalar_target(store::Store& store, std::string_view target_text, ScalarTarget& target) {
-  return locate_scalar_target(store, Name::from(target_text), target);
+  return locate_scalar_target(store, name_of(target_text), target);
 }
 
 // Entry of a plain name target made already, if any.
@@ -139,7 +139,7 @@ Status locate_element_target(store::Store& store, std::string_view target_text,
 // Assignment of a number to a plain name.
 Status assign_number_to_scalar(store::Store& store, std::string_view target_text, const TypedValue& value,
                                std::int32_t& slot) {
-  return assign_number_to_scalar(store, Name::from(target_text), value, slot);
+  return assign_number_to_scalar(store, name_of(target_text), value, slot);
 }
 
 // Assignment of a number to a plain name made already.

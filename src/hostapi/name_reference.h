@@ -7,7 +7,9 @@
 // reads a character outside the view, whatever positions it is given.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/fixed_text.h"
@@ -31,6 +33,32 @@ inline constexpr Status kBadIndex = 13;         // split_element_reference
 inline constexpr Status kBadIndexWidth = 44;    // read_index: empty or wider than 11
 inline constexpr Status kNotAnInteger = 45;     // read_index: not a 32-bit integer
 inline constexpr Status kNotAReference = 65;    // classify_reference
+
+// Name::from(text): its first 12 characters, blank-padded; made as one
+// 8-byte and one 4-byte word, the pieces in which the name search reads a
+// name, so that the search is not held up by a store of single characters.
+inline Name name_of(std::string_view text) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return Name::from(text);
+  } else {
+    static_assert(Name::size() == 12);
+    std::uint64_t head = 0x2020202020202020ull;
+    std::uint32_t tail = 0x20202020u;
+    const std::size_t n = text.size() < Name::size() ? text.size() : Name::size();
+    for (std::size_t i = 0; i < n && i < 8; ++i) {
+      const unsigned shift = 8 * static_cast<unsigned>(i);
+      head = (head & ~(0xFFull << shift)) | (std::uint64_t{static_cast<unsigned char>(text[i])} << shift);
+    }
+    for (std::size_t i = 8; i < n; ++i) {
+      const unsigned shift = 8 * static_cast<unsigned>(i - 8);
+      tail = (tail & ~(0xFFu << shift)) | (std::uint32_t{static_cast<unsigned char>(text[i])} << shift);
+    }
+    Name name;
+    std::memcpy(name.chars.data(), &head, sizeof head);
+    std::memcpy(name.chars.data() + sizeof head, &tail, sizeof tail);
+    return name;
+  }
+}
 
 // Reference kinds.
 inline constexpr std::int32_t kPlainName = 1;

@@ -62,7 +62,7 @@ Status split_whole(std::string_view reference, Name& name, std::int32_t& index) 
 // Typed value of a plain name.
 Status read_scalar(store::Store& store, std::string_view reference, TypedValue& value,
                    std::int32_t& slot) {
-  return read_scalar(store, Name::from(reference), value, slot);
+  return read_scalar(store, name_of(reference), value, slot);
 }
 
 // Typed value of a name made already.

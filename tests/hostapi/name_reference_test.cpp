@@ -13,6 +13,16 @@ struct ClassifyCase {
   std::int32_t kind;  // meaningful on status 0
 };
 
+TEST(NameOf, IsTheBlankPaddedFirstTwelveCharacters) {
+  const std::string texts[] = {"",           "A",           "TOTAL",         "ABCDEFGH",      "ABCDEFGHI",
+                               "ABCDEFGHIJKL", "ABCDEFGHIJKLMN", std::string("\0\xff\x80 z", 5), "  LEAD",
+                               "A(12)"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(name_of(text), Name::from(text));
+  }
+}
+
 TEST(ClassifyReference, PlainNamesElementReferencesAndRefusals) {
   const ClassifyCase cases[] = {
       {"TOTAL       ", kOk, kPlainName},
