@@ -38,12 +38,20 @@ void Interpreter::jump_to_record(const ProgramRecord& record, std::int32_t& coun
 
 // Positions 4 up to the record's last non-blank, at most 128 of them.
 Status Interpreter::take_command(const ProgramRecord& record, Text128& command) {
+  std::size_t length = 0;
+  return take_command(record, command, length);
+}
+
+// The text ends on the record's last non-blank, so its length is known.
+Status Interpreter::take_command(const ProgramRecord& record, Text128& command, std::size_t& length) {
   command = Text128::blank();
+  length = 0;
   const CachedRecord* c = cached(record);
   const std::size_t last = c != nullptr ? c->last_nonblank : record.last_nonblank();
   if (last < compiler::kCommandFirst) return kOk;  // nothing after the tag
   if (last > kCommandLastPosition) return kCommandTooLong;
   command = Text128::from(record.range(compiler::kCommandFirst, last));
+  length = last - compiler::kCommandFirst + 1;
   return kOk;
 }
 

@@ -65,8 +65,8 @@ Status Interpreter::read_program_record(std::int32_t number) {
 }
 
 // The whole text, blank-padded to the buffer, or 56 if the buffer is short.
-Status Interpreter::deliver_command(const Text128& text, std::span<char> command) {
-  const std::size_t length = text.trimmed_length();
+// The buffer is blank already: the call blanked it before its first record.
+Status Interpreter::deliver_command(const Text128& text, std::size_t length, std::span<char> command) {
   if (length > command.size()) return kCommandTooLong;
   std::copy_n(text.chars.begin(), length, command.begin());
   return kOk;
@@ -79,6 +79,8 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
   program_unit_ = program_unit;
 
   bool next = true;  // false right after a jump: its target is read as it is
+  // Blanked once: only a command record writes into it, and it then returns.
+  std::fill(command.begin(), command.end(), kBlank);
   // Counted in 64 bits: a call without a limit may run more records than a
   // 32-bit count can hold.
   for (std::int64_t executed = 0;; ++executed) {
@@ -89,10 +91,7 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
       if (!next) --counter;
       return kRecordLimitReached;
     }
-    if (next) {
-      std::fill(command.begin(), command.end(), kBlank);
-      if (!advance(counter)) return kRecordUnreadable;
-    }
+    if (next && !advance(counter)) return kRecordUnreadable;
     next = true;
     if (Status s = read_program_record(counter); s != kOk) return s;
 
@@ -132,8 +131,9 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         break;
       case RecordKind::kCommand: {
         Text128 text = Text128::blank();
-        s = take_command(record, text);
-        if (s == kOk) s = deliver_command(text, command);
+        std::size_t length = 0;
+        s = take_command(record, text, length);
+        if (s == kOk) s = deliver_command(text, length, command);
         return s;
       }
       case RecordKind::kProgramEnd:

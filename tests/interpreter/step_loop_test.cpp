@@ -113,6 +113,7 @@ TEST_F(StepLoopTest, ProgramUnitNotOpenGives58) {
   command.assign(kCommandLength, '?');
   EXPECT_EQ(interpreter.qva2pk(77, kStoreUnit, std::span<char>(command), counter), kRecordUnreadable);
   EXPECT_EQ(counter, 1);
+  EXPECT_EQ(command, std::string(kCommandLength, ' '));
 }
 
 // Command texts against buffers of several lengths.
