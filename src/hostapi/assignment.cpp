@@ -231,6 +231,14 @@ Status set_variable(store::Store& store, std::int32_t unit, std::string_view ref
   if (Status s = store.make_store_current(unit); s != kOk) return s;
   std::int32_t kind = 0;
   if (Status s = classify_reference(reference, kind); s != kOk) return s;
+  if (kind == kPlainName && values::is_numeric_type(value[0])) {
+    // What assign_value does with a number for a plain name, without
+    // passing the value through a value text.
+    TypedValue typed{value[0], values::ValueBytes::blank()};
+    std::copy_n(value.data() + 1, typed.bytes.size(), typed.bytes.data());
+    std::int32_t slot = 0;
+    return assign_number_to_scalar(store, name_of(reference), typed, slot);
+  }
   return assign_value(store, reference, kind, value);
 }
 
