@@ -254,7 +254,8 @@ Status UnitTable::sync(std::int32_t unit) {
 }
 
 // The next line: LF ends it, a CR directly before the LF is dropped, the
-// last line needs no LF, and columns past 80 are skipped.
+// last line needs no LF, and columns past 80 are skipped. Each fetched
+// piece of the line is found with one search for the LF and copied whole.
 Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
   OpenUnit* u = find(unit);
   if (u == nullptr) return kNoSuchUnit;
@@ -262,11 +263,14 @@ Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
 
   line = SourceLine::blank();
   std::size_t column = 0;
-  auto put = [&](char c) {
-    if (column < kSourceColumns) line[column++] = c;
+  auto put = [&](const char* text, std::size_t n) {
+    n = std::min(n, kSourceColumns - column);
+    if (n > 0) std::memcpy(&line[column], text, n);
+    column += n;
   };
   bool any = false;         // a character (or the LF) of this line was read
-  bool pending_cr = false;  // a CR was read; it counts unless an LF follows
+  bool pending_cr = false;  // the last piece ended in a CR held back: it
+                            // counts unless the next piece starts with LF
   for (;;) {
     if (u->pos == u->fill) {
       if (u->at_end) break;
@@ -281,15 +285,28 @@ Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
         break;
       }
     }
-    const char c = u->buffer[u->pos++];
+    const char* piece = u->buffer.data() + u->pos;
+    const std::size_t available = u->fill - u->pos;
+    const auto* lf = static_cast<const char*>(std::memchr(piece, kLineFeed, available));
+    std::size_t n = lf == nullptr ? available : static_cast<std::size_t>(lf - piece);
     any = true;
-    if (c == kLineFeed) return kOk;
-    if (pending_cr) put(kCarriageReturn);
-    pending_cr = c == kCarriageReturn;
-    if (!pending_cr) put(c);
+    if (pending_cr && n > 0) put(&kCarriageReturn, 1);
+    pending_cr = false;
+    if (lf != nullptr) {
+      u->pos += n + 1;
+      if (n > 0 && piece[n - 1] == kCarriageReturn) --n;
+      put(piece, n);
+      return kOk;
+    }
+    u->pos = u->fill;
+    if (piece[n - 1] == kCarriageReturn) {
+      pending_cr = true;
+      --n;
+    }
+    put(piece, n);
   }
   if (!any) return kEndOfFile;
-  if (pending_cr) put(kCarriageReturn);
+  if (pending_cr) put(&kCarriageReturn, 1);
   return kOk;
 }
 

@@ -144,6 +144,14 @@ std::vector<std::string> lines_of(const std::string& bytes) {
 TEST(LineReader, SplitsLinesAsSourceFilesAreWritten) {
   using namespace std::string_literals;
   const std::string x80(80, 'x');
+  // n empty lines, and n empty lines before the given ones: these put the
+  // next characters at a fetch boundary.
+  auto lfs = [](std::size_t n) { return std::string(n, '\n'); };
+  auto with_empty = [](std::size_t n, std::vector<std::string> tail) {
+    std::vector<std::string> all(n);
+    all.insert(all.end(), tail.begin(), tail.end());
+    return all;
+  };
   struct Case {
     const char* what;
     std::string bytes;
@@ -163,6 +171,10 @@ TEST(LineReader, SplitsLinesAsSourceFilesAreWritten) {
       {"exactly 80 then CR LF", x80 + "\r\n", {x80}},
       {"tabs and NUL bytes are characters", "\tA\0B\n"s, {"\tA\0B"s}},
       {"long line across a fetch", std::string(4095, 'x') + "\r\nNEXT", {x80, "NEXT"}},
+      {"CR LF split by a fetch", lfs(4091) + "abcd\r\nB", with_empty(4091, {"abcd", "B"})},
+      {"lone CR ending a fetch", lfs(4091) + "abcd\rB\n", with_empty(4091, {"abcd\rB"})},
+      {"CR ending a fetch and the file", lfs(4091) + "abcd\r", with_empty(4091, {"abcd\r"})},
+      {"LF starting a fetch after CR CR", lfs(4093) + "a\r\r\n", with_empty(4093, {"a\r"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
