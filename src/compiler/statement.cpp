@@ -27,26 +27,35 @@ struct FoldTable {
 };
 constexpr FoldTable kFold;
 
-// Blanks to compare text with, a block at a time.
-constexpr std::size_t kBlankBlockLength = 32;
-constexpr auto kBlankBlock = [] {
-  std::array<char, kBlankBlockLength> block{};
-  block.fill(kBlank);
-  return block;
-}();
+// Trailing blanks are looked at a block of this many characters at a time.
+constexpr std::size_t kBlankBlockLength = 128;
+
+// Whether the block of kBlankBlockLength characters at p is all blanks: the
+// differences from a blank are gathered with no branch, which the compiler
+// can do many characters a step.
+bool blank_block(const char* p) {
+  unsigned char differs = 0;
+  for (std::size_t i = 0; i < kBlankBlockLength; ++i) {
+    differs |= static_cast<unsigned char>(p[i] ^ kBlank);
+  }
+  return differs == 0;
+}
+
+// Eight blanks, to compare 8-byte words with.
+constexpr char kBlankWord[] = "        ";
 
 }  // namespace
 
-// Blocks of blanks are skipped from the end with one comparison each, then
+// Blocks of blanks are skipped from the end with one test each, then
 // 8-byte words, then at most seven single characters.
 std::size_t trimmed_size(std::string_view text) {
   std::size_t n = text.size();
-  while (n >= kBlankBlock.size() &&
-         std::memcmp(text.data() + (n - kBlankBlock.size()), kBlankBlock.data(), kBlankBlock.size()) == 0) {
-    n -= kBlankBlock.size();
+  while (n >= kBlankBlockLength && blank_block(text.data() + (n - kBlankBlockLength))) {
+    n -= kBlankBlockLength;
   }
   constexpr std::size_t kWord = sizeof(std::uint64_t);
-  while (n >= kWord && std::memcmp(text.data() + (n - kWord), kBlankBlock.data(), kWord) == 0) n -= kWord;
+  static_assert(sizeof(kBlankWord) == kWord + 1);
+  while (n >= kWord && std::memcmp(text.data() + (n - kWord), kBlankWord, kWord) == 0) n -= kWord;
   while (n > 0 && text[n - 1] == kBlank) --n;
   return n;
 }

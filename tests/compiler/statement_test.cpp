@@ -22,11 +22,13 @@ TEST(ToUpperLetter, FoldsOnlyTheTwentySixLetters) {
   EXPECT_EQ(to_upper_letter('\xe4'), '\xe4');
 }
 
-// Every length around the eight-character steps of the scan, with blanks,
-// other characters and a blank-only text.
+// Every length around the eight-character and block steps of the scan,
+// with blanks, other characters and a blank-only text; a single character
+// at each position of a statement, also one differing from a blank in one
+// bit only.
 TEST(TrimmedSize, DropsExactlyTheTrailingBlanks) {
   for (std::size_t length = 0; length <= 20; ++length) {
-    for (std::size_t blanks : {0, 1, 7, 8, 9, 17}) {
+    for (std::size_t blanks : {0, 1, 7, 8, 9, 17, 63, 64, 65, 127, 128, 129, 300}) {
       std::string text = std::string(length, 'x') + std::string(blanks, ' ');
       if (length > 2) text[1] = ' ';
       EXPECT_EQ(trimmed_size(text), length) << length << " " << blanks;
@@ -34,6 +36,13 @@ TEST(TrimmedSize, DropsExactlyTheTrailingBlanks) {
   }
   EXPECT_EQ(statement_length(StatementText::blank()), 0u);
   EXPECT_EQ(statement_length(StatementText::from(std::string(kStatementLength, 'a'))), kStatementLength);
+  for (char c : {'a', '\0', '\xa0', '!'}) {
+    for (std::size_t position = 1; position <= kStatementLength; ++position) {
+      StatementText text = StatementText::blank();
+      text[position - 1] = c;
+      EXPECT_EQ(statement_length(text), position) << int(c) << " " << position;
+    }
+  }
 }
 
 TEST(NormaliseStatement, Table) {
