@@ -25,6 +25,14 @@ void add_lines(std::int32_t& count, std::int32_t n) {
 // inside a continued statement.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count) {
+  std::size_t length = 0;
+  return read_statement(units, source_unit, statement, line_count, length);
+}
+
+// As above, keeping the length normalise_statement found.
+Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
+                      StatementText& statement, std::int32_t& line_count, std::size_t& length) {
+  length = 0;
   statement.chars.fill(kBlank);
   line_count = 0;
   std::size_t fill = 0;
@@ -52,7 +60,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
     std::copy_n(line.chars.data(), n, statement.chars.data() + fill);
     fill += n;
     if (continued) continue;
-    normalise_statement(statement, fill);
+    length = normalise_statement(statement, fill);
     add_lines(line_count, taken);
     return kOk;
   }
@@ -64,6 +72,7 @@ Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
   line_count = 0;
   program_unit_ = program_unit;
   statement_ = StatementText::blank();
+  statement_length_ = 0;
   record_ = ProgramRecord::blank();
   next_record_ = 1;
   block_depth_ = 0;
@@ -86,7 +95,7 @@ Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
 Status Compiler::compile_statements(std::int32_t source_unit, std::int32_t& line_count) {
   for (;;) {
     std::int32_t lines = 0;
-    const Status read = read_statement(units_, source_unit, statement_, lines);
+    const Status read = read_statement(units_, source_unit, statement_, lines, statement_length_);
     add_lines(line_count, lines);
     if (read == kSourceEnded) return finish();
     if (read != kOk) return read;
@@ -112,7 +121,7 @@ Status Compiler::compile_statement() {
     }
   }
 
-  if (may_be(kKeywordBegin) && recognise_begin(statement_, record_) == kOk) {
+  if (may_be(kKeywordBegin) && recognise_begin(statement_, statement_length_, record_) == kOk) {
     if (block_depth_ == kBlockStackCapacity) return kNestingTooDeep;
     if (Status s = write_next(); s != kOk) return s;
     blocks_[block_depth_++] = BlockTag::from(kTagBlockStart);
@@ -121,7 +130,7 @@ Status Compiler::compile_statement() {
   }
   if (!program_begun_) return kStatementBeforeBegin;
 
-  if (may_be(kKeywordEnd) && recognise_end(statement_, record_) == kOk) {
+  if (may_be(kKeywordEnd) && recognise_end(statement_, statement_length_, record_) == kOk) {
     if (Status s = write_next(); s != kOk) return s;
     if (!top_is(kTagBlockStart)) return kEndOutsideBegin;
     --block_depth_;
@@ -135,16 +144,16 @@ Status Compiler::compile_statement() {
       return s == kOk ? open_conditional(kTagIf) : s;
     }
   }
-  if (may_be(kKeywordEndif) && recognise_endif(statement_, record_) == kOk) return close_if();
+  if (may_be(kKeywordEndif) && recognise_endif(statement_, statement_length_, record_) == kOk) return close_if();
 
   if (may_be(kKeywordWhile)) {
     if (Status s = recognise_while(statement_, record_); s != kNotWhile) {
       return s == kOk ? open_conditional(kTagWhile) : s;
     }
   }
-  if (may_be(kKeywordEnddo) && recognise_enddo(statement_, record_) == kOk) return close_while();
+  if (may_be(kKeywordEnddo) && recognise_enddo(statement_, statement_length_, record_) == kOk) return close_while();
 
-  const Status s = translate_assignment(statement_, record_);
+  const Status s = translate_assignment(statement_, statement_length_, record_);
   if (s == kNoAssignment) return kUnknownStatement;
   return s == kOk ? write_next() : s;
 }

@@ -57,6 +57,10 @@ inline constexpr std::int32_t kLastRecordNumber = INT32_MAX - 3;
 // before any line of a statement), 20, 21 or 42.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count);
+// The same, with length receiving the normalised statement's length on
+// success (0 otherwise).
+Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
+                      StatementText& statement, std::int32_t& line_count, std::size_t& length);
 
 // The state of one compilation. Nothing carries over between compilations:
 // each call of qvs1p1 builds a fresh Compiler.
@@ -100,6 +104,7 @@ class Compiler {
   channels::UnitTable& units_;
   std::int32_t program_unit_ = 0;
   StatementText statement_ = StatementText::blank();
+  std::size_t statement_length_ = 0;  // statement_'s last non-blank position
   ProgramRecord record_ = ProgramRecord::blank();
   std::int32_t next_record_ = 1;
   std::array<BlockTag, kBlockStackCapacity> blocks_{};

@@ -248,6 +248,11 @@ Status translate_expression(const StatementText& statement, PostfixText& text, s
 
 // target=value or target:=value into "ZU:" or "ZG:".
 Status translate_assignment(const StatementText& statement, ProgramRecord& record) {
+  return translate_assignment(statement, statement_length(statement), record);
+}
+
+Status translate_assignment(const StatementText& statement, std::size_t known_length,
+                            ProgramRecord& record) {
   record.clear();
   // Only the value part's first length bytes are ever read.
   PostfixText text;
@@ -270,7 +275,7 @@ Status translate_assignment(const StatementText& statement, ProgramRecord& recor
   const std::uint8_t marker = target.find('(') != std::string_view::npos ? kElementMarker : kVariableMarker;
 
   const std::int32_t start = equals + 1;
-  const std::int32_t end = static_cast<std::int32_t>(statement_length(statement));
+  const std::int32_t end = static_cast<std::int32_t>(known_length);
   if (end < start) return kFaultyAssignment;  // nothing after "="
 
   std::int32_t length = 0;

@@ -118,5 +118,8 @@ Status translate_expression(const StatementText& statement, PostfixText& text, s
 // (filled with blanks first). Returns 0, 17 (no "=") or 18 (any fault,
 // including a record too small for the value and the target).
 Status translate_assignment(const StatementText& statement, ProgramRecord& record);
+// The same for a statement known to be length characters long.
+Status translate_assignment(const StatementText& statement, std::size_t length,
+                            ProgramRecord& record);
 
 }  // namespace qv::compiler

@@ -54,13 +54,12 @@ Status recognise_comment(const StatementText& statement, ProgramRecord& record, 
 }
 
 // Shared by the one-word statements: the word at position 1 and nothing
-// after position after_word - 1 (END is compared with its two blanks, so
-// after_word is 6 for every word).
-Status recognise_word(const StatementText& statement, ProgramRecord& record,
+// after it, the statement being length characters long.
+Status recognise_word(const StatementText& statement, std::size_t length, ProgramRecord& record,
                       std::string_view word, Status not_this, Status more_text) {
   clear(record);
   if (!starts_with(statement, word)) return not_this;
-  if (!statement_blank(statement, word.size() + 1, kStatementLength)) return more_text;
+  if (length > word.size()) return more_text;
   return kOk;
 }
 
@@ -147,7 +146,11 @@ Status recognise_declaration(const StatementText& statement, ProgramRecord& reco
 }
 
 Status recognise_begin(const StatementText& statement, ProgramRecord& record) {
-  if (Status s = recognise_word(statement, record, kKeywordBegin, kNotBegin, kBeginFollowedByText);
+  return recognise_begin(statement, statement_length(statement), record);
+}
+
+Status recognise_begin(const StatementText& statement, std::size_t length, ProgramRecord& record) {
+  if (Status s = recognise_word(statement, length, record, kKeywordBegin, kNotBegin, kBeginFollowedByText);
       s != kOk) {
     return s;
   }
@@ -156,7 +159,11 @@ Status recognise_begin(const StatementText& statement, ProgramRecord& record) {
 }
 
 Status recognise_end(const StatementText& statement, ProgramRecord& record) {
-  if (Status s = recognise_word(statement, record, kKeywordEnd, kNotEnd, kEndFollowedByText);
+  return recognise_end(statement, statement_length(statement), record);
+}
+
+Status recognise_end(const StatementText& statement, std::size_t length, ProgramRecord& record) {
+  if (Status s = recognise_word(statement, length, record, kKeywordEnd, kNotEnd, kEndFollowedByText);
       s != kOk) {
     return s;
   }
@@ -180,7 +187,11 @@ Status recognise_if(const StatementText& statement, ProgramRecord& record) {
 }
 
 Status recognise_endif(const StatementText& statement, ProgramRecord& record) {
-  return recognise_word(statement, record, kKeywordEndif, kNotEndif, kEndifFollowedByText);
+  return recognise_endif(statement, statement_length(statement), record);
+}
+
+Status recognise_endif(const StatementText& statement, std::size_t length, ProgramRecord& record) {
+  return recognise_word(statement, length, record, kKeywordEndif, kNotEndif, kEndifFollowedByText);
 }
 
 Status recognise_while(const StatementText& statement, ProgramRecord& record) {
@@ -191,7 +202,11 @@ Status recognise_while(const StatementText& statement, ProgramRecord& record) {
 }
 
 Status recognise_enddo(const StatementText& statement, ProgramRecord& record) {
-  return recognise_word(statement, record, kKeywordEnddo, kNotEnddo, kEnddoFollowedByText);
+  return recognise_enddo(statement, statement_length(statement), record);
+}
+
+Status recognise_enddo(const StatementText& statement, std::size_t length, ProgramRecord& record) {
+  return recognise_word(statement, length, record, kKeywordEnddo, kNotEnddo, kEnddoFollowedByText);
 }
 
 }  // namespace qv::compiler

@@ -76,9 +76,13 @@ Status recognise_declaration(const StatementText& statement, ProgramRecord& reco
 
 // Exactly BEGIN: "BE:". 0, 25 or 39.
 Status recognise_begin(const StatementText& statement, ProgramRecord& record);
+// The same for a statement known to be length characters long.
+Status recognise_begin(const StatementText& statement, std::size_t length, ProgramRecord& record);
 
 // Exactly END: "EN:". 0, 26 or 40.
 Status recognise_end(const StatementText& statement, ProgramRecord& record);
+// The same for a statement known to be length characters long.
+Status recognise_end(const StatementText& statement, std::size_t length, ProgramRecord& record);
 
 // RUN and any text: "RU:" with the text after RUN. 0 or 24.
 Status recognise_run(const StatementText& statement, ProgramRecord& record);
@@ -89,6 +93,8 @@ Status recognise_if(const StatementText& statement, ProgramRecord& record);
 // Exactly ENDIF; the record stays blank (the driver builds the jump).
 // 0, 27 or 41.
 Status recognise_endif(const StatementText& statement, ProgramRecord& record);
+// The same for a statement known to be length characters long.
+Status recognise_endif(const StatementText& statement, std::size_t length, ProgramRecord& record);
 
 // WHILE(condition)DO: "WH:" with the condition text. 0, 15 or 16.
 Status recognise_while(const StatementText& statement, ProgramRecord& record);
@@ -96,5 +102,7 @@ Status recognise_while(const StatementText& statement, ProgramRecord& record);
 // Exactly ENDDO; the record stays blank (the driver builds the jumps).
 // 0, 28 or 39.
 Status recognise_enddo(const StatementText& statement, ProgramRecord& record);
+// The same for a statement known to be length characters long.
+Status recognise_enddo(const StatementText& statement, std::size_t length, ProgramRecord& record);
 
 }  // namespace qv::compiler

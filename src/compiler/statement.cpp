@@ -74,14 +74,14 @@ char to_upper_letter(char c) { return kFold.folded[static_cast<unsigned char>(c)
 void normalise_statement(StatementText& text) { normalise_statement(text, kStatementLength); }
 
 // As above, looking for the last non-blank position only up to filled.
-void normalise_statement(StatementText& text, std::size_t filled) {
+std::size_t normalise_statement(StatementText& text, std::size_t filled) {
   const std::size_t last = trimmed_size(text.view().substr(0, std::min(filled, kStatementLength)));
   std::size_t from = 0;  // 0-based offsets into the text from here on
   while (from < last && text[from] == kBlank) ++from;
   if (from < last && (text[from] == kHashComment || text[from] == kStarComment)) {
     // A comment keeps its text as written, from the mark on.
     text = StatementText::from(statement_range(text, from + 1, kStatementLength));
-    return;
+    return last - from;
   }
   bool in_quote = false;
   std::size_t to = 0;
@@ -98,6 +98,9 @@ void normalise_statement(StatementText& text, std::size_t filled) {
   }
   std::fill(text.chars.begin() + static_cast<std::ptrdiff_t>(to),
             text.chars.begin() + static_cast<std::ptrdiff_t>(last), kBlank);
+  // Every character written is the fold of one read before last, and the
+  // one at last - 1 is not a blank, so the last one written is not either.
+  return to;
 }
 
 }  // namespace qv::compiler

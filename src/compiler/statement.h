@@ -60,7 +60,8 @@ char to_upper_letter(char c);
 void normalise_statement(StatementText& text);
 
 // normalise_statement for a text known to hold only blanks after its first
-// filled positions.
-void normalise_statement(StatementText& text, std::size_t filled);
+// filled positions; returns the normalised statement's length (its
+// statement_length).
+std::size_t normalise_statement(StatementText& text, std::size_t filled);
 
 }  // namespace qv::compiler

@@ -65,10 +65,12 @@ TEST(NormaliseStatement, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(normalised(c.source), c.expected) << c.source;
-    // Told where the text's characters end, the result is the same.
+    // Told where the text's characters end, the result is the same, and
+    // its length comes back.
     StatementText whole = StatementText::from(c.source), told = whole;
     normalise_statement(whole);
-    normalise_statement(told, std::string_view(c.source).size());
+    EXPECT_EQ(normalise_statement(told, std::string_view(c.source).size()), statement_length(whole))
+        << c.source;
     EXPECT_EQ(told, whole) << c.source;
   }
 }
