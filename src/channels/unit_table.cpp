@@ -319,6 +319,7 @@ Status UnitTable::close(std::int32_t unit, bool remove_file) {
   if (it == units_.end()) return kNoSuchUnit;
   std::unique_ptr<OpenUnit> u = std::move(*it);
   units_.erase(it);
+  ++last_generation_;  // the unit's generation is gone: 0 from now on
   Status s = u->file->close();
   if (remove_file) {
     Status removed = fs_.remove(u->path);

@@ -88,6 +88,10 @@ class UnitTable {
   // A reader that keeps what it read from the unit may keep it as long as
   // this number stays the same and is not 0.
   std::uint64_t generation(std::int32_t unit) const;
+  // A number that moves on whenever any unit's generation does (a file
+  // opened, written or closed), so that a reader can tell at a glance that
+  // the generations it checked still hold.
+  std::uint64_t last_generation() const { return last_generation_; }
 
   // Next line of a sequential unit, blank-padded to 80 columns; kEndOfFile
   // after the last line, kBadRecord on a direct-access unit, or the

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "interpreter/arithmetic_rules.h"
+
 namespace qv::interpreter {
 namespace {
 
@@ -35,73 +37,20 @@ struct Operands {
   double ar = 0, ai = 0, br = 0, bi = 0;
 };
 
-// The value bytes are read and written here a word at a time, each value
-// put whole in one go, so that a value just made is read back at once
-// (the next operator, the stack) without waiting on a store of its pieces.
+std::uint64_t value_word(const TypedValue& v) { return interpreter::value_word(v); }
 
-// The 8 value bytes as one word, the first byte least significant.
-std::uint64_t value_word(const TypedValue& v) {
-  const std::uint8_t* b = v.bytes.data();
-  return static_cast<std::uint32_t>(load_i32(b)) |
-         (std::uint64_t{static_cast<std::uint32_t>(load_i32(b + 4))} << 32);
-}
-
-// Writes the type code and the 8 value bytes, the first least significant:
-// the value's 9 bytes as one word of 8 and one byte, the pieces in which
-// it is copied.
-void put_value(TypedValue& v, std::uint8_t type, std::uint64_t word) {
-  static_assert(sizeof(TypedValue) == 9 && offsetof(TypedValue, bytes) == 1);
-  const std::uint64_t head = type | (word << 8);
-  unsigned char image[sizeof(TypedValue)];
-  for (std::size_t i = 0; i < 8; ++i) image[i] = static_cast<unsigned char>(head >> (8 * i));
-  image[8] = static_cast<unsigned char>(word >> 56);
-  std::memcpy(static_cast<void*>(&v), image, sizeof image);
-}
-
-// Blanks in offsets 5-8: what a 4-byte value leaves there.
-constexpr std::uint64_t kBlankSecondWord = 0x2020202000000000ull;
-constexpr std::uint64_t kBlankWord = 0x2020202020202020ull;
-
-std::int32_t integer_of(const TypedValue& v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value_word(v))); }
-float single_of(const TypedValue& v) { return std::bit_cast<float>(static_cast<std::uint32_t>(value_word(v))); }
-float imaginary_of(const TypedValue& v) { return std::bit_cast<float>(static_cast<std::uint32_t>(value_word(v) >> 32)); }
-double double_of(const TypedValue& v) { return std::bit_cast<double>(value_word(v)); }
+std::int32_t integer_of(const TypedValue& v) { return interpreter::integer_of(value_word(v)); }
+float single_of(const TypedValue& v) { return interpreter::single_of(value_word(v)); }
+float imaginary_of(const TypedValue& v) { return interpreter::imaginary_of(value_word(v)); }
+double double_of(const TypedValue& v) { return interpreter::double_of(value_word(v)); }
 
 void put_blank(TypedValue& v) { put_value(v, static_cast<std::uint8_t>(kBlank), kBlankWord); }
-void put_integer(TypedValue& v, std::int32_t x) {
-  put_value(v, kInteger, static_cast<std::uint32_t>(x) | kBlankSecondWord);
-}
-void put_real(TypedValue& v, float x, std::uint8_t code) {
-  put_value(v, code, std::bit_cast<std::uint32_t>(x) | kBlankSecondWord);
-}
-void put_double(TypedValue& v, double x) { put_value(v, kDouble, std::bit_cast<std::uint64_t>(x)); }
-void put_complex(TypedValue& v, float re, float im) {
-  put_value(v, kComplex, std::bit_cast<std::uint32_t>(re) | (std::uint64_t{std::bit_cast<std::uint32_t>(im)} << 32));
-}
+void put_integer(TypedValue& v, std::int32_t x) { put_value(v, kInteger, integer_word(x)); }
+void put_real(TypedValue& v, float x, std::uint8_t code) { put_value(v, code, single_word(x)); }
+void put_double(TypedValue& v, double x) { put_value(v, kDouble, double_word(x)); }
+void put_complex(TypedValue& v, float re, float im) { put_value(v, kComplex, complex_word(re, im)); }
 
-bool is_single(int code) { return code == kReal || code == kRealE; }
-
-// The result type code of left op right, or 0 when the pair has none.
-std::uint8_t result_type(std::uint8_t left, std::uint8_t right) {
-  if (left == kComplex || right == kComplex) return kComplex;
-  if (left == kDouble || right == kDouble) return kDouble;
-  if (is_single(left)) return left;
-  return right;  // left is an integer: the right operand's code
-}
-
-// The real part (or only value) of an operand converted for a result of the
-// given type: an integer is rounded to a single unless the result is a double.
-double real_part(const TypedValue& v, std::uint8_t result) {
-  switch (v.type) {
-    case kInteger:
-      return result == kDouble ? static_cast<double>(integer_of(v))
-                               : static_cast<double>(static_cast<float>(integer_of(v)));
-    case kDouble:
-      return double_of(v);
-    default:  // single or complex
-      return static_cast<double>(single_of(v));
-  }
-}
+double real_part(const TypedValue& v, std::uint8_t result) { return interpreter::real_part(v.type, value_word(v), result); }
 
 // Applies the type rule (10, 16) and converts both operands.
 Status prepare(const TypedValue& left, const TypedValue& right, Operands& out) {
@@ -126,34 +75,11 @@ Status prepare(const TypedValue& left, const TypedValue& right, Operands& out) {
   return kOk;
 }
 
-// An exact integer result within the integer limits.
-bool integer_passes(std::int64_t v) { return v >= -values::kIntegerLimit && v <= values::kIntegerLimit; }
-
-// A value tested in single precision: rounded to a single, then compared.
-bool single_passes(double v) { return values::in_real_range(static_cast<float>(v)); }
-
-// A double result: at least -1.7e38 as a double, at most the single nearest
-// 1.7e38 widened. A NaN passes.
-bool double_passes(double v) {
-  constexpr double kLowest = -1.7e38;
-  constexpr double kHighest = static_cast<double>(values::kRealLimit);
-  return !(v < kLowest || v > kHighest);
-}
-
-// The test for a scalar (non-complex) real result of the given type.
-bool scalar_passes(std::uint8_t type, double v) { return type == kDouble ? double_passes(v) : single_passes(v); }
-
 // An integer result, which the caller has made sure fits in 32 bits.
 void integer_result(TypedValue& result, std::int64_t v) { put_integer(result, static_cast<std::int32_t>(v)); }
 
 // A scalar real result, rounded once to its type.
-void scalar_result(TypedValue& result, std::uint8_t type, double v) {
-  if (type == kDouble) {
-    put_double(result, v);
-  } else {
-    put_real(result, static_cast<float>(v), type);
-  }
-}
+void scalar_result(TypedValue& result, std::uint8_t type, double v) { put_value(result, type, scalar_word(type, v)); }
 
 // A complex result, each part rounded once to a single.
 void complex_result(TypedValue& result, double re, double im) {

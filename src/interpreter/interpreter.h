@@ -5,6 +5,7 @@
 // program's progress lives in the host's record counter and in the store.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -15,7 +16,9 @@
 #include "compiler/postfix.h"
 #include "compiler/program_record.h"
 #include "interpreter/evaluation_stack.h"
+#include "interpreter/arithmetic_rules.h"
 #include "interpreter/program_cache.h"
+#include "interpreter/steps.h"
 #include "store/store.h"
 #include "values/typed_value.h"
 
@@ -33,6 +36,10 @@ inline constexpr std::size_t kCommandLastPosition = compiler::kCommandFirst + kC
 using compiler::kCharacterMarker;
 using compiler::kElementMarker;
 using compiler::kVariableMarker;
+
+// Target markers after an assignment's ";".
+inline constexpr std::uint8_t kTargetScalar = 1;
+inline constexpr std::uint8_t kTargetElement = 2;
 
 // One operand of a condition, or an assignment's value: characters for the
 // character kinds (8, 18, 28), a typed value for kinds 3..7.
@@ -150,6 +157,35 @@ class Interpreter {
   // kept with it; nullptr when it cannot be kept.
   const Name* name_at(CachedRecord& c, std::size_t first, std::size_t last);
 
+  // ---- Executable steps (steps.cpp, step_building.cpp) ----
+
+  // Works out the record's step: its form, items and names.
+  void build_step(CachedRecord& c);
+  // The items of positions first..last as step items; false when the text
+  // holds anything a step does not run.
+  bool build_step_items(Step& step, const ProgramRecord& record, std::size_t first, std::size_t last,
+                        StepExpression& items);
+  // Runs an assignment record by its step: true when it did the whole
+  // record (its status in status), false when nothing was changed and the
+  // general handler must.
+  bool assign_by_step(CachedRecord& c, Status& status);
+  // Evaluates a condition record by its step: true with the outcome, false
+  // when the general handler must.
+  bool test_by_step(CachedRecord& c, bool& holds);
+  // The value of a step expression; false when the general evaluation must
+  // give it.
+  bool evaluate_step(Step& step, const StepExpression& items, Number& value);
+  // The numeric scalar a memo names, as find_entry finds it: its kind byte
+  // and value, or false (not found, not a numeric scalar, a failure).
+  bool read_remembered(NameMemo& memo, Number& value);
+  // The 32 bytes of the entry that the memo names, as find_entry would
+  // find them now; nullptr when the lookup gives no entry. scratch holds
+  // them when no buffer does.
+  const std::uint8_t* remembered_entry(NameMemo& memo, store::Slot& scratch);
+  // remembered_entry when the memo's entry is not at hand in the pending
+  // record: through a buffer, or find_entry.
+  const std::uint8_t* look_up_memo(NameMemo& memo, store::Slot& scratch);
+
   channels::UnitTable& units_;
   store::Store& store_;
   std::int32_t program_unit_ = 0;
@@ -157,10 +193,15 @@ class Interpreter {
   ProgramCache program_;
   CachedRecord* current_ = nullptr;  // the record being run, when the cache holds it
   EvaluationStack stack_;
+  std::array<Number, kStackCapacity> step_stack_{};  // the stack of evaluate_step
   Operand left_;
   Operand right_;
   Operand value_;
   std::int32_t record_limit_ = 0;
+  // The unit table's last generation when the program unit's generation
+  // was last read, and that generation.
+  std::uint64_t seen_generation_ = 0;
+  std::uint64_t program_generation_ = 0;
 };
 
 }  // namespace qv::interpreter

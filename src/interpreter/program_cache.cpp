@@ -11,15 +11,6 @@ void ProgramCache::reset(std::int32_t unit, std::uint64_t generation) {
   records_.clear();
 }
 
-CachedRecord* ProgramCache::find(std::int32_t unit, std::uint64_t generation, std::int32_t number) {
-  if (unit != unit_ || generation != generation_) {
-    reset(unit, generation);
-    return nullptr;
-  }
-  if (number < 1 || static_cast<std::size_t>(number) > records_.size()) return nullptr;
-  return records_[static_cast<std::size_t>(number - 1)].get();
-}
-
 // A failed allocation only means the record is read from the file again.
 CachedRecord* ProgramCache::insert(std::int32_t unit, std::uint64_t generation, std::int32_t number,
                                    const compiler::ProgramRecord& record) {
@@ -33,6 +24,7 @@ CachedRecord* ProgramCache::insert(std::int32_t unit, std::uint64_t generation, 
     cached->last_part_end_left = record.last_part_end(1, compiler::kLeftHalfLast);
     cached->last_part_end_all = record.last_part_end(1, compiler::kRecordLength);
     cached->last_nonblank = record.last_nonblank();
+    cached->jump_target = record.jump_target();
     records_[index] = std::move(cached);
     return records_[index].get();
   } catch (const std::bad_alloc&) {

@@ -13,6 +13,7 @@
 #include "compiler/postfix.h"
 #include "common/fixed_text.h"
 #include "compiler/program_record.h"
+#include "interpreter/steps.h"
 
 namespace qv::interpreter {
 
@@ -41,6 +42,8 @@ struct CachedRecord {
   // The last non-blank position (0 for a blank record): where a command
   // text ends.
   std::size_t last_nonblank = 0;
+  // The jump target in positions 4-7, as a jump record gives it.
+  std::int32_t jump_target = 0;
   // The items of each postfix text evaluated so far, by its positions.
   struct Items {
     std::size_t first;
@@ -69,13 +72,22 @@ struct CachedRecord {
   Shape value_shape = Shape::kUnknown;
   Shape left_shape = Shape::kUnknown;
   Shape right_shape = Shape::kUnknown;
+  // The record as an executable step, worked out at its first run.
+  Step step;
 };
 
 class ProgramCache {
  public:
   // The record held for number, when the cache holds the unit's file at
   // this generation; a cache of another unit or generation is dropped.
-  CachedRecord* find(std::int32_t unit, std::uint64_t generation, std::int32_t number);
+  CachedRecord* find(std::int32_t unit, std::uint64_t generation, std::int32_t number) {
+    if (unit != unit_ || generation != generation_) {
+      reset(unit, generation);
+      return nullptr;
+    }
+    if (number < 1 || static_cast<std::size_t>(number) > records_.size()) return nullptr;
+    return records_[static_cast<std::size_t>(number - 1)].get();
+  }
 
   // Keeps a copy of the record just read; nullptr when it cannot be kept.
   CachedRecord* insert(std::int32_t unit, std::uint64_t generation, std::int32_t number,

@@ -11,10 +11,6 @@ namespace qv::interpreter {
 
 namespace {
 
-// Target markers after an assignment's ";".
-inline constexpr std::uint8_t kTargetScalar = 1;
-inline constexpr std::uint8_t kTargetElement = 2;
-
 // The value text of a numeric value: its 9 bytes, then blanks.
 Text128 numeric_value_text(const TypedValue& value) {
   Text128 text = Text128::blank();

@@ -53,7 +53,11 @@ Status Interpreter::set_record_limit(std::int32_t records) {
 // From the program cache while the file is as it was read; otherwise
 // blank-fills, then reads through the program unit remembered for the call.
 Status Interpreter::read_program_record(std::int32_t number) {
-  const std::uint64_t generation = units_.generation(program_unit_);
+  if (units_.last_generation() != seen_generation_) {
+    seen_generation_ = units_.last_generation();
+    program_generation_ = units_.generation(program_unit_);
+  }
+  const std::uint64_t generation = program_generation_;
   if (generation != 0) {
     current_ = program_.find(program_unit_, generation, number);
     if (current_ != nullptr) return kOk;
@@ -77,6 +81,8 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
                           std::int32_t& counter) {
   if (Status s = store_.make_store_current(store_unit); s != kOk) return s;
   program_unit_ = program_unit;
+  seen_generation_ = units_.last_generation();
+  program_generation_ = units_.generation(program_unit_);
 
   bool next = true;  // false right after a jump: its target is read as it is
   // Blanked once: only a command record writes into it, and it then returns.
@@ -113,20 +119,24 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         s = declare_array(store_, record.range(1, kRecordLength));
         break;
       case RecordKind::kAssign:
-        s = run_assignment(record, false);
+        if (current_ == nullptr || !assign_by_step(*current_, s)) s = run_assignment(record, false);
         break;
       case RecordKind::kAssignGlobal:
         s = run_assignment(record, true);
         break;
       case RecordKind::kCondition: {
         bool holds = false;
-        s = evaluate_condition(record, holds);
+        if (current_ == nullptr || !test_by_step(*current_, holds)) s = evaluate_condition(record, holds);
         // A true condition skips the jump record that follows it.
         if (s == kOk && holds && !advance(counter)) return kRecordUnreadable;
         break;
       }
       case RecordKind::kJump:
-        jump_to_record(record, counter);
+        if (current_ != nullptr) {
+          counter = current_->jump_target;
+        } else {
+          jump_to_record(record, counter);
+        }
         next = false;
         break;
       case RecordKind::kCommand: {

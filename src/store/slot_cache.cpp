@@ -11,8 +11,8 @@ namespace {
 
 const Record kBlankRecord = Record::blank();
 
-// The record of the header and the global region's first slots.
-constexpr std::int32_t kFirstRecord = record_of_slot(kHeaderSlot);
+constexpr std::int32_t kFirstRecord = kFirstRecordOfSlots;
+static_assert(kFirstRecord == record_of_slot(kHeaderSlot));
 
 }  // namespace
 
@@ -80,6 +80,7 @@ Status SlotCache::read_slot(Slot& out, std::int32_t slot) {
 // and drops a read-buffer copy that the write made old. The highest record
 // grows only by records that did reach the file.
 Status SlotCache::write_out(bool store_highest) {
+  ++changes_;
   const std::int32_t w = write_record_;
   while (highest_record_ < w - 1) {
     if (write_record(highest_record_ + 1, kBlankRecord) != kOk) return kWriteFailed;
@@ -98,16 +99,29 @@ Status SlotCache::write_out(bool store_highest) {
 // Puts the slot into the write buffer, first exchanging the buffered record
 // for the slot's own when they differ.
 Status SlotCache::write_slot(const Slot& in, std::int32_t slot) {
+  const std::uint64_t before = changes_;
   const Status s = put_slot(in, slot);
-  if (index_ != nullptr) {
-    if (s != kOk) {
-      index_->forget();
-    } else if (slot >= 0) {
-      index_->slot_written(slot, in);
-    }
+  if (s != kOk) {
+    ++changes_;
+    if (index_ != nullptr) index_->forget();
+  } else if (changes_ != before && slot >= 0 && index_ != nullptr) {
+    // A write that changed no more than value bytes leaves every name and
+    // link of the chain as it was.
+    index_->slot_written(slot, in);
   }
   return s;
 }
+
+namespace {
+
+// Whether the new image differs from the old one outside the value bytes.
+bool changes_more_than_value(const std::uint8_t* old_image, const Slot& in) {
+  constexpr std::size_t kValueEnd = entry_field::kValue + values::ValueBytes::size();
+  return std::memcmp(old_image, in.data(), entry_field::kValue) != 0 ||
+         std::memcmp(old_image + kValueEnd, in.data() + kValueEnd, kSlotSize - kValueEnd) != 0;
+}
+
+}  // namespace
 
 Status SlotCache::put_slot(const Slot& in, std::int32_t slot) {
   if (slot == kBufferSlot) {
@@ -120,6 +134,7 @@ Status SlotCache::put_slot(const Slot& in, std::int32_t slot) {
   const std::int32_t r = record_of_slot(slot);
   const std::int32_t o = offset_of_slot(slot);
   if (r != write_record_) {
+    ++changes_;
     if (write_record_ != 0) {
       if (Status s = write_out(false); s != kOk) return s;
       write_record_ = 0;
@@ -133,6 +148,7 @@ Status SlotCache::put_slot(const Slot& in, std::int32_t slot) {
     if (r > highest_record_ || write_buffer_.is_blank()) write_buffer_ = kBlankRecord;
     write_record_ = r;
   }
+  if (changes_more_than_value(write_buffer_.data() + o, in)) ++changes_;
   std::memcpy(write_buffer_.data() + o, in.data(), kSlotSize);
   return kOk;
 }

@@ -32,6 +32,9 @@ inline constexpr std::int32_t record_of_slot(std::int32_t slot) { return slot / 
 inline constexpr std::int32_t offset_of_slot(std::int32_t slot) {
   return (slot % kSlotsPerRecord) * kSlotSize;
 }
+// The record of slot 0 (the header's) and the global region's first slots.
+inline constexpr std::int32_t kFirstRecordOfSlots = record_of_slot(0);
+
 
 class SlotCache {
  public:
@@ -66,6 +69,7 @@ class SlotCache {
   // is detached without its pending data, or one that could not be written).
   void drop_write_buffer() {
     write_record_ = 0;
+    ++changes_;
     if (index_ != nullptr) index_->forget();
   }
   bool write_pending() const { return write_record_ != 0; }
@@ -76,6 +80,47 @@ class SlotCache {
 
   // Makes the records written so far durable; kWriteFailed when it fails.
   Status sync();
+
+  // A count that moves on whenever a slot could read back other than it
+  // did, leaving aside the value bytes of an entry: a slot image changed
+  // in any other byte, a record written out or exchanged in the write
+  // buffer, pending data dropped, a write that failed. While it stays the
+  // same, every slot reads back as before but for those value bytes.
+  std::uint64_t changes() const { return changes_; }
+
+  // The slot's 32 bytes as read_slot gives them, where one of the buffers
+  // holds them; nullptr when read_slot has to be asked (the record is in
+  // neither buffer, or it is record 1 in the read buffer, whose blank form
+  // reads as absent). slot >= 0; the bytes stay valid until the next call.
+  const std::uint8_t* buffered_slot(std::int32_t slot) const {
+    const std::int32_t r = record_of_slot(slot);
+    const std::int32_t o = offset_of_slot(slot);
+    if (r == write_record_) return write_buffer_.data() + o;
+    if (r == read_record_ && read_valid_ != 0 && r != kFirstRecordOfSlots) return read_buffer_.data() + o;
+    return nullptr;
+  }
+
+  // The slot's 32 bytes in the write buffer, when it holds the slot's
+  // record; nullptr otherwise. They stay where they are for as long as
+  // changes() stays the same, since exchanging the buffered record moves it
+  // on. Only an entry's value bytes may be written through them, which is
+  // what write_slot of the entry image with a new value does there.
+  std::uint8_t* pending_slot(std::int32_t slot) {
+    return slot >= 0 && record_of_slot(slot) == write_record_ ? write_buffer_.data() + offset_of_slot(slot) : nullptr;
+  }
+
+  // Writes the 8 value bytes of the entry at slot, when the write buffer
+  // holds its record: what write_slot of the entry image with the new value
+  // does there, as nothing but the value bytes changes. False, with nothing
+  // written, for a slot of any other record.
+  // The value is the 8 bytes as one word, the first byte least significant.
+  bool write_value_in_buffer(std::int32_t slot, std::uint64_t value) {
+    if (slot < 0 || record_of_slot(slot) != write_record_) return false;
+    std::uint8_t* p = write_buffer_.data() + offset_of_slot(slot) + entry_field::kValue;
+    store_i32(p, static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
+    store_i32(p + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(value >> 32)));
+    return true;
+  }
 
  private:
   // Writes the write buffer as its record, after the blank gap records
@@ -97,6 +142,7 @@ class SlotCache {
   Record write_buffer_ = Record::blank();
   std::int32_t write_record_ = 0;
   NameIndex* index_ = nullptr;
+  std::uint64_t changes_ = 0;
 };
 
 }  // namespace qv::store

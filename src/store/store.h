@@ -102,14 +102,41 @@ class Store {
   const StoreHeader& header() const { return header_; }
   // Sets the block level directly; the interpreter runs a level-0
   // assignment with the level lowered for the length of one record.
-  void set_block_level(std::int32_t level) { header_.block_level = level; }
+  void set_block_level(std::int32_t level) {
+    if (level != header_.block_level) ++layout_changes_;
+    header_.block_level = level;
+  }
 
   // Whether find_entry answers from the name index (the default) or walks
   // the regions every time; both give the same answers, the walk only
   // slower. Switching forgets the index.
   void use_name_index(bool on) {
     use_name_index_ = on;
+    ++layout_changes_;
     index_.forget();
+  }
+  bool uses_name_index() const { return use_name_index_; }
+
+  // ---- Remembered lookups ----
+  // A caller may keep the slot that find_entry gave for a name together
+  // with the epoch it gave it in: while the epoch stays the same, the same
+  // find_entry would give the same slot, and the entry there holds the same
+  // kind, name and links (only a numeric scalar's value may have changed).
+  // The epoch moves on with every store switch, block level, region end,
+  // failed write and every slot write that touches more than value bytes.
+  std::uint64_t epoch() const { return layout_changes_ + cache_.changes(); }
+  // The 32 bytes of the slot where a buffer holds them (see SlotCache).
+  const std::uint8_t* buffered_slot(std::int32_t slot) const { return cache_.buffered_slot(slot); }
+  // The slot's bytes in the pending record, for a caller that keeps them
+  // with the epoch and writes nothing but an entry's value bytes there
+  // (see SlotCache::pending_slot); nullptr when the slot is not pending.
+  std::uint8_t* pending_slot(std::int32_t slot) { return cache_.pending_slot(slot); }
+  // Stores a numeric scalar's new value bytes (one word, the first byte
+  // least significant) into the entry at slot when its record is the
+  // pending one: what store_scalar_value does with the entry as it stands.
+  // False, with nothing done, otherwise.
+  bool store_buffered_value(std::int32_t slot, std::uint64_t value) {
+    return cache_.write_value_in_buffer(slot, value);
   }
 
  private:
@@ -141,6 +168,10 @@ class Store {
   LookupCache lookup_;
   NameIndex index_;
   bool use_name_index_ = true;
+  // Moves on when the current store, the block level or a region's end
+  // changes, or the index is dropped; part of epoch(), which starts above
+  // 0 so that a memo of epoch 0 is never current.
+  std::uint64_t layout_changes_ = 1;
 };
 
 }  // namespace qv::store

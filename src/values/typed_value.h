@@ -35,7 +35,7 @@ inline constexpr float kRealLimit = 1.7e38f;               // the single nearest
 
 // Range tests, limits inclusive; a NaN passes (no comparison with it holds).
 bool in_integer_range(double value);
-bool in_real_range(float value);
+inline bool in_real_range(float value) { return !(value < -kRealLimit || value > kRealLimit); }
 
 // The integer a NaN converts to: it passes every range test but has no
 // nearest integer, so it becomes 0 rather than an arbitrary bit pattern.

@@ -1,0 +1,163 @@
+// Working out a cached record's executable step from its bytes, once.
+
+#include <limits>
+#include <new>
+
+#include "interpreter/comparisons.h"
+#include "interpreter/interpreter.h"
+
+namespace qv::interpreter {
+
+namespace {
+
+using compiler::ItemKind;
+
+// The memo of the name in the step, one per distinct name; false when the
+// step cannot number another one.
+bool memo_of(Step& step, const Name& name, std::uint16_t& index) {
+  for (std::size_t i = 0; i < step.memos.size(); ++i) {
+    if (step.memos[i].name == name) {
+      index = static_cast<std::uint16_t>(i);
+      return true;
+    }
+  }
+  if (step.memos.size() > std::numeric_limits<std::uint16_t>::max()) return false;
+  index = static_cast<std::uint16_t>(step.memos.size());
+  step.memos.push_back(NameMemo{name, 0, 0});
+  return true;
+}
+
+// The step code of a binary operator character; false for any other.
+bool binary_code(char op, StepItem::Code& code) {
+  switch (op) {
+    case '+': code = StepItem::Code::kAdd; return true;
+    case '-': code = StepItem::Code::kSubtract; return true;
+    case '*': code = StepItem::Code::kMultiply; return true;
+    case '/': code = StepItem::Code::kDivide; return true;
+    default: return false;
+  }
+}
+
+// The comparison of the operator's two characters.
+Comparison comparison_of(std::string_view op) {
+  if (op == kEqual) return Comparison::kEqual;
+  if (op == kNotEqual) return Comparison::kNotEqual;
+  if (op == kLess) return Comparison::kLess;
+  if (op == kLessOrEqual) return Comparison::kLessOrEqual;
+  if (op == kGreater) return Comparison::kGreater;
+  if (op == kGreaterOrEqual) return Comparison::kGreaterOrEqual;
+  return Comparison::kNone;
+}
+
+}  // namespace
+
+// Every item must be one the general evaluation would apply without
+// failing for its shape alone: a named variable, a constant, an operator
+// with enough operands, never a 101st pending value, and at least one
+// value at the end.
+bool Interpreter::build_step_items(Step& step, const ProgramRecord& record, std::size_t first, std::size_t last,
+                                   StepExpression& items) {
+  compiler::PostfixReader reader(record.bytes.bytes, first, last);
+  std::size_t depth = 0;
+  while (!reader.done()) {
+    const compiler::PostfixItem item = reader.next();
+    StepItem s;
+    switch (item.kind) {
+      case ItemKind::kVariable:
+        if (item.reference.empty()) return false;
+        s.code = StepItem::Code::kVariable;
+        if (!memo_of(step, Name::from(item.reference), s.memo)) return false;
+        ++depth;
+        break;
+      case ItemKind::kConstant:
+        s.code = StepItem::Code::kConstant;
+        s.constant = number_of(item.constant);
+        ++depth;
+        break;
+      case ItemKind::kBinaryOperator:
+        if (!binary_code(item.op, s.code) || depth < 2) return false;
+        --depth;
+        break;
+      case ItemKind::kNegate:
+      case ItemKind::kUnaryPlus:
+        if (depth < 1) return false;
+        s.code = item.kind == ItemKind::kNegate ? StepItem::Code::kNegate : StepItem::Code::kPlus;
+        break;
+      case ItemKind::kElement:
+      case ItemKind::kNotAnItem:
+        return false;
+    }
+    if (depth > kStackCapacity) return false;
+    items.push_back(s);
+  }
+  return depth > 0;
+}
+
+// An assignment of an expression to a plain name, or a condition of two
+// expressions or lone variables; anything else runs as it always does.
+// A step that cannot be kept (no memory) is a general record too.
+void Interpreter::build_step(CachedRecord& c) {
+  Step& step = c.step;
+  step = Step{};
+  step.form = Step::Form::kGeneral;
+  const ProgramRecord& record = c.record;
+  try {
+    Step built;
+    if (c.kind == RecordKind::kAssign) {
+      if (c.value_shape == CachedRecord::Shape::kUnknown) {
+        c.value_shape = shape_of(record, compiler::kValueFirst, compiler::kRecordLength);
+      }
+      std::size_t end = 0;
+      if (c.value_shape != CachedRecord::Shape::kExpression ||
+          find_part_end(record, compiler::kValueFirst, compiler::kRecordLength, end) != kOk ||
+          !build_step_items(built, record, compiler::kValueFirst, end - 1, built.left)) {
+        return;
+      }
+      const std::size_t marker = end + 1;
+      if (marker > compiler::kRecordLength || record.at(marker) != kTargetScalar) return;
+      if (!memo_of(built, Name::from(record.range(marker + 1, compiler::kRecordLength)), built.target)) return;
+      built.form = Step::Form::kAssignment;
+    } else if (c.kind == RecordKind::kCondition) {
+      if (c.left_shape == CachedRecord::Shape::kUnknown) {
+        c.left_shape = shape_of(record, compiler::kLeftHalfFirst, compiler::kLeftHalfLast);
+        c.right_shape = shape_of(record, compiler::kRightHalfFirst, compiler::kRightHalfLast);
+      }
+      // Each operand: an expression's items, or a lone variable as the one
+      // item that reads it.
+      struct Half {
+        std::size_t first, last;
+        CachedRecord::Shape shape;
+        StepExpression* items;
+      };
+      std::size_t after_right = 0;
+      for (const Half& h : {Half{compiler::kLeftHalfFirst, compiler::kLeftHalfLast, c.left_shape, &built.left},
+                            Half{compiler::kRightHalfFirst, compiler::kRightHalfLast, c.right_shape, &built.right}}) {
+        std::size_t end = 0;
+        if (find_part_end(record, h.first, h.last, end) != kOk) return;
+        if (h.shape == CachedRecord::Shape::kExpression) {
+          if (!build_step_items(built, record, h.first, end - 1, *h.items)) return;
+        } else if (h.shape == CachedRecord::Shape::kLoneVariable) {
+          StepItem item;
+          item.code = StepItem::Code::kVariable;
+          if (!memo_of(built, Name::from(record.range(h.first + 1, end - 1)), item.memo)) return;
+          h.items->push_back(item);
+        } else {
+          return;
+        }
+        after_right = end + 1;
+      }
+      built.comparison_text =
+          FixedText<compiler::kComparisonLength>::from(record.range(after_right, after_right + compiler::kComparisonLength - 1));
+      built.comparison = comparison_of(built.comparison_text.view());
+      built.form = Step::Form::kCondition;
+    } else {
+      return;
+    }
+    step = std::move(built);
+  } catch (const std::bad_alloc&) {
+    step = Step{};
+    step.form = Step::Form::kGeneral;
+  }
+}
+
+}  // namespace qv::interpreter

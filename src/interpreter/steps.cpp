@@ -1,0 +1,236 @@
+// Running records by their executable steps: remembered lookups, the
+// arithmetic of the common shapes done in registers, and the one entry
+// written at the end. Whatever a step does not do itself, it leaves to
+// the general handlers before anything has changed.
+
+#include <array>
+
+#include "hostapi/assignment.h"
+#include "interpreter/arithmetic.h"
+#include "interpreter/comparisons.h"
+#include "interpreter/interpreter.h"
+
+namespace qv::interpreter {
+
+namespace {
+
+using values::kComplex;
+using values::kDouble;
+using values::kInteger;
+
+// Whether the type code is one a step computes with itself: the integer
+// and the three real scalars. Complex values and anything else go to the
+// general operations.
+bool is_scalar_code(std::uint8_t type) { return type >= kInteger && type <= kDouble; }
+
+// One of the general operations on two numbers; false when it fails.
+bool general_binary(BinaryOperation operation, Number& left, const Number& right) {
+  values::TypedValue result;
+  if (operation(typed_value(left), typed_value(right), result) != kOk) return false;
+  left = number_of(result);
+  return true;
+}
+
+// left op right into left for "+", "-", "*": what add_values,
+// subtract_values and multiply_values give for two scalar operands, done
+// here; false when the operation fails (its range test) or the operands
+// are not both scalars, so that the general operation is asked.
+template <char Op>
+bool scalar_binary(Number& left, const Number& right) {
+  if (left.type == kInteger && right.type == kInteger) {
+    const std::int64_t a = integer_of(left.word);
+    const std::int64_t b = integer_of(right.word);
+    if constexpr (Op == '-') {
+      // 32-bit two's-complement wrap-around, done unsigned so it is defined.
+      left.word = integer_word(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)));
+      return true;
+    } else {
+      const std::int64_t r = Op == '+' ? a + b : a * b;
+      if (!integer_passes(r)) return false;
+      left.word = integer_word(static_cast<std::int32_t>(r));
+      return true;
+    }
+  }
+  if (!is_scalar_code(left.type) || !is_scalar_code(right.type)) return false;
+  const std::uint8_t type = result_type(left.type, right.type);
+  const double a = real_part(left.type, left.word, type);
+  const double b = real_part(right.type, right.word, type);
+  const double r = Op == '+' ? a + b : Op == '-' ? a - b : a * b;
+  if (Op != '-' && !scalar_passes(type, r)) return false;
+  left = Number{scalar_word(type, r), type};
+  return true;
+}
+
+// A number widened for comparison, as compare_values widens a scalar.
+double widened(const Number& n) {
+  switch (n.type) {
+    case values::kReal:
+    case values::kRealE: return single_of(n.word);
+    case kDouble: return double_of(n.word);
+    default: return integer_of(n.word);
+  }
+}
+
+}  // namespace
+
+// The remembered slot answers while the store's epoch is the one it was
+// found in; otherwise find_entry is asked and its answer remembered. The
+// store's plain walk (no name index) is asked every time.
+inline const std::uint8_t* Interpreter::remembered_entry(NameMemo& memo, store::Slot& scratch) {
+  if (memo.epoch == store_.epoch() && memo.pending != nullptr) return memo.pending;
+  return look_up_memo(memo, scratch);
+}
+
+const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scratch) {
+  if (memo.epoch == store_.epoch()) {
+    const std::uint8_t* bytes = store_.buffered_slot(memo.slot);
+    if (bytes != nullptr && store::same_name(bytes + store::entry_field::kName, memo.name.chars.data())) return bytes;
+  }
+  memo.epoch = 0;
+  store::Entry entry;
+  std::int32_t slot = 0;
+  if (store_.find_entry(memo.name, entry, slot) != kOk) return nullptr;
+  if (store_.uses_name_index()) {
+    memo.epoch = store_.epoch();
+    memo.slot = slot;
+    memo.pending = store_.pending_slot(slot);
+  }
+  if (const std::uint8_t* bytes = store_.buffered_slot(slot)) return bytes;
+  scratch = entry.slot;
+  return scratch.data();
+}
+
+// A numeric scalar's value is its type code (kind - 10) and its value
+// bytes, as read_scalar gives it.
+inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
+  store::Slot scratch;
+  const std::uint8_t* entry = remembered_entry(memo, scratch);
+  if (entry == nullptr) return false;
+  const int kind = entry[store::entry_field::kKind];
+  if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
+  value = Number{value_word(entry + store::entry_field::kValue), static_cast<std::uint8_t>(kind % 10)};
+  return true;
+}
+
+// The items on a stack of numbers; the result is the bottom entry, as the
+// general evaluation gives it.
+bool Interpreter::evaluate_step(Step& step, const StepExpression& items, Number& value) {
+  std::array<Number, kStackCapacity>& stack = step_stack_;
+  std::size_t depth = 0;
+  for (const StepItem& item : items) {
+    switch (item.code) {
+      case StepItem::Code::kVariable:
+        if (!read_remembered(step.memos[item.memo], stack[depth])) return false;
+        ++depth;
+        break;
+      case StepItem::Code::kConstant:
+        stack[depth++] = item.constant;
+        break;
+      case StepItem::Code::kAdd:
+        --depth;
+        if (!scalar_binary<'+'>(stack[depth - 1], stack[depth]) &&
+            !general_binary(add_values, stack[depth - 1], stack[depth])) {
+          return false;
+        }
+        break;
+      case StepItem::Code::kSubtract:
+        --depth;
+        if (!scalar_binary<'-'>(stack[depth - 1], stack[depth]) &&
+            !general_binary(subtract_values, stack[depth - 1], stack[depth])) {
+          return false;
+        }
+        break;
+      case StepItem::Code::kMultiply:
+        --depth;
+        if (!scalar_binary<'*'>(stack[depth - 1], stack[depth]) &&
+            !general_binary(multiply_values, stack[depth - 1], stack[depth])) {
+          return false;
+        }
+        break;
+      case StepItem::Code::kDivide:
+        --depth;
+        if (!general_binary(divide_values, stack[depth - 1], stack[depth])) return false;
+        break;
+      case StepItem::Code::kNegate: {
+        values::TypedValue result;
+        if (negate_value(typed_value(stack[depth - 1]), result) != kOk) return false;
+        stack[depth - 1] = number_of(result);
+        break;
+      }
+      case StepItem::Code::kPlus:
+        break;  // the operand unchanged, whatever its type code
+    }
+  }
+  value = stack[0];
+  return true;
+}
+
+// The value converted to the target's type as assign_number_to_scalar
+// converts it, then written into the entry; a target that is not a
+// numeric scalar, a conversion that fails, or an entry whose record is not
+// the pending one goes to the general handler, which finds the same entry.
+bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
+  if (c.step.form == Step::Form::kUnknown) build_step(c);
+  Step& step = c.step;
+  if (step.form != Step::Form::kAssignment) return false;
+  status = kOk;
+  Number value;
+  if (!evaluate_step(step, step.left, value) || !values::is_numeric_type(value.type)) return false;
+  NameMemo& target = step.memos[step.target];
+  store::Slot scratch;
+  const std::uint8_t* entry = remembered_entry(target, scratch);
+  if (entry == nullptr) return false;  // a new name is created by the general handler
+  const int kind = entry[store::entry_field::kKind];
+  if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
+  const auto type = static_cast<std::uint8_t>(kind % 10);
+  std::uint64_t stored = 0;
+  if (type == value.type && (type == kInteger || type == kDouble || type == kComplex)) {
+    // The same type: an integer keeps its first word (blanks after it),
+    // a double or a complex all 8 bytes.
+    stored = type == kInteger ? integer_word(integer_of(value.word)) : value.word;
+  } else {
+    values::TypedValue converted{type, values::ValueBytes::blank()};
+    if (values::convert_value(typed_value(value), converted) != kOk) return false;
+    stored = value_word(converted);
+  }
+  if (target.epoch == store_.epoch() && target.pending != nullptr) {
+    std::uint8_t* value_bytes = target.pending + store::entry_field::kValue;
+    store_i32(value_bytes, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored)));
+    store_i32(value_bytes + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored >> 32)));
+  } else if (target.epoch == 0 || !store_.store_buffered_value(target.slot, stored)) {
+    // The general handler's own last step, with the value it would compute.
+    std::int32_t slot = 0;
+    status = hostapi::assign_number_to_scalar(store_, target.name, typed_value(value), slot);
+  }
+  return true;
+}
+
+// Both operands by their steps, then the comparison as compare_values
+// makes it; a complex operand is compared by compare_values itself.
+bool Interpreter::test_by_step(CachedRecord& c, bool& holds) {
+  if (c.step.form == Step::Form::kUnknown) build_step(c);
+  Step& step = c.step;
+  if (step.form != Step::Form::kCondition) return false;
+  Number left, right;
+  if (!evaluate_step(step, step.left, left) || !evaluate_step(step, step.right, right)) return false;
+  // A type code outside the numeric ones makes the general handler take
+  // the operand as characters.
+  if (!values::is_numeric_type(left.type) || !values::is_numeric_type(right.type)) return false;
+  if (left.type == kComplex || right.type == kComplex) {
+    return compare_values(typed_value(left), typed_value(right), step.comparison_text.view(), holds) == kOk;
+  }
+  const double a = widened(left);
+  const double b = widened(right);
+  switch (step.comparison) {
+    case Comparison::kEqual: holds = a == b; break;
+    case Comparison::kNotEqual: holds = !(a == b); break;
+    case Comparison::kLess: holds = a < b; break;
+    case Comparison::kLessOrEqual: holds = a <= b; break;
+    case Comparison::kGreater: holds = a > b; break;
+    case Comparison::kGreaterOrEqual: holds = a >= b; break;
+    case Comparison::kNone: holds = false; break;
+  }
+  return true;
+}
+
+}  // namespace qv::interpreter

@@ -1,0 +1,70 @@
+// Executable steps: the form in which the interpreter runs the records
+// that a loop runs again and again, worked out once per cached record. A
+// step holds the items of its postfix texts as small fixed operations and
+// remembers, for every name it looks up, the slot that find_entry gave
+// and the store epoch it gave it in, so that a record run again reads and
+// writes its variables without searching the directory.
+//
+// A step covers the common shapes only: an assignment of a numeric
+// expression to a plain name ("ZU:"), and a condition whose two operands
+// are numeric expressions or lone variables. It gives up, with nothing
+// changed, whenever anything is not as it expects (a name not found or not
+// a numeric scalar, an operation outside the shapes it computes itself, a
+// failure of any kind); the general handlers then run the record from its
+// start, and they give every status. What a step computes is what the
+// general handlers compute, byte for byte: the same arithmetic rules, the
+// same conversions, the same entry written.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "common/fixed_text.h"
+#include "interpreter/arithmetic_rules.h"
+
+namespace qv::interpreter {
+
+// A name a step looks up, with what the last lookup gave.
+struct NameMemo {
+  Name name = Name::blank();
+  // The store epoch of the lookup; 0 for none (epochs start above 0).
+  std::uint64_t epoch = 0;
+  std::int32_t slot = 0;
+  // The entry's bytes in the store's pending record, when it lies there at
+  // the lookup; nullptr when it does not. Valid for as long as the epoch.
+  std::uint8_t* pending = nullptr;
+};
+
+// One postfix item as a step runs it.
+struct StepItem {
+  enum class Code : std::uint8_t { kVariable, kConstant, kAdd, kSubtract, kMultiply, kDivide, kNegate, kPlus };
+  Code code = Code::kConstant;
+  std::uint16_t memo = 0;  // kVariable: the step's memo of the name
+  Number constant{};       // kConstant
+};
+
+// A postfix text that a step evaluates: never empty, every operator with
+// its operands, never deeper than the evaluation stack.
+using StepExpression = std::vector<StepItem>;
+
+// The comparison operator of a condition.
+enum class Comparison : std::uint8_t { kEqual, kNotEqual, kLess, kLessOrEqual, kGreater, kGreaterOrEqual, kNone };
+
+struct Step {
+  enum class Form : std::uint8_t {
+    kUnknown,    // not worked out yet
+    kGeneral,    // the record runs through the general handlers only
+    kAssignment,  // value, then the plain name of target
+    kCondition,   // left, right, comparison
+  };
+  Form form = Form::kUnknown;
+  StepExpression left;   // the assignment's value, or the condition's left operand
+  StepExpression right;  // the condition's right operand
+  std::uint16_t target = 0;  // the assignment's target memo
+  Comparison comparison = Comparison::kNone;
+  // The operator's two characters as the record holds them.
+  FixedText<2> comparison_text = FixedText<2>::blank();
+  std::vector<NameMemo> memos;
+};
+
+}  // namespace qv::interpreter
