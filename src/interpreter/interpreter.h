@@ -126,6 +126,11 @@ class Interpreter {
   // limit is refused with kNegativeRecordLimit and the old one stays.
   Status set_record_limit(std::int32_t records);
 
+  // Whether assignment and condition records run by their executable
+  // steps (the default) or through the general handlers only; both give
+  // the same results, the general handlers only slower.
+  void use_steps(bool on) { use_steps_ = on; }
+
  private:
   // Fetches one condition operand starting at p, by its first byte.
   Status fetch_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit, Status not_scalar,
@@ -198,6 +203,7 @@ class Interpreter {
   Operand right_;
   Operand value_;
   std::int32_t record_limit_ = 0;
+  bool use_steps_ = true;
   // The unit table's last generation when the program unit's generation
   // was last read, and that generation.
   std::uint64_t seen_generation_ = 0;

@@ -119,14 +119,14 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         s = declare_array(store_, record.range(1, kRecordLength));
         break;
       case RecordKind::kAssign:
-        if (current_ == nullptr || !assign_by_step(*current_, s)) s = run_assignment(record, false);
+        if (current_ == nullptr || !use_steps_ || !assign_by_step(*current_, s)) s = run_assignment(record, false);
         break;
       case RecordKind::kAssignGlobal:
         s = run_assignment(record, true);
         break;
       case RecordKind::kCondition: {
         bool holds = false;
-        if (current_ == nullptr || !test_by_step(*current_, holds)) s = evaluate_condition(record, holds);
+        if (current_ == nullptr || !use_steps_ || !test_by_step(*current_, holds)) s = evaluate_condition(record, holds);
         // A true condition skips the jump record that follows it.
         if (s == kOk && holds && !advance(counter)) return kRecordUnreadable;
         break;
