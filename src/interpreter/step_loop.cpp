@@ -78,8 +78,16 @@ Status Interpreter::deliver_command(const Text128& text, std::size_t length, std
 
 // Steps 1-6 of a call: current store, then record after record.
 Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, std::span<char> command,
-                          std::int32_t& counter) {
+                          std::int32_t& host_counter) {
   if (Status s = store_.make_store_current(store_unit); s != kOk) return s;
+  // The counter lives in a register while records run and goes back to
+  // the host's variable however the call ends.
+  struct WriteBack {
+    std::int32_t& host;
+    std::int32_t local;
+    ~WriteBack() { host = local; }
+  } kept{host_counter, host_counter};
+  std::int32_t& counter = kept.local;
   program_unit_ = program_unit;
   seen_generation_ = units_.last_generation();
   program_generation_ = units_.generation(program_unit_);
@@ -99,7 +107,37 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     }
     if (next && !advance(counter)) return kRecordUnreadable;
     next = true;
-    if (Status s = read_program_record(counter); s != kOk) return s;
+    // Straight from the program cache while no unit's file changed since
+    // the program unit's generation was read; read_program_record else.
+    if (units_.last_generation() != seen_generation_ || program_generation_ == 0 ||
+        (current_ = program_.find(program_unit_, program_generation_, counter)) == nullptr) {
+      if (Status s = read_program_record(counter); s != kOk) return s;
+    }
+
+    // The records a loop runs again and again come first, each tested by
+    // its own branch (which predicts far better than one jump through a
+    // table): a cached jump, and an assignment or a condition that its
+    // step runs. Everything else, and a record its step leaves alone, goes
+    // to the general handlers below.
+    if (current_ != nullptr) {
+      CachedRecord& c = *current_;
+      if (c.kind == RecordKind::kJump) {
+        counter = c.jump_target;
+        next = false;
+        continue;
+      }
+      Status s = kOk;
+      if (c.kind == RecordKind::kAssign && use_steps_ && assign_by_step(c, s)) {
+        if (s != kOk) return s;
+        continue;
+      }
+      bool holds = false;
+      if (c.kind == RecordKind::kCondition && use_steps_ && test_by_step(c, holds)) {
+        // A true condition skips the jump record that follows it.
+        if (holds && !advance(counter)) return kRecordUnreadable;
+        continue;
+      }
+    }
 
     const ProgramRecord& record = current_record();
     RecordKind kind = current_ != nullptr ? current_->kind : RecordKind::kUnknown;
@@ -119,24 +157,20 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         s = declare_array(store_, record.range(1, kRecordLength));
         break;
       case RecordKind::kAssign:
-        if (current_ == nullptr || !use_steps_ || !assign_by_step(*current_, s)) s = run_assignment(record, false);
+        s = run_assignment(record, false);
         break;
       case RecordKind::kAssignGlobal:
         s = run_assignment(record, true);
         break;
       case RecordKind::kCondition: {
         bool holds = false;
-        if (current_ == nullptr || !use_steps_ || !test_by_step(*current_, holds)) s = evaluate_condition(record, holds);
+        s = evaluate_condition(record, holds);
         // A true condition skips the jump record that follows it.
         if (s == kOk && holds && !advance(counter)) return kRecordUnreadable;
         break;
       }
       case RecordKind::kJump:
-        if (current_ != nullptr) {
-          counter = current_->jump_target;
-        } else {
-          jump_to_record(record, counter);
-        }
+        jump_to_record(record, counter);
         next = false;
         break;
       case RecordKind::kCommand: {

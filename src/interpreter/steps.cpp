@@ -36,7 +36,7 @@ bool general_binary(BinaryOperation operation, Number& left, const Number& right
 // here; false when the operation fails (its range test) or the operands
 // are not both scalars, so that the general operation is asked.
 template <char Op>
-bool scalar_binary(Number& left, const Number& right) {
+[[gnu::always_inline]] inline bool scalar_binary(Number& left, const Number& right) {
   if (left.type == kInteger && right.type == kInteger) {
     const std::int64_t a = integer_of(left.word);
     const std::int64_t b = integer_of(right.word);
@@ -108,13 +108,23 @@ inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
   if (entry == nullptr) return false;
   const int kind = entry[store::entry_field::kKind];
   if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
-  value = Number{value_word(entry + store::entry_field::kValue), static_cast<std::uint8_t>(kind % 10)};
+  value = Number{value_word(entry + store::entry_field::kValue), static_cast<std::uint8_t>(kind - values::scalar_kind(0))};
   return true;
 }
 
 // The items on a stack of numbers; the result is the bottom entry, as the
 // general evaluation gives it.
-bool Interpreter::evaluate_step(Step& step, const StepExpression& items, Number& value) {
+// A lone variable or constant, the usual operand of a condition, is
+// taken without the stack.
+[[gnu::always_inline]] inline bool Interpreter::evaluate_step(Step& step, const StepExpression& items, Number& value) {
+  if (items.size() == 1) {
+    const StepItem& item = items.front();
+    if (item.code == StepItem::Code::kConstant) {
+      value = item.constant;
+      return true;
+    }
+    return read_remembered(step.memos[item.memo], value);
+  }
   std::array<Number, kStackCapacity>& stack = step_stack_;
   std::size_t depth = 0;
   for (const StepItem& item : items) {
@@ -182,7 +192,7 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
   if (entry == nullptr) return false;  // a new name is created by the general handler
   const int kind = entry[store::entry_field::kKind];
   if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
-  const auto type = static_cast<std::uint8_t>(kind % 10);
+  const auto type = static_cast<std::uint8_t>(kind - values::scalar_kind(0));
   std::uint64_t stored = 0;
   if (type == value.type && (type == kInteger || type == kDouble || type == kComplex)) {
     // The same type: an integer keeps its first word (blanks after it),
