@@ -77,6 +77,15 @@ bool Interpreter::build_step_items(Step& step, const ProgramRecord& record, std:
       case ItemKind::kBinaryOperator:
         if (!binary_code(item.op, s.code) || depth < 2) return false;
         --depth;
+        if (!items.empty() && (items.back().code == StepItem::Code::kVariable ||
+                               items.back().code == StepItem::Code::kConstant)) {
+          // The operand item just before becomes the operator's own.
+          const StepItem operand = items.back();
+          items.pop_back();
+          s.right = operand.code == StepItem::Code::kVariable ? StepItem::Right::kVariable : StepItem::Right::kConstant;
+          s.memo = operand.memo;
+          s.constant = operand.constant;
+        }
         break;
       case ItemKind::kNegate:
       case ItemKind::kUnaryPlus:

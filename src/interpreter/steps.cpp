@@ -87,6 +87,7 @@ const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scrat
     if (bytes != nullptr && store::same_name(bytes + store::entry_field::kName, memo.name.chars.data())) return bytes;
   }
   memo.epoch = 0;
+  memo.type = 0;
   store::Entry entry;
   std::int32_t slot = 0;
   if (store_.find_entry(memo.name, entry, slot) != kOk) return nullptr;
@@ -94,6 +95,9 @@ const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scrat
     memo.epoch = store_.epoch();
     memo.slot = slot;
     memo.pending = store_.pending_slot(slot);
+    const int kind = entry.kind();
+    const bool numeric = kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar;
+    memo.type = memo.pending != nullptr && numeric ? static_cast<std::uint8_t>(kind - values::scalar_kind(0)) : 0;
   }
   if (const std::uint8_t* bytes = store_.buffered_slot(slot)) return bytes;
   scratch = entry.slot;
@@ -103,6 +107,10 @@ const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scrat
 // A numeric scalar's value is its type code (kind - 10) and its value
 // bytes, as read_scalar gives it.
 inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
+  if (memo.epoch == store_.epoch() && memo.type != 0) {
+    value = Number{value_word(memo.pending + store::entry_field::kValue), memo.type};
+    return true;
+  }
   store::Slot scratch;
   const std::uint8_t* entry = remembered_entry(memo, scratch);
   if (entry == nullptr) return false;
@@ -127,49 +135,42 @@ inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
   }
   std::array<Number, kStackCapacity>& stack = step_stack_;
   std::size_t depth = 0;
+  // The items are told apart by a chain of branches, the most frequent
+  // first: each branch predicts on its own, where one jump through a table
+  // would mispredict at most items.
   for (const StepItem& item : items) {
-    switch (item.code) {
-      case StepItem::Code::kVariable:
-        if (!read_remembered(step.memos[item.memo], stack[depth])) return false;
-        ++depth;
-        break;
-      case StepItem::Code::kConstant:
-        stack[depth++] = item.constant;
-        break;
-      case StepItem::Code::kAdd:
-        --depth;
-        if (!scalar_binary<'+'>(stack[depth - 1], stack[depth]) &&
-            !general_binary(add_values, stack[depth - 1], stack[depth])) {
-          return false;
-        }
-        break;
-      case StepItem::Code::kSubtract:
-        --depth;
-        if (!scalar_binary<'-'>(stack[depth - 1], stack[depth]) &&
-            !general_binary(subtract_values, stack[depth - 1], stack[depth])) {
-          return false;
-        }
-        break;
-      case StepItem::Code::kMultiply:
-        --depth;
-        if (!scalar_binary<'*'>(stack[depth - 1], stack[depth]) &&
-            !general_binary(multiply_values, stack[depth - 1], stack[depth])) {
-          return false;
-        }
-        break;
-      case StepItem::Code::kDivide:
-        --depth;
-        if (!general_binary(divide_values, stack[depth - 1], stack[depth])) return false;
-        break;
-      case StepItem::Code::kNegate: {
-        values::TypedValue result;
-        if (negate_value(typed_value(stack[depth - 1]), result) != kOk) return false;
-        stack[depth - 1] = number_of(result);
-        break;
+    const StepItem::Code code = item.code;
+    if (code == StepItem::Code::kVariable) {
+      if (!read_remembered(step.memos[item.memo], stack[depth])) return false;
+      ++depth;
+    } else if (code == StepItem::Code::kConstant) {
+      stack[depth++] = item.constant;
+    } else if (code == StepItem::Code::kNegate) {
+      values::TypedValue result;
+      if (negate_value(typed_value(stack[depth - 1]), result) != kOk) return false;
+      stack[depth - 1] = number_of(result);
+    } else if (code != StepItem::Code::kPlus) {
+      // A binary operator: its right operand from the stack or its own.
+      Number right;
+      if (item.right == StepItem::Right::kStack) {
+        right = stack[--depth];
+      } else if (item.right == StepItem::Right::kConstant) {
+        right = item.constant;
+      } else if (!read_remembered(step.memos[item.memo], right)) {
+        return false;
       }
-      case StepItem::Code::kPlus:
-        break;  // the operand unchanged, whatever its type code
+      Number& left = stack[depth - 1];
+      if (code == StepItem::Code::kAdd) {
+        if (!scalar_binary<'+'>(left, right) && !general_binary(add_values, left, right)) return false;
+      } else if (code == StepItem::Code::kMultiply) {
+        if (!scalar_binary<'*'>(left, right) && !general_binary(multiply_values, left, right)) return false;
+      } else if (code == StepItem::Code::kSubtract) {
+        if (!scalar_binary<'-'>(left, right) && !general_binary(subtract_values, left, right)) return false;
+      } else if (!general_binary(divide_values, left, right)) {
+        return false;
+      }
     }
+    // kPlus: the operand unchanged, whatever its type code.
   }
   value = stack[0];
   return true;
@@ -187,12 +188,20 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
   Number value;
   if (!evaluate_step(step, step.left, value) || !values::is_numeric_type(value.type)) return false;
   NameMemo& target = step.memos[step.target];
-  store::Slot scratch;
-  const std::uint8_t* entry = remembered_entry(target, scratch);
-  if (entry == nullptr) return false;  // a new name is created by the general handler
-  const int kind = entry[store::entry_field::kKind];
-  if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
-  const auto type = static_cast<std::uint8_t>(kind - values::scalar_kind(0));
+  // The target's type: known with its memo while the epoch stands, else
+  // from its entry as find_entry finds it.
+  std::uint8_t type = 0;
+  const bool at_hand = target.epoch == store_.epoch() && target.type != 0;
+  if (at_hand) {
+    type = target.type;
+  } else {
+    store::Slot scratch;
+    const std::uint8_t* entry = remembered_entry(target, scratch);
+    if (entry == nullptr) return false;  // a new name is created by the general handler
+    const int kind = entry[store::entry_field::kKind];
+    if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
+    type = static_cast<std::uint8_t>(kind - values::scalar_kind(0));
+  }
   std::uint64_t stored = 0;
   if (type == value.type && (type == kInteger || type == kDouble || type == kComplex)) {
     // The same type: an integer keeps its first word (blanks after it),
@@ -203,7 +212,7 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
     if (values::convert_value(typed_value(value), converted) != kOk) return false;
     stored = value_word(converted);
   }
-  if (target.epoch == store_.epoch() && target.pending != nullptr) {
+  if (at_hand || (target.epoch == store_.epoch() && target.pending != nullptr)) {
     std::uint8_t* value_bytes = target.pending + store::entry_field::kValue;
     store_i32(value_bytes, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored)));
     store_i32(value_bytes + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored >> 32)));

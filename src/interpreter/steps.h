@@ -33,14 +33,22 @@ struct NameMemo {
   // The entry's bytes in the store's pending record, when it lies there at
   // the lookup; nullptr when it does not. Valid for as long as the epoch.
   std::uint8_t* pending = nullptr;
+  // The entry's type code when it is a numeric scalar in the pending
+  // record (its kind cannot change while the epoch stands); 0 otherwise.
+  std::uint8_t type = 0;
 };
 
-// One postfix item as a step runs it.
+// One postfix item as a step runs it. A binary operator whose right
+// operand is a variable or a constant item just before it takes that
+// operand itself, so that the two items are one.
 struct StepItem {
   enum class Code : std::uint8_t { kVariable, kConstant, kAdd, kSubtract, kMultiply, kDivide, kNegate, kPlus };
+  // Where a binary operator's right operand comes from.
+  enum class Right : std::uint8_t { kStack, kVariable, kConstant };
   Code code = Code::kConstant;
-  std::uint16_t memo = 0;  // kVariable: the step's memo of the name
-  Number constant{};       // kConstant
+  Right right = Right::kStack;
+  std::uint16_t memo = 0;  // kVariable, or a right operand kVariable: the step's memo of the name
+  Number constant{};       // kConstant, or a right operand kConstant
 };
 
 // A postfix text that a step evaluates: never empty, every operator with
