@@ -1,6 +1,8 @@
 // The qv side of every workload, through the C interface only, as a host
 // drives the library: files opened on units, a program compiled once, then
 // run from record 0 with the host answering each command.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,13 +96,18 @@ float read_real(const char* name, Failure& failed) {
   return value;
 }
 
-bool is_command(const char* buffer, const char* word) {
-  const std::size_t n = std::strlen(word);
-  if (std::memcmp(buffer, word, n) != 0) return false;
-  for (std::size_t i = n; i < kCommandLength; ++i) {
-    if (buffer[i] != ' ') return false;
-  }
-  return true;
+// A command word blank-padded to the buffer's length, as a host that
+// compares fixed-length command fields keeps its commands.
+std::array<char, kCommandLength> padded_command(const char* word) {
+  std::array<char, kCommandLength> padded;
+  padded.fill(' ');
+  std::memcpy(padded.data(), word, std::min(std::strlen(word), padded.size()));
+  return padded;
+}
+
+// Whether the command buffer holds exactly the padded command.
+bool is_command(const char* buffer, const std::array<char, kCommandLength>& padded) {
+  return std::memcmp(buffer, padded.data(), padded.size()) == 0;
 }
 
 bool is_blank(const char* buffer) {
@@ -158,6 +165,7 @@ Outcome round_trips(const Sizes& sizes) {
   Failure failed;
   std::string result;
   if (!compile_program(qv_round_trip_program(sizes.round_trips), "w2", failed)) return finish(0, "", failed);
+  const std::array<char, kCommandLength> tick = padded_command("TICK");
   const double best = fastest(sizes.repetitions, [&] {
     if (!open_new_store("w2.qvs", failed)) return 0.0;
     char command[kCommandLength];
@@ -165,7 +173,7 @@ Outcome round_trips(const Sizes& sizes) {
     const auto start = Clock::now();
     for (;;) {
       qva2pk(&kProgramUnit, &kStoreUnit, command, &counter, &status, sizeof command);
-      if (failed("qva2pk", status) || !is_command(command, "TICK")) break;
+      if (failed("qva2pk", status) || !is_command(command, tick)) break;
       qv_int i = 0, type = 0;
       qvbkli(&kStoreUnit, "I", &i, &type, &status, 1);
       if (failed("qvbkli", status)) break;
