@@ -138,6 +138,8 @@ class Interpreter {
   // Puts the first length characters of the command text (the text up to
   // its last non-blank one) into the host's buffer, or 56 when it is longer.
   Status deliver_command(const Text128& text, std::size_t length, std::span<char> command);
+  // The same for the command record of the cache, from its bytes.
+  Status deliver_cached_command(const CachedRecord& c, std::span<char> command);
   // The record that the last read_program_record gave.
   const ProgramRecord& current_record() const { return current_ != nullptr ? current_->record : record_; }
   // The cached form of the record when it is the record being run.

@@ -76,6 +76,18 @@ Status Interpreter::deliver_command(const Text128& text, std::size_t length, std
   return kOk;
 }
 
+// take_command and deliver_command in one: the text goes from the record
+// into the host's buffer, its end known from the cache.
+Status Interpreter::deliver_cached_command(const CachedRecord& c, std::span<char> command) {
+  const std::size_t last = c.last_nonblank;
+  if (last < compiler::kCommandFirst) return kOk;  // nothing after the tag
+  if (last > kCommandLastPosition) return kCommandTooLong;
+  const std::string_view text = c.record.range(compiler::kCommandFirst, last);
+  if (text.size() > command.size()) return kCommandTooLong;
+  std::copy(text.begin(), text.end(), command.begin());
+  return kOk;
+}
+
 // Steps 1-6 of a call: current store, then record after record.
 Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, std::span<char> command,
                           std::int32_t& host_counter) {
@@ -174,6 +186,7 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         next = false;
         break;
       case RecordKind::kCommand: {
+        if (current_ != nullptr) return deliver_cached_command(*current_, command);
         Text128 text = Text128::blank();
         std::size_t length = 0;
         s = take_command(record, text, length);

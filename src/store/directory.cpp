@@ -140,6 +140,14 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
 // found": it reports kSearchIncomplete, so that no caller creates a second
 // entry of a name that may exist.
 Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
+  // An answer kept in this epoch is the answer; the entry is read as the
+  // search would read it. The plain walk keeps none.
+  LookupMemos::Cell& memo = memos_.cell(name);
+  if (use_name_index_ && memo.epoch == epoch() && same_name(memo.name.chars.data(), name.chars.data()) &&
+      cache_.read_slot(entry.slot, memo.slot) == kOk && entry.has_name(name)) {
+    slot = memo.slot;
+    return kOk;
+  }
   const std::int32_t unit = cache_.unit();
   if (lookup_.found && lookup_.unit == unit && same_name(lookup_.name.chars.data(), name.chars.data())) {
     // The cached slot counts only where the walk below would look: a
@@ -153,6 +161,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
       const Status read = cache_.read_slot(entry.slot, s);
       if (entry.has_name(name)) {
         slot = s;
+        if (read == kOk && use_name_index_) memo = LookupMemos::Cell{name, s, epoch()};
         return read;
       }
     }
@@ -170,6 +179,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     slot = s;
     lookup_.slot = s;
     lookup_.found = true;
+    if (use_name_index_) memo = LookupMemos::Cell{name, s, epoch()};
   }
   return status;
 }

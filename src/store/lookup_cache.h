@@ -1,8 +1,12 @@
-// The one-entry lookup cache of the name directory: the unit, the name and
-// the slot of the last search, and whether that search found the name.
+// The lookup caches of the name directory: the one-entry cache of the last
+// search (the unit, the name and the slot it found), and a small table of
+// answers kept by name for as long as the store's epoch stands.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/fixed_text.h"
 
@@ -16,6 +20,38 @@ struct LookupCache {
 
   // Forgets the last search (its store was attached or detached).
   void clear() { *this = LookupCache{}; }
+};
+
+// Slots that find_entry found, by name, each with the store epoch it was
+// found in: while that epoch stands the same search finds the same entry,
+// so a host that reads and sets a few names in turn finds them without a
+// search. A cell holds one name; another name of the same cell replaces it.
+class LookupMemos {
+ public:
+  // Enough cells for the names a host or a program goes round between
+  // commands; small enough that a miss costs next to nothing.
+  static constexpr std::size_t kCells = 64;
+
+  struct Cell {
+    Name name = Name::blank();
+    std::int32_t slot = 0;
+    std::uint64_t epoch = 0;  // 0: empty (epochs start above 0)
+  };
+
+  Cell& cell(const Name& name) { return cells_[cell_of(name)]; }
+
+ private:
+  static std::size_t cell_of(const Name& name) {
+    std::uint64_t head = 0;
+    std::uint32_t tail = 0;
+    std::memcpy(&head, name.chars.data(), sizeof head);
+    std::memcpy(&tail, name.chars.data() + sizeof head, sizeof tail);
+    const std::uint64_t h = (head ^ (std::uint64_t{tail} << 29)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 58);  // the top 6 bits: 64 cells
+  }
+  static_assert(kCells == 64);
+
+  std::array<Cell, kCells> cells_{};
 };
 
 }  // namespace qv::store

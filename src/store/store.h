@@ -166,6 +166,7 @@ class Store {
   SlotCache cache_{units_, header_.highest_record};
   AttachedStores stores_;
   LookupCache lookup_;
+  LookupMemos memos_;
   NameIndex index_;
   bool use_name_index_ = true;
   // Moves on when the current store, the block level or a region's end
