@@ -68,17 +68,15 @@ QV_FORTRAN_ALIAS(qvbksc);
 // Sets a variable or element from an integer.
 QV_EXPORT void qvbksi(const qv_int* unit, const char* name, const qv_int* value, qv_int* status,
                       qv_len name_len) {
-  *status = qv::hostapi::set_variable(process_store(), *unit,
-                                      qv::exports::host_text(name, name_len),
-                                      qv::hostapi::tag_integer(*value));
+  *status = qv::hostapi::set_number(process_store(), *unit, qv::exports::host_text(name, name_len),
+                                    qv::values::TypedValue::integer(*value));
 }
 QV_FORTRAN_ALIAS(qvbksi);
 
 // Sets a variable or element from a 4-byte real.
 QV_EXPORT void qvbksr(const qv_int* unit, const char* name, const qv_real* value, qv_int* status,
                       qv_len name_len) {
-  *status = qv::hostapi::set_variable(process_store(), *unit,
-                                      qv::exports::host_text(name, name_len),
-                                      qv::hostapi::tag_real(*value));
+  *status = qv::hostapi::set_number(process_store(), *unit, qv::exports::host_text(name, name_len),
+                                    qv::values::TypedValue::real(*value));
 }
 QV_FORTRAN_ALIAS(qvbksr);

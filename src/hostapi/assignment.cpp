@@ -153,7 +153,15 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
   if (target.type == values::kCharacter) return kNumberToCharacterScalar;
   TypedValue result{static_cast<std::uint8_t>(target.type), values::ValueBytes::blank()};
   if (!values::is_numeric_type(target.type)) return values::kNotNumeric;
-  if (Status s = values::convert_value(value, result); s != kOk) return s;
+  // What the conversion gives for the same type: a double's 8 bytes, an
+  // integer's first 4 (blanks after them).
+  if (value.type == values::kDouble && target.type == values::kDouble) {
+    result.bytes = value.bytes;
+  } else if (value.type == values::kInteger && target.type == values::kInteger) {
+    std::copy_n(value.bytes.data(), sizeof(std::int32_t), result.bytes.data());
+  } else if (Status s = values::convert_value(value, result); s != kOk) {
+    return s;
+  }
   return store.store_scalar_value(target.entry, result.bytes, target.slot);
 }
 
@@ -226,6 +234,18 @@ Status assign_value(store::Store& store, std::string_view reference, std::int32_
 }
 
 // Shared body of the host's set routines.
+Status set_number(store::Store& store, std::int32_t unit, std::string_view reference,
+                  const TypedValue& value) {
+  if (Status s = store.make_store_current(unit); s != kOk) return s;
+  std::int32_t kind = 0;
+  if (Status s = classify_reference(reference, kind); s != kOk) return s;
+  if (kind == kPlainName) {
+    std::int32_t slot = 0;
+    return assign_number_to_scalar(store, name_of(reference), value, slot);
+  }
+  return assign_value(store, reference, kind, tag_typed(value));
+}
+
 Status set_variable(store::Store& store, std::int32_t unit, std::string_view reference,
                     const TaggedValue& value) {
   if (Status s = store.make_store_current(unit); s != kOk) return s;

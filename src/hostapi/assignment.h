@@ -125,5 +125,10 @@ Status assign_value(store::Store& store, std::string_view reference, std::int32_
 // classifies the reference (65) and assigns the value.
 Status set_variable(store::Store& store, std::int32_t unit, std::string_view reference,
                     const TaggedValue& value);
+// The same for a number (qvbksi, qvbksr): a plain name takes it as its
+// typed value, an element reference as the tagged value set_variable
+// would be given.
+Status set_number(store::Store& store, std::int32_t unit, std::string_view reference,
+                  const values::TypedValue& value);
 
 }  // namespace qv::hostapi

@@ -153,6 +153,10 @@ Status fetch_value(store::Store& store, std::string_view reference, std::int32_t
 
 // Integer conversion for qvbkli.
 Status to_integer(const TypedValue& value, std::int32_t& result) {
+  if (value.type == values::kInteger) {
+    result = value.as_integer();  // the conversion keeps an integer's first word
+    return kOk;
+  }
   TypedValue target{values::kInteger, values::ValueBytes::blank()};
   if (Status s = values::convert_value(value, target); s != kOk) return s;
   result = target.as_integer();
