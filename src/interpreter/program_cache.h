@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "compiler/postfix.h"
@@ -87,6 +88,14 @@ class ProgramCache {
     }
     if (number < 1 || static_cast<std::size_t>(number) > records_.size()) return nullptr;
     return records_[static_cast<std::size_t>(number - 1)].get();
+  }
+
+  // The records held, by number - 1 (empty places are nullptr), when the
+  // cache holds the unit's file at this generation; empty otherwise. Valid
+  // until the next find or insert.
+  std::span<const std::unique_ptr<CachedRecord>> view(std::int32_t unit, std::uint64_t generation) const {
+    if (unit != unit_ || generation != generation_ || generation == 0) return {};
+    return records_;
   }
 
   // Keeps a copy of the record just read; nullptr when it cannot be kept.

@@ -107,10 +107,17 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
   bool next = true;  // false right after a jump: its target is read as it is
   // Blanked once: only a command record writes into it, and it then returns.
   std::fill(command.begin(), command.end(), kBlank);
+  // Nothing that runs a record changes these.
+  const std::int32_t limit = record_limit_;
+  const bool steps = use_steps_;
+  // The cached records as they stand while no unit's file changes and no
+  // record is read from the file; taken again after every such read.
+  std::uint64_t seen = seen_generation_;
+  auto cached = program_.view(program_unit_, program_generation_);
   // Counted in 64 bits: a call without a limit may run more records than a
   // 32-bit count can hold.
   for (std::int64_t executed = 0;; ++executed) {
-    if (record_limit_ > 0 && executed >= record_limit_ &&
+    if (limit > 0 && executed >= limit &&
         (next || counter != std::numeric_limits<std::int32_t>::min())) {
       // Stopped right after a jump, the counter names the record before
       // the target, so that the next call reads the target.
@@ -120,10 +127,13 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     if (next && !advance(counter)) return kRecordUnreadable;
     next = true;
     // Straight from the program cache while no unit's file changed since
-    // the program unit's generation was read; read_program_record else.
-    if (units_.last_generation() != seen_generation_ || program_generation_ == 0 ||
-        (current_ = program_.find(program_unit_, program_generation_, counter)) == nullptr) {
+    // the program unit's generation was read; read_program_record else (a
+    // counter below 1 makes an index beyond every cache).
+    const auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(counter) - 1u);
+    if (units_.last_generation() != seen || index >= cached.size() || (current_ = cached[index].get()) == nullptr) {
       if (Status s = read_program_record(counter); s != kOk) return s;
+      seen = seen_generation_;
+      cached = program_.view(program_unit_, program_generation_);
     }
 
     // The records a loop runs again and again come first, each tested by
@@ -139,12 +149,12 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         continue;
       }
       Status s = kOk;
-      if (c.kind == RecordKind::kAssign && use_steps_ && assign_by_step(c, s)) {
+      if (c.kind == RecordKind::kAssign && steps && assign_by_step(c, s)) {
         if (s != kOk) return s;
         continue;
       }
       bool holds = false;
-      if (c.kind == RecordKind::kCondition && use_steps_ && test_by_step(c, holds)) {
+      if (c.kind == RecordKind::kCondition && steps && test_by_step(c, holds)) {
         // A true condition skips the jump record that follows it.
         if (holds && !advance(counter)) return kRecordUnreadable;
         continue;

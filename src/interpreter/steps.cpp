@@ -120,18 +120,47 @@ inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
   return true;
 }
 
+namespace {
+
+// left op right into left by the operator's code; false when the general
+// operation must give the outcome.
+[[gnu::always_inline]] inline bool apply_binary(StepItem::Code code, Number& left, const Number& right) {
+  if (code == StepItem::Code::kAdd) return scalar_binary<'+'>(left, right) || general_binary(add_values, left, right);
+  if (code == StepItem::Code::kMultiply) {
+    return scalar_binary<'*'>(left, right) || general_binary(multiply_values, left, right);
+  }
+  if (code == StepItem::Code::kSubtract) {
+    return scalar_binary<'-'>(left, right) || general_binary(subtract_values, left, right);
+  }
+  return general_binary(divide_values, left, right);
+}
+
+}  // namespace
+
 // The items on a stack of numbers; the result is the bottom entry, as the
-// general evaluation gives it.
-// A lone variable or constant, the usual operand of a condition, is
-// taken without the stack.
+// general evaluation gives it. A lone variable or constant (the usual
+// operand of a condition) and one operator with its two operands (the
+// usual assignment) are taken without the stack.
 [[gnu::always_inline]] inline bool Interpreter::evaluate_step(Step& step, const StepExpression& items, Number& value) {
-  if (items.size() == 1) {
-    const StepItem& item = items.front();
-    if (item.code == StepItem::Code::kConstant) {
-      value = item.constant;
-      return true;
+  const std::size_t n = items.size();
+  if (n <= 2) {
+    const StepItem& first = items.front();
+    if (first.code == StepItem::Code::kConstant) {
+      value = first.constant;
+    } else if (!read_remembered(step.memos[first.memo], value)) {
+      return false;
     }
-    return read_remembered(step.memos[item.memo], value);
+    if (n == 1) return true;
+    const StepItem& op = items[1];
+    if (op.right != StepItem::Right::kStack) {
+      Number right;
+      if (op.right == StepItem::Right::kConstant) {
+        right = op.constant;
+      } else if (!read_remembered(step.memos[op.memo], right)) {
+        return false;
+      }
+      return apply_binary(op.code, value, right);
+    }
   }
   std::array<Number, kStackCapacity>& stack = step_stack_;
   std::size_t depth = 0;
@@ -159,16 +188,7 @@ inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
       } else if (!read_remembered(step.memos[item.memo], right)) {
         return false;
       }
-      Number& left = stack[depth - 1];
-      if (code == StepItem::Code::kAdd) {
-        if (!scalar_binary<'+'>(left, right) && !general_binary(add_values, left, right)) return false;
-      } else if (code == StepItem::Code::kMultiply) {
-        if (!scalar_binary<'*'>(left, right) && !general_binary(multiply_values, left, right)) return false;
-      } else if (code == StepItem::Code::kSubtract) {
-        if (!scalar_binary<'-'>(left, right) && !general_binary(subtract_values, left, right)) return false;
-      } else if (!general_binary(divide_values, left, right)) {
-        return false;
-      }
+      if (!apply_binary(code, stack[depth - 1], right)) return false;
     }
     // kPlus: the operand unchanged, whatever its type code.
   }
