@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "compiler/block_fill.h"
 #include "compiler/expression_translator.h"
 #include "compiler/recognisers.h"
 
@@ -33,7 +34,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length) {
   length = 0;
-  statement.chars.fill(kBlank);
+  fill_blanks(statement.chars.data(), kStatementLength);
   line_count = 0;
   std::size_t fill = 0;
   std::int32_t taken = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "compiler/block_fill.h"
 #include "compiler/expression_translator.h"
 #include "compiler/postfix.h"
 
@@ -79,7 +80,7 @@ bool classes_comparable(std::string_view left, std::string_view right) {
 // then the right half placed behind the fixed boundary.
 Status translate_condition(const StatementText& statement, ConditionBuffer& buffer,
                            std::size_t first, std::size_t last) {
-  buffer.bytes.fill(static_cast<std::uint8_t>(kBlank));
+  fill_blanks(buffer.data(), buffer.size());
   if (first < 1 || last > kStatementLength || last < first) return kFaultyCondition;
 
   std::size_t op = first;

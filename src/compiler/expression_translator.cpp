@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "compiler/block_fill.h"
 #include "compiler/numeric_literal.h"
 #include "hostapi/name_reference.h"
 
@@ -188,7 +189,7 @@ Status ExpressionTranslator::append_operand(const StatementText& statement, std:
 Status ExpressionTranslator::translate_expression(const StatementText& statement, PostfixText& text,
                                                   std::int32_t start, std::int32_t end,
                                                   std::int32_t& length) {
-  text.bytes.fill(static_cast<std::uint8_t>(kBlank));
+  fill_blanks(text.data(), text.size());
   std::int32_t output_position = 1;
   depth_ = 0;
   operand_ = false;

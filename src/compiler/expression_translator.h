@@ -103,7 +103,9 @@ class ExpressionTranslator {
                         std::int32_t& output_position, bool& matched, bool signs_allowed,
                         bool numbers_allowed);
 
-  std::array<OperatorToken, kOperatorStackCapacity> stack_{};
+  // Only the entries below depth_ are ever read, so the stack is left
+  // uninitialised: a translator is made for every expression.
+  std::array<OperatorToken, kOperatorStackCapacity> stack_;
   std::size_t depth_ = 0;
   TranslatorState state_ = TranslatorState::from(kStateOpen);
   bool operand_ = false;

@@ -7,7 +7,7 @@ namespace qv::compiler {
 // 800 blanks.
 ProgramRecord ProgramRecord::blank() {
   ProgramRecord r;
-  r.bytes = FixedBytes<kRecordLength>::blank();
+  r.clear();
   return r;
 }
 

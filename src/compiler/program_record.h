@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "channels/unit_table.h"
+#include "compiler/block_fill.h"
 #include "common/fixed_text.h"
 #include "common/status.h"
 
@@ -91,7 +92,7 @@ struct ProgramRecord {
   static ProgramRecord blank();
 
   // Makes this record all blanks in place.
-  void clear() { bytes.bytes.fill(static_cast<std::uint8_t>(kBlank)); }
+  void clear() { fill_blanks(bytes.data(), kRecordLength); }
 
   // A record holding only the given tag, blanks elsewhere.
   static ProgramRecord tagged(std::string_view tag);

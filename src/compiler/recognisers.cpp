@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "compiler/block_fill.h"
 #include "compiler/condition_translator.h"
 #include "hostapi/name_reference.h"
 
@@ -87,7 +88,7 @@ Status recognise_conditional(const StatementText& statement, ProgramRecord& reco
     return faulty;
   }
   record.set_tag(tag);
-  std::copy_n(condition.data(), kConditionTextLength, &record.at(kBodyFirst));
+  copy_bytes(&record.at(kBodyFirst), condition.data(), kConditionTextLength);
   return kOk;
 }
 

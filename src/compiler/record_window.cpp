@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "compiler/block_fill.h"
+
 namespace qv::compiler {
 
 // Allocates the slots once; a compilation that cannot have them writes
@@ -32,7 +34,7 @@ Status RecordWindow::put(const ProgramRecord& record, std::int32_t number, std::
   }
   if (order_.empty()) base_ = number;
   const auto slot = static_cast<std::size_t>(number - base_);
-  slots_[slot] = record;
+  copy_bytes(slots_[slot].bytes.data(), record.bytes.data(), kRecordLength);
   make_file_form(slots_[slot]);
   filled_[slot] = true;
   order_.push_back({number, lines});
