@@ -100,9 +100,13 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     ~WriteBack() { host = local; }
   } kept{host_counter, host_counter};
   std::int32_t& counter = kept.local;
-  program_unit_ = program_unit;
-  seen_generation_ = units_.last_generation();
-  program_generation_ = units_.generation(program_unit_);
+  // The program unit's generation, read again unless it is the unit of
+  // the last call and no unit's file changed since.
+  if (program_unit != program_unit_ || units_.last_generation() != seen_generation_) {
+    program_unit_ = program_unit;
+    seen_generation_ = units_.last_generation();
+    program_generation_ = units_.generation(program_unit_);
+  }
 
   bool next = true;  // false right after a jump: its target is read as it is
   // Blanked once: only a command record writes into it, and it then returns.

@@ -114,11 +114,17 @@ Status SlotCache::write_slot(const Slot& in, std::int32_t slot) {
 
 namespace {
 
-// Whether the new image differs from the old one outside the value bytes.
+// Whether the new image differs from the old one outside the value bytes,
+// compared as the three 8-byte words that hold the other fields.
 bool changes_more_than_value(const std::uint8_t* old_image, const Slot& in) {
   constexpr std::size_t kValueEnd = entry_field::kValue + values::ValueBytes::size();
-  return std::memcmp(old_image, in.data(), entry_field::kValue) != 0 ||
-         std::memcmp(old_image + kValueEnd, in.data() + kValueEnd, kSlotSize - kValueEnd) != 0;
+  static_assert(entry_field::kValue == 2 * sizeof(std::uint64_t) && kSlotSize - kValueEnd == sizeof(std::uint64_t));
+  std::uint64_t a[3], b[3];
+  std::memcpy(&a[0], old_image, 2 * sizeof(std::uint64_t));
+  std::memcpy(&a[2], old_image + kValueEnd, sizeof(std::uint64_t));
+  std::memcpy(&b[0], in.data(), 2 * sizeof(std::uint64_t));
+  std::memcpy(&b[2], in.data() + kValueEnd, sizeof(std::uint64_t));
+  return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) != 0;
 }
 
 }  // namespace
