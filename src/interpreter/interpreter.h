@@ -182,6 +182,12 @@ class Interpreter {
   // The value of a step expression; false when the general evaluation must
   // give it.
   bool evaluate_step(Step& step, const StepExpression& items, Number& value);
+  // evaluate_step on its stack, for any length.
+  [[gnu::noinline]] bool evaluate_step_items(Step& step, const StepExpression& items, Number& value);
+  // The value of a variable or constant item.
+  bool step_operand(Step& step, const StepItem& item, Number& value);
+  // value op= the right operand that a binary operator item brings.
+  bool apply_with_operand(Step& step, const StepItem& op, Number& value);
   // The numeric scalar a memo names, as find_entry finds it: its kind byte
   // and value, or false (not found, not a numeric scalar, a failure).
   bool read_remembered(NameMemo& memo, Number& value);

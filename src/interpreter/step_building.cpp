@@ -49,6 +49,28 @@ Comparison comparison_of(std::string_view op) {
   return Comparison::kNone;
 }
 
+// The shape that lets an expression run without the stack, if any.
+StepExpression::Shape expression_shape(const std::vector<StepItem>& items) {
+  const auto is_operand = [](const StepItem& i) {
+    return i.code == StepItem::Code::kVariable || i.code == StepItem::Code::kConstant;
+  };
+  const auto is_binary = [](const StepItem& i) {
+    return i.code == StepItem::Code::kAdd || i.code == StepItem::Code::kSubtract ||
+           i.code == StepItem::Code::kMultiply || i.code == StepItem::Code::kDivide;
+  };
+  if (items.empty() || !is_operand(items[0])) return StepExpression::Shape::kGeneral;
+  bool chain = true;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    chain = chain && is_binary(items[i]) && items[i].right != StepItem::Right::kStack;
+  }
+  if (chain) return StepExpression::Shape::kChain;
+  if (items.size() == 4 && is_operand(items[1]) && is_binary(items[2]) && items[2].right != StepItem::Right::kStack &&
+      is_binary(items[3]) && items[3].right == StepItem::Right::kStack) {
+    return StepExpression::Shape::kOperandAndTerm;
+  }
+  return StepExpression::Shape::kGeneral;
+}
+
 }  // namespace
 
 // Every item must be one the general evaluation would apply without
@@ -77,11 +99,11 @@ bool Interpreter::build_step_items(Step& step, const ProgramRecord& record, std:
       case ItemKind::kBinaryOperator:
         if (!binary_code(item.op, s.code) || depth < 2) return false;
         --depth;
-        if (!items.empty() && (items.back().code == StepItem::Code::kVariable ||
-                               items.back().code == StepItem::Code::kConstant)) {
+        if (!items.items.empty() && (items.items.back().code == StepItem::Code::kVariable ||
+                                     items.items.back().code == StepItem::Code::kConstant)) {
           // The operand item just before becomes the operator's own.
-          const StepItem operand = items.back();
-          items.pop_back();
+          const StepItem operand = items.items.back();
+          items.items.pop_back();
           s.right = operand.code == StepItem::Code::kVariable ? StepItem::Right::kVariable : StepItem::Right::kConstant;
           s.memo = operand.memo;
           s.constant = operand.constant;
@@ -97,9 +119,11 @@ bool Interpreter::build_step_items(Step& step, const ProgramRecord& record, std:
         return false;
     }
     if (depth > kStackCapacity) return false;
-    items.push_back(s);
+    items.items.push_back(s);
   }
-  return depth > 0;
+  if (depth == 0) return false;
+  items.shape = expression_shape(items.items);
+  return true;
 }
 
 // An assignment of an expression to a plain name, or a condition of two
@@ -149,7 +173,8 @@ void Interpreter::build_step(CachedRecord& c) {
           StepItem item;
           item.code = StepItem::Code::kVariable;
           if (!memo_of(built, Name::from(record.range(h.first + 1, end - 1)), item.memo)) return;
-          h.items->push_back(item);
+          h.items->items.push_back(item);
+          h.items->shape = StepExpression::Shape::kChain;
         } else {
           return;
         }

@@ -138,30 +138,50 @@ namespace {
 }  // namespace
 
 // The items on a stack of numbers; the result is the bottom entry, as the
-// general evaluation gives it. A lone variable or constant (the usual
-// operand of a condition) and one operator with its two operands (the
-// usual assignment) are taken without the stack.
-[[gnu::always_inline]] inline bool Interpreter::evaluate_step(Step& step, const StepExpression& items, Number& value) {
-  const std::size_t n = items.size();
-  if (n <= 2) {
-    const StepItem& first = items.front();
-    if (first.code == StepItem::Code::kConstant) {
-      value = first.constant;
-    } else if (!read_remembered(step.memos[first.memo], value)) {
-      return false;
-    }
-    if (n == 1) return true;
-    const StepItem& op = items[1];
-    if (op.right != StepItem::Right::kStack) {
-      Number right;
-      if (op.right == StepItem::Right::kConstant) {
-        right = op.constant;
-      } else if (!read_remembered(step.memos[op.memo], right)) {
-        return false;
-      }
-      return apply_binary(op.code, value, right);
-    }
+// general evaluation gives it. The two common shapes are taken without the
+// stack, in the order the stack would take them.
+
+// The value of an operand item: a variable or a constant.
+[[gnu::always_inline]] inline bool Interpreter::step_operand(Step& step, const StepItem& item, Number& value) {
+  if (item.code == StepItem::Code::kConstant) {
+    value = item.constant;
+    return true;
   }
+  return read_remembered(step.memos[item.memo], value);
+}
+
+// value op= the operator's own right operand.
+[[gnu::always_inline]] inline bool Interpreter::apply_with_operand(Step& step, const StepItem& op, Number& value) {
+  Number right;
+  if (op.right == StepItem::Right::kConstant) {
+    right = op.constant;
+  } else if (!read_remembered(step.memos[op.memo], right)) {
+    return false;
+  }
+  return apply_binary(op.code, value, right);
+}
+
+[[gnu::always_inline]] inline bool Interpreter::evaluate_step(Step& step, const StepExpression& e, Number& value) {
+  const std::vector<StepItem>& items = e.items;
+  if (e.shape == StepExpression::Shape::kChain) {
+    if (!step_operand(step, items[0], value)) return false;
+    for (std::size_t i = 1; i < items.size(); ++i) {
+      if (!apply_with_operand(step, items[i], value)) return false;
+    }
+    return true;
+  }
+  if (e.shape == StepExpression::Shape::kOperandAndTerm) {
+    Number term;
+    return step_operand(step, items[0], value) && step_operand(step, items[1], term) &&
+           apply_with_operand(step, items[2], term) && apply_binary(items[3].code, value, term);
+  }
+  return evaluate_step_items(step, e, value);
+}
+
+// The general form, kept out of the callers so that their common case
+// stays small.
+bool Interpreter::evaluate_step_items(Step& step, const StepExpression& e, Number& value) {
+  const std::vector<StepItem>& items = e.items;
   std::array<Number, kStackCapacity>& stack = step_stack_;
   std::size_t depth = 0;
   // The items are told apart by a chain of branches, the most frequent

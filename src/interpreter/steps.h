@@ -53,7 +53,20 @@ struct StepItem {
 
 // A postfix text that a step evaluates: never empty, every operator with
 // its operands, never deeper than the evaluation stack.
-using StepExpression = std::vector<StepItem>;
+struct StepExpression {
+  // The two shapes most expressions take are run without the stack.
+  enum class Shape : std::uint8_t {
+    kGeneral,
+    // An operand, then operators that each bring their right operand: a
+    // lone operand, "A op B", "A op B op C" left to right.
+    kChain,
+    // An operand, an operand, an operator that brings its right operand,
+    // an operator taking both from the stack: "A op (B op C)".
+    kOperandAndTerm,
+  };
+  Shape shape = Shape::kGeneral;
+  std::vector<StepItem> items;
+};
 
 // The comparison operator of a condition.
 enum class Comparison : std::uint8_t { kEqual, kNotEqual, kLess, kLessOrEqual, kGreater, kGreaterOrEqual, kNone };
