@@ -98,6 +98,25 @@ Status mismatch_status(std::int32_t value_kind, Status shape_first, Status numer
   return other;
 }
 
+namespace {
+
+// The value converted into result, whose type is the target's: what
+// convert_value gives, with the same type's integer (its first 4 bytes,
+// blanks after them) and double (its 8 bytes) copied straight.
+Status convert_to_target(const TypedValue& value, TypedValue& result) {
+  if (value.type == values::kDouble && result.type == values::kDouble) {
+    result.bytes = value.bytes;
+    return kOk;
+  }
+  if (value.type == values::kInteger && result.type == values::kInteger) {
+    std::copy_n(value.bytes.data(), sizeof(std::int32_t), result.bytes.data());
+    return kOk;
+  }
+  return values::convert_value(value, result);
+}
+
+}  // namespace
+
 // Entry of a plain name target, if any.
 Status locate_scalar_target(store::Store& store, std::string_view target_text, ScalarTarget& target) {
   return locate_scalar_target(store, name_of(target_text), target);
@@ -145,6 +164,19 @@ Status assign_number_to_scalar(store::Store& store, std::string_view target_text
 // Assignment of a number to a plain name made already.
 Status assign_number_to_scalar(store::Store& store, const Name& name, const TypedValue& value,
                                std::int32_t& slot) {
+  // A numeric scalar whose entry lies in the pending record takes its new
+  // value bytes there, as store_scalar_value would write them.
+  std::int32_t found = 0;
+  if (std::uint8_t* entry = store.pending_entry(name, found)) {
+    const int kind = entry[store::entry_field::kKind];
+    if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
+      TypedValue result{static_cast<std::uint8_t>(kind - values::scalar_kind(0)), values::ValueBytes::blank()};
+      slot = found;
+      if (Status s = convert_to_target(value, result); s != kOk) return s;
+      std::copy_n(result.bytes.data(), result.bytes.size(), entry + store::entry_field::kValue);
+      return kOk;
+    }
+  }
   ScalarTarget target;
   if (Status s = locate_scalar_target(store, name, target); s != kOk) return s;
   if (!target.exists) return store.create_scalar_with_value(target.name, values::scalar_kind(value.type), value.bytes, slot);
@@ -153,15 +185,7 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
   if (target.type == values::kCharacter) return kNumberToCharacterScalar;
   TypedValue result{static_cast<std::uint8_t>(target.type), values::ValueBytes::blank()};
   if (!values::is_numeric_type(target.type)) return values::kNotNumeric;
-  // What the conversion gives for the same type: a double's 8 bytes, an
-  // integer's first 4 (blanks after them).
-  if (value.type == values::kDouble && target.type == values::kDouble) {
-    result.bytes = value.bytes;
-  } else if (value.type == values::kInteger && target.type == values::kInteger) {
-    std::copy_n(value.bytes.data(), sizeof(std::int32_t), result.bytes.data());
-  } else if (Status s = values::convert_value(value, result); s != kOk) {
-    return s;
-  }
+  if (Status s = convert_to_target(value, result); s != kOk) return s;
   return store.store_scalar_value(target.entry, result.bytes, target.slot);
 }
 

@@ -70,12 +70,9 @@ struct Entry {
   void value_into(values::TypedValue& value) const {
     static_assert(sizeof(values::TypedValue) == 9 && offsetof(values::TypedValue, bytes) == 1);
     const std::uint8_t* b = slot.data() + entry_field::kValue;
-    const std::uint64_t word = static_cast<std::uint32_t>(load_i32(b)) |
-                               (std::uint64_t{static_cast<std::uint32_t>(load_i32(b + 4))} << 32);
-    const std::uint64_t head = static_cast<std::uint64_t>(type_code()) | (word << 8);
     unsigned char image[sizeof(values::TypedValue)];
-    for (std::size_t i = 0; i < 8; ++i) image[i] = static_cast<unsigned char>(head >> (8 * i));
-    image[8] = b[7];
+    image[0] = static_cast<unsigned char>(type_code());
+    std::memcpy(image + 1, b, values::ValueBytes::size());
     std::memcpy(static_cast<void*>(&value), image, sizeof image);
   }
   bool is_array() const { return kind() >= kFirstNumericArray; }

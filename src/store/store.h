@@ -127,6 +127,21 @@ class Store {
   std::uint64_t epoch() const { return layout_changes_ + cache_.changes(); }
   // The 32 bytes of the slot where a buffer holds them (see SlotCache).
   const std::uint8_t* buffered_slot(std::int32_t slot) const { return cache_.buffered_slot(slot); }
+  // The entry of the name as find_entry would find it, when an answer kept
+  // in this epoch names a slot of the pending record: its bytes there (a
+  // caller may write nothing but a numeric scalar's value bytes through
+  // them) and its slot. nullptr otherwise: find_entry must be asked.
+  std::uint8_t* pending_entry(const Name& name, std::int32_t& slot) {
+    LookupMemos::Cell& memo = memos_.cell(name);
+    if (!use_name_index_ || memo.epoch != epoch() || !same_name(memo.name.chars.data(), name.chars.data())) {
+      return nullptr;
+    }
+    std::uint8_t* bytes = cache_.pending_slot(memo.slot);
+    if (bytes == nullptr || !same_name(bytes + entry_field::kName, name.chars.data())) return nullptr;
+    slot = memo.slot;
+    return bytes;
+  }
+
   // The slot's bytes in the pending record, for a caller that keeps them
   // with the epoch and writes nothing but an entry's value bytes there
   // (see SlotCache::pending_slot); nullptr when the slot is not pending.
