@@ -68,7 +68,13 @@ Status read_scalar(store::Store& store, std::string_view reference, TypedValue& 
 // Typed value of a name made already.
 Status read_scalar(store::Store& store, const Name& name, TypedValue& value, std::int32_t& slot) {
   store::Entry entry;
-  if (Status s = store.find_entry(name, entry, slot); s != kOk) return s;
+  // An entry in the pending record that find_entry has found in this epoch
+  // is read there, as find_entry would read it.
+  if (const std::uint8_t* bytes = store.pending_entry(name, slot)) {
+    std::copy_n(bytes, entry.slot.size(), entry.slot.data());
+  } else if (Status s = store.find_entry(name, entry, slot); s != kOk) {
+    return s;
+  }
   const int kind = entry.kind();
   if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
     entry.value_into(value);
