@@ -176,6 +176,9 @@ class Interpreter {
   // record (its status in status), false when nothing was changed and the
   // general handler must.
   bool assign_by_step(CachedRecord& c, Status& status);
+  // assign_by_step's work once the value is known, for a target that is
+  // not a remembered integer or double of the value's own type.
+  [[gnu::noinline]] bool assign_value_by_step(NameMemo& target, const Number& value, Status& status);
   // Evaluates a condition record by its step: true with the outcome, false
   // when the general handler must.
   bool test_by_step(CachedRecord& c, bool& holds);

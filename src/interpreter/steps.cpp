@@ -227,9 +227,24 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
   status = kOk;
   Number value;
   if (!evaluate_step(step, step.left, value) || !values::is_numeric_type(value.type)) return false;
+  // The common case: the target remembered in the pending record, of the
+  // value's own type, an integer or a double. An integer keeps its first
+  // word (blanks after it), a double all 8 bytes.
   NameMemo& target = step.memos[step.target];
-  // The target's type: known with its memo while the epoch stands, else
-  // from its entry as find_entry finds it.
+  if (target.epoch == store_.epoch() && target.type == value.type &&
+      (value.type == kInteger || value.type == kDouble)) {
+    const std::uint64_t stored = value.type == kInteger ? integer_word(integer_of(value.word)) : value.word;
+    std::uint8_t* value_bytes = target.pending + store::entry_field::kValue;
+    store_i32(value_bytes, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored)));
+    store_i32(value_bytes + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored >> 32)));
+    return true;
+  }
+  return assign_value_by_step(target, value, status);
+}
+
+// Every other target: its type from the memo or its entry, the value
+// converted as the general handler converts it.
+bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, Status& status) {
   std::uint8_t type = 0;
   const bool at_hand = target.epoch == store_.epoch() && target.type != 0;
   if (at_hand) {
