@@ -46,8 +46,8 @@ bool take_character_constant(const StatementText& statement, std::size_t first, 
 bool take_expression(const StatementText& statement, std::size_t first, std::size_t last,
                      Operand& operand) {
   std::int32_t length = 0;
-  if (translate_expression(statement, operand.text, static_cast<std::int32_t>(first),
-                           static_cast<std::int32_t>(last), length) != kOk) {
+  if (translate_expression_unpadded(statement, operand.text, static_cast<std::int32_t>(first),
+                                    static_cast<std::int32_t>(last), length) != kOk) {
     return false;
   }
   if (length < 1 || static_cast<std::size_t>(length) > kPostfixLength) return false;

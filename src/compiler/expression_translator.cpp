@@ -17,11 +17,61 @@ char at(const StatementText& text, std::int32_t p) { return text[static_cast<std
 
 bool is_binary_operator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
 
-// The binary operator token: the character and two blanks.
-OperatorToken binary_token(char c) {
-  OperatorToken t = OperatorToken::blank();
-  t[0] = c;
+// A three-character token or state as a constant, blank-padded. The
+// translator copies these whole instead of assembling them character by
+// character, which would make every later comparison wait for the pieces.
+constexpr FixedText<3> three(std::string_view text) {
+  FixedText<3> t{};
+  for (std::size_t i = 0; i < t.size(); ++i) t.chars[i] = i < text.size() ? text[i] : kBlank;
   return t;
+}
+
+constexpr OperatorToken kOpen = three(kTokenOpen);
+constexpr OperatorToken kClose = three(kTokenClose);
+constexpr OperatorToken kEnd = three(kTokenEnd);
+constexpr OperatorToken kNegate = three(kTokenNegate);
+constexpr OperatorToken kUnaryPlus = three(kTokenUnaryPlus);
+constexpr OperatorToken kPlus = three("+");
+constexpr OperatorToken kMinus = three("-");
+constexpr OperatorToken kTimes = three("*");
+constexpr OperatorToken kDivide = three("/");
+
+constexpr TranslatorState kOpenState = three(kStateOpen);
+constexpr TranslatorState kBinaryState = three(kStateBinary);
+constexpr TranslatorState kPrefixState = three(kStatePrefix);
+constexpr TranslatorState kReferenceState = three(kStateReference);
+constexpr TranslatorState kSignedNumberState = three(kStateSignedNumber);
+constexpr TranslatorState kNumberState = three(kStateNumber);
+constexpr TranslatorState kComplexState = three(kStateComplex);
+constexpr TranslatorState kCloseState = three(kStateClose);
+
+// The binary operator token of one of the four operator characters: the
+// character and two blanks.
+const OperatorToken& binary_token(char c) {
+  switch (c) {
+    case '+':
+      return kPlus;
+    case '-':
+      return kMinus;
+    case '*':
+      return kTimes;
+    default:
+      return kDivide;
+  }
+}
+
+// Writes an item of the lead byte and n - 1 further bytes, and one blank,
+// at the output position, advancing it; 11 without writing when they
+// would pass position 800 (as append_item).
+Status put_item(std::uint8_t lead, const void* rest, std::size_t n, PostfixText& text,
+                std::int32_t& output_position) {
+  if (output_position < 1 || output_position + static_cast<std::int32_t>(n) > kTextLast) return kTextFull;
+  std::uint8_t* out = text.data() + (output_position - 1);
+  out[0] = lead;
+  if (n > 1) std::memcpy(out + 1, rest, n - 1);
+  out[n] = kItemSeparator;
+  output_position += static_cast<std::int32_t>(n) + 1;
+  return kOk;
 }
 
 }  // namespace
@@ -94,20 +144,22 @@ Status parse_name_reference(const StatementText& text, std::int32_t start, std::
 // and pops it; refuses with 11, unchanged, when it would pass 800.
 Status ExpressionTranslator::emit_top(PostfixText& text, std::int32_t& output_position) {
   const OperatorToken& top = stack_[depth_ - 1];
-  const bool unary = top.view() == kTokenNegate || top.view() == kTokenUnaryPlus;
-  ItemBuffer item = ItemBuffer::blank();
-  std::memcpy(item.data(), top.chars.data(), unary ? kUnaryItemLength : 1);
-  const Status s = append_item(item, 1, unary ? static_cast<std::int32_t>(kUnaryItemLength) : 1, text,
-                               output_position);
+  const bool unary = top == kNegate || top == kUnaryPlus;
+  const Status s = put_item(static_cast<std::uint8_t>(top[0]), top.chars.data() + 1,
+                            unary ? kUnaryItemLength : 1, text, output_position);
   if (s != kOk) return s;
   --depth_;
   return kOk;
 }
 
-// Shunting-yard step for one token; see the header for the statuses.
 Status ExpressionTranslator::push_operator(std::string_view token_text, PostfixText& text,
                                            std::int32_t& output_position) {
-  const OperatorToken token = OperatorToken::from(token_text);
+  return push_token(OperatorToken::from(token_text), text, output_position);
+}
+
+// Shunting-yard step for one token; see push_operator for the statuses.
+Status ExpressionTranslator::push_token(const OperatorToken& token, PostfixText& text,
+                                        std::int32_t& output_position) {
   const std::string_view t = token.view();
   auto top_is_open = [&] { return stack_[depth_ - 1].view() == kTokenOpen; };
   auto push = [&]() -> Status {
@@ -151,15 +203,14 @@ Status ExpressionTranslator::append_operand(const StatementText& statement, std:
   matched = false;
   std::int32_t last = 0;
   LiteralClass cls;
-  TranslatorState next;
-  std::size_t n = 0;
+  const TranslatorState* next = nullptr;
   if (scan_complex_literal(statement, p, last, cls) == kOk) {
-    next = TranslatorState::from(kStateComplex);
+    next = &kComplexState;
   } else if (numbers_allowed && (signs_allowed ? scan_signed_number(statement, p, last, cls)
                                                : scan_unsigned_number(statement, p, last, cls)) == kOk) {
-    next = TranslatorState::from(signs_allowed ? kStateSignedNumber : kStateNumber);
+    next = signs_allowed ? &kSignedNumberState : &kNumberState;
   } else if (parse_name_reference(statement, p, last) == kOk) {
-    next = TranslatorState::from(kStateReference);
+    next = &kReferenceState;
   } else {
     return kOk;
   }
@@ -167,19 +218,23 @@ Status ExpressionTranslator::append_operand(const StatementText& statement, std:
   // An operand is read whole even when it ends past the range (the ")" of
   // IF(X=A(1)THEN closes the element reference); the pass then ends after
   // it. The scanners never look past the statement's 400 characters.
-  item_.bytes.fill(static_cast<std::uint8_t>(kBlank));
-  if (next.view() == kStateReference) {
-    n = build_reference_item(statement.view().substr(static_cast<std::size_t>(p - 1),
-                                                     static_cast<std::size_t>(last - p + 1)),
-                             item_);
-    if (n == 0) return kTextFull;  // a reference longer than an item holds
+  // The item goes straight into the text, laid out as build_reference_item
+  // and build_constant_item lay it out.
+  if (next == &kReferenceState) {
+    const std::string_view reference = statement.view().substr(static_cast<std::size_t>(p - 1),
+                                                               static_cast<std::size_t>(last - p + 1));
+    if (reference.empty() || reference.size() > kReferenceItemMax) return kTextFull;  // longer than an item holds
+    const std::uint8_t marker = reference.find('(') != std::string_view::npos ? kElementMarker : kVariableMarker;
+    if (Status s = put_item(marker, reference.data(), 1 + reference.size(), text, output_position); s != kOk)
+      return s;
   } else {
     values::TypedValue constant;
     if (Status s = convert_literal(statement, p, last, cls.view(), constant); s != kOk) return s;
-    n = build_constant_item(constant, item_);
+    const std::size_t n = constant_item_length(constant.type);
+    if (n == 0) return kTextFull;
+    if (Status s = put_item(constant.type, constant.bytes.data(), n, text, output_position); s != kOk) return s;
   }
-  if (Status s = append_item(item_, 1, static_cast<std::int32_t>(n), text, output_position); s != kOk) return s;
-  state_ = next;
+  state_ = *next;
   operand_ = true;
   p = last;
   return kOk;
@@ -190,44 +245,47 @@ Status ExpressionTranslator::translate_expression(const StatementText& statement
                                                   std::int32_t start, std::int32_t end,
                                                   std::int32_t& length) {
   fill_blanks(text.data(), text.size());
+  return translate_unpadded(statement, text, start, end, length);
+}
+
+// As translate_expression, writing only the text's own bytes.
+Status ExpressionTranslator::translate_unpadded(const StatementText& statement, PostfixText& text,
+                                            std::int32_t start, std::int32_t end, std::int32_t& length) {
   std::int32_t output_position = 1;
   depth_ = 0;
   operand_ = false;
-  item_ = ItemBuffer::blank();
-  state_ = TranslatorState::from(kStateOpen);
+  state_ = kOpenState;
   if (start < 1 || end > kLast || end < start) return kExpressionFault;
 
   for (std::int32_t p = start; p <= end; ++p) {
     const char c = at(statement, p);
-    const std::string_view state = state_.view();
     bool matched = false;
-    if (state == kStateOpen || state == kStateBinary || state == kStatePrefix) {
-      const bool signs = state == kStateOpen;
-      const bool numbers = state != kStatePrefix;
+    if (state_ == kOpenState || state_ == kBinaryState || state_ == kPrefixState) {
+      const bool signs = state_ == kOpenState;
+      const bool numbers = state_ != kPrefixState;
       if (Status s = append_operand(statement, p, text, output_position, matched, signs, numbers);
           s != kOk)
         return s;
       if (matched) continue;
       if (signs && (c == '+' || c == '-')) {
-        if (Status s = push_operator(c == '+' ? kTokenUnaryPlus : kTokenNegate, text, output_position); s != kOk)
-          return s;
-        state_ = TranslatorState::from(kStatePrefix);
+        if (Status s = push_token(c == '+' ? kUnaryPlus : kNegate, text, output_position); s != kOk) return s;
+        state_ = kPrefixState;
         operand_ = false;
       } else if (c == '(') {
-        if (Status s = push_operator(kTokenOpen, text, output_position); s != kOk) return s;
-        state_ = TranslatorState::from(kStateOpen);
+        if (Status s = push_token(kOpen, text, output_position); s != kOk) return s;
+        state_ = kOpenState;
         operand_ = false;
       } else {
         return kExpressionFault;
       }
     } else {  // an operator is expected
       if (is_binary_operator(c)) {
-        if (Status s = push_operator(binary_token(c).view(), text, output_position); s != kOk) return s;
-        state_ = TranslatorState::from(kStateBinary);
+        if (Status s = push_token(binary_token(c), text, output_position); s != kOk) return s;
+        state_ = kBinaryState;
         operand_ = false;
       } else if (c == ')') {
-        if (Status s = push_operator(kTokenClose, text, output_position); s != kOk) return s;
-        state_ = TranslatorState::from(kStateClose);
+        if (Status s = push_token(kClose, text, output_position); s != kOk) return s;
+        state_ = kCloseState;
         operand_ = true;
       } else if (p < end) {
         return kExpressionFault;
@@ -236,7 +294,7 @@ Status ExpressionTranslator::translate_expression(const StatementText& statement
     }
   }
   if (!operand_) return kExpressionFault;  // ended after an operator or "("
-  if (Status s = push_operator(kTokenEnd, text, output_position); s != kOk) return s;
+  if (Status s = push_token(kEnd, text, output_position); s != kOk) return s;
   length = output_position - 2;
   return kOk;
 }
@@ -245,6 +303,12 @@ Status translate_expression(const StatementText& statement, PostfixText& text, s
                             std::int32_t end, std::int32_t& length) {
   ExpressionTranslator translator;
   return translator.translate_expression(statement, text, start, end, length);
+}
+
+Status translate_expression_unpadded(const StatementText& statement, PostfixText& text,
+                                     std::int32_t start, std::int32_t end, std::int32_t& length) {
+  ExpressionTranslator translator;
+  return translator.translate_unpadded(statement, text, start, end, length);
 }
 
 // target=value or target:=value into "ZU:" or "ZG:".
@@ -291,7 +355,7 @@ Status translate_assignment(const StatementText& statement, std::size_t known_le
     const std::int32_t chars = closing - start - 1;
     std::memcpy(text.data() + 1, statement.chars.data() + start, static_cast<std::size_t>(chars));
     length = chars + 1;
-  } else if (translate_expression(statement, text, start, end, length) != kOk) {
+  } else if (translate_expression_unpadded(statement, text, start, end, length) != kOk) {
     return kFaultyAssignment;
   }
 

@@ -88,6 +88,11 @@ class ExpressionTranslator {
   // last item not counted. Returns 0, 10, 11, 44 or 45.
   Status translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
                               std::int32_t end, std::int32_t& length);
+  // The same without the blank fill: text's bytes past the translated
+  // text (length and the blank after it) keep what they held, for callers
+  // that read only the first length bytes.
+  Status translate_unpadded(const StatementText& statement, PostfixText& text, std::int32_t start,
+                            std::int32_t end, std::int32_t& length);
 
   // Applies one operator token, or "END", to the stack, appending the
   // operators that leave it to text. Returns 0, 10 (a ")" or "END" that finds
@@ -98,6 +103,7 @@ class ExpressionTranslator {
   std::size_t depth() const { return depth_; }
 
  private:
+  Status push_token(const OperatorToken& token, PostfixText& text, std::int32_t& output_position);
   Status emit_top(PostfixText& text, std::int32_t& output_position);
   Status append_operand(const StatementText& statement, std::int32_t& p, PostfixText& text,
                         std::int32_t& output_position, bool& matched, bool signs_allowed,
@@ -109,12 +115,14 @@ class ExpressionTranslator {
   std::size_t depth_ = 0;
   TranslatorState state_ = TranslatorState::from(kStateOpen);
   bool operand_ = false;
-  ItemBuffer item_ = ItemBuffer::blank();
 };
 
 // translate_expression with a translator of its own.
 Status translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
                             std::int32_t end, std::int32_t& length);
+// translate_unpadded with a translator of its own.
+Status translate_expression_unpadded(const StatementText& statement, PostfixText& text,
+                                     std::int32_t start, std::int32_t end, std::int32_t& length);
 
 // Translates target=value or target:=value into a "ZU:" or "ZG:" record
 // (filled with blanks first). Returns 0, 17 (no "=") or 18 (any fault,

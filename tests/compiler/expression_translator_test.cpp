@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -195,6 +196,31 @@ TEST(TranslateExpression, TextIsFilledToItsLastPositionAndNoFurther) {
   std::string sum = "1";
   while (sum.size() < 390) sum += "+1";
   EXPECT_EQ(translate_expression(statement(sum), text, 1, static_cast<std::int32_t>(sum.size()), length), kTextFull);
+}
+
+TEST(TranslateExpression, UnpaddedTextIsThePaddedOneAndLeavesTheRestAlone) {
+  // Statuses and text as with the blank fill; the bytes past the text and
+  // its blank keep what they held.
+  const char* const cases[] = {"A+B*C", "-(X(3)+2.5E1)/(1.0D0,2.0)", "(1,2)*-3", "A+", "((A)", "ABCDEFGHIJKLM+1",
+                               "1.0E99", "2*(3+4)-+5"};
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    const StatementText s = statement(text);
+    const auto end = static_cast<std::int32_t>(s.trimmed_length());
+    PostfixText padded;
+    std::int32_t padded_length = -1;
+    const Status padded_status = translate_expression(s, padded, 1, end, padded_length);
+    PostfixText unpadded;
+    unpadded.bytes.fill('#');
+    std::int32_t unpadded_length = -1;
+    ASSERT_EQ(translate_expression_unpadded(s, unpadded, 1, end, unpadded_length), padded_status);
+    EXPECT_EQ(unpadded_length, padded_length);
+    if (padded_status != kOk) continue;
+    const auto n = static_cast<std::size_t>(padded_length) + 1;  // the text and its blank
+    EXPECT_EQ(bytes(unpadded, padded_length + 1), bytes(padded, padded_length + 1));
+    EXPECT_EQ(std::count(unpadded.bytes.begin() + static_cast<std::ptrdiff_t>(n), unpadded.bytes.end(), '#'),
+              static_cast<std::ptrdiff_t>(kPostfixLength - n));
+  }
 }
 
 TEST(TranslateAssignment, RecordMustHoldValueAndTarget) {
