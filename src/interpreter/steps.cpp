@@ -61,6 +61,22 @@ template <char Op>
   return true;
 }
 
+// a op b by the comparison; every comparison with a NaN is false but
+// "<>", as compare_values gives it.
+template <typename T>
+bool compare(Comparison op, T a, T b) {
+  switch (op) {
+    case Comparison::kEqual: return a == b;
+    case Comparison::kNotEqual: return !(a == b);
+    case Comparison::kLess: return a < b;
+    case Comparison::kLessOrEqual: return a <= b;
+    case Comparison::kGreater: return a > b;
+    case Comparison::kGreaterOrEqual: return a >= b;
+    case Comparison::kNone: return false;
+  }
+  return false;
+}
+
 // A number widened for comparison, as compare_values widens a scalar.
 double widened(const Number& n) {
   switch (n.type) {
@@ -290,20 +306,15 @@ bool Interpreter::test_by_step(CachedRecord& c, bool& holds) {
   // A type code outside the numeric ones makes the general handler take
   // the operand as characters.
   if (!values::is_numeric_type(left.type) || !values::is_numeric_type(right.type)) return false;
+  if (left.type == kInteger && right.type == kInteger) {
+    // Both widen to doubles exactly, so the integers order as they do.
+    holds = compare(step.comparison, integer_of(left.word), integer_of(right.word));
+    return true;
+  }
   if (left.type == kComplex || right.type == kComplex) {
     return compare_values(typed_value(left), typed_value(right), step.comparison_text.view(), holds) == kOk;
   }
-  const double a = widened(left);
-  const double b = widened(right);
-  switch (step.comparison) {
-    case Comparison::kEqual: holds = a == b; break;
-    case Comparison::kNotEqual: holds = !(a == b); break;
-    case Comparison::kLess: holds = a < b; break;
-    case Comparison::kLessOrEqual: holds = a <= b; break;
-    case Comparison::kGreater: holds = a > b; break;
-    case Comparison::kGreaterOrEqual: holds = a >= b; break;
-    case Comparison::kNone: holds = false; break;
-  }
+  holds = compare(step.comparison, widened(left), widened(right));
   return true;
 }
 
