@@ -56,9 +56,8 @@ Status Store::save_current_store(std::int32_t unit) {
   return kOk;
 }
 
-// Nothing to do when the unit's store is current already; 84 when the unit
-// is not attached.
-Status Store::make_store_current(std::int32_t unit) {
+// 84 when the unit is not attached.
+Status Store::switch_current_store(std::int32_t unit) {
   const int current = stores_.current();
   if (current != kNoPosition && stores_.at(current).unit == unit) return kOk;
   const int p = unit == 0 ? kNoPosition : stores_.find(unit);

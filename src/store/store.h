@@ -62,7 +62,12 @@ class Store {
   // ---- Attached stores ----
   Status attach(std::int32_t unit, std::int32_t mode);   // qvbkis
   Status detach(std::int32_t unit, std::int32_t mode);   // qvbkss
-  Status make_store_current(std::int32_t unit);
+  // Nothing to do when the unit's store is current already; else the
+  // switch (84 when the unit is not attached).
+  Status make_store_current(std::int32_t unit) {
+    if (unit != 0 && stores_.current_unit() == unit) return kOk;
+    return switch_current_store(unit);
+  }
   // The first half of every switch: flushes and saves the current store
   // (a record that cannot be written is dropped and reported at that
   // store's mode-1 detach) and points record I/O at the unit.
@@ -155,6 +160,8 @@ class Store {
   }
 
  private:
+  // make_store_current when another store, or none, is current.
+  Status switch_current_store(std::int32_t unit);
   // Makes the new entry at slot, ending before next, the newest of its
   // region.
   void add_to_region(const Name& name, std::int32_t slot, std::int32_t next);
