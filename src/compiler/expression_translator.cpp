@@ -45,6 +45,12 @@ constexpr TranslatorState kNumberState = three(kStateNumber);
 constexpr TranslatorState kComplexState = three(kStateComplex);
 constexpr TranslatorState kCloseState = three(kStateClose);
 
+// Whether two tokens or states are the same three characters, compared
+// one by one (a library compare of three bytes costs more than the test).
+inline bool same(const FixedText<3>& a, const FixedText<3>& b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 // The binary operator token of one of the four operator characters: the
 // character and two blanks.
 const OperatorToken& binary_token(char c) {
@@ -144,7 +150,7 @@ Status parse_name_reference(const StatementText& text, std::int32_t start, std::
 // and pops it; refuses with 11, unchanged, when it would pass 800.
 Status ExpressionTranslator::emit_top(PostfixText& text, std::int32_t& output_position) {
   const OperatorToken& top = stack_[depth_ - 1];
-  const bool unary = top == kNegate || top == kUnaryPlus;
+  const bool unary = same(top, kNegate) || same(top, kUnaryPlus);
   const Status s = put_item(static_cast<std::uint8_t>(top[0]), top.chars.data() + 1,
                             unary ? kUnaryItemLength : 1, text, output_position);
   if (s != kOk) return s;
@@ -260,9 +266,9 @@ Status ExpressionTranslator::translate_unpadded(const StatementText& statement, 
   for (std::int32_t p = start; p <= end; ++p) {
     const char c = at(statement, p);
     bool matched = false;
-    if (state_ == kOpenState || state_ == kBinaryState || state_ == kPrefixState) {
-      const bool signs = state_ == kOpenState;
-      const bool numbers = state_ != kPrefixState;
+    if (same(state_, kOpenState) || same(state_, kBinaryState) || same(state_, kPrefixState)) {
+      const bool signs = same(state_, kOpenState);
+      const bool numbers = !same(state_, kPrefixState);
       if (Status s = append_operand(statement, p, text, output_position, matched, signs, numbers);
           s != kOk)
         return s;
