@@ -1,0 +1,695 @@
+// Executable steps against the general handlers: random programs, compiled
+// by the compiler, each run twice in two fresh machines, once with the
+// steps and once without. A step remembers the slot of every name it looks
+// up together with the store's epoch; whatever the program and its host do
+// to the store between two passes of a record (blocks opened and closed,
+// names created that hide others, level-0 assignments, failing records,
+// host reads and writes between commands, another store made current, the
+// store detached and attached again, runs in slices), both machines must
+// give the same statuses, counters, commands, host readings and store files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <fstream>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "channels/scratch_dir.h"
+#include "channels/unit_table.h"
+#include "compiler/compiler.h"
+#include "hostapi/assignment.h"
+#include "hostapi/declaration.h"
+#include "hostapi/reading.h"
+#include "interpreter/interpreter.h"
+#include "interpreter/statuses.h"
+#include "runtime/runtime.h"
+#include "store/store.h"
+#include "store/store_header.h"
+
+namespace qv::interpreter::testing {
+namespace {
+
+constexpr std::int32_t kSourceUnit = 10;
+constexpr std::int32_t kProgramUnit = 11;
+constexpr std::int32_t kStoreUnit = 20;
+constexpr std::int32_t kOtherStoreUnit = 21;
+constexpr const char* kStoreFile = "store.qvs";
+constexpr const char* kOtherStoreFile = "other.qvs";
+
+// Runs end after this many qva2pk calls however the program goes on; with
+// the record limits below this bounds the records one program runs.
+constexpr int kMaxCalls = 400;
+// The record limit of a program that is not run in slices: far above what
+// its bounded loops need, low enough that a run which loops through failed
+// records cannot take long.
+constexpr std::int32_t kWholeRunLimit = 3000;
+
+// A small deterministic generator (xorshift64*), the same on every
+// platform, so that a seed names one program and one host for good.
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {
+    if (state_ == 0) state_ = 1;
+  }
+  // A number in 0..n-1 (n > 0).
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
+  bool chance(std::uint32_t percent) { return below(100) < percent; }
+  template <typename T>
+  const T& pick(const std::vector<T>& v) {
+    return v[below(static_cast<std::uint32_t>(v.size()))];
+  }
+
+ private:
+  std::uint64_t next() {
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
+  }
+  std::uint64_t state_;
+};
+
+// ---- Programs ----
+
+// Scalar names the program and the host share; LONGNAME_ABC is also what a
+// host's 13-character LONGNAME_ABC? names. The program gives most of them a
+// value as it starts, at level 0 or in its first block.
+const std::vector<std::string> kScalars = {"I", "J", "K", "X", "Y", "Z", "S", "Q", "LONGNAME_ABC", "LONGNAME_ABX"};
+// Names that only blocks create, so that a level-0 assignment to one of
+// them makes a global that hides a block's entry of the same name.
+const std::vector<std::string> kBlockNames = {"T", "U", "V"};
+// Arrays with their declaration keyword and dimension.
+struct ArrayName {
+  std::string keyword;
+  std::string name;
+  int dimension;
+};
+const std::vector<ArrayName> kArrays = {
+    {"DIMI4", "AI", 4}, {"DIMR4", "AR", 3}, {"DIMR8", "AD", 3}, {"DIMCX", "AC", 2}, {"DIMCH", "AS", 2},
+};
+
+// Numeric literals: small ones of every type, and a few where the types'
+// limits and precisions meet (a sum at the range limit, an integer a real
+// cannot hold, a real that a double holds otherwise, a zero to divide by).
+const std::vector<std::string> kSmallNumbers = {"0", "1",   "2",   "3",      "7",   "10",  "1.5",
+                                                "0.5", "0.25", "2E3", "1.25E2", "1.5D0", "3D-2", "0.1"};
+const std::vector<std::string> kEdgeNumbers = {
+    "16777217", "16777216.0", "2000000000", "1999999999", "1000000000", "46341",  "147483648", "2147483647",
+    "8.5E37",   "1.7E38",     "1.6E38",     "8.5D37",     "1.7D38",     "0.1D0",  "1.0E-30",   "0.0",
+};
+const std::vector<std::string> kComplexes = {"(1,2)", "(1.5E1,-2.25)", "(0,0)", "(3,0)"};
+const std::vector<std::string> kCharacters = {"'ABC'", "'X Y'", "'DONE IT'", "'ABC '"};
+const std::vector<std::string> kComparisons = {"=", "<>", "<", "<=", ">", ">="};
+
+class ProgramGenerator {
+ public:
+  explicit ProgramGenerator(std::uint64_t seed) : rng_(seed) {}
+
+  std::string program() {
+    for (const ArrayName& a : kArrays) {
+      if (!rng_.chance(70)) continue;
+      line(a.keyword + " " + a.name + "(" + std::to_string(a.dimension) + ")");
+      declared_.push_back(a);
+    }
+    line("BEGIN");
+    ++depth_;
+    prologue();
+    body(1, 4 + static_cast<int>(rng_.below(8)));
+    --depth_;
+    line("END");
+    if (rng_.chance(40)) {
+      line("BEGIN");
+      ++depth_;
+      body(1, 2 + static_cast<int>(rng_.below(6)));
+      --depth_;
+      line("END");
+    }
+    std::string text;
+    for (const std::string& l : lines_) text += l + "\n";
+    return text;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 6;      // open blocks of the generated program, far below 21
+  static constexpr int kMaxLoopDepth = 3;  // nested WHILE loops (their passes multiply)
+  static constexpr std::size_t kMaxLine = 80;
+
+  void line(const std::string& text) {
+    lines_.push_back(std::string(static_cast<std::size_t>(depth_) * 2, ' ') + text);
+  }
+  bool fits(const std::string& text, std::size_t extra = 0) const {
+    return static_cast<std::size_t>(depth_) * 2 + text.size() + extra <= kMaxLine;
+  }
+
+  // Values for most scalars and some elements, mostly numbers.
+  void prologue() {
+    for (const std::string& name : kScalars) {
+      if (!rng_.chance(85)) continue;
+      const std::uint32_t r = rng_.below(100);
+      std::string v = r < 55 ? std::to_string(rng_.below(10))
+                      : r < 70 ? rng_.pick(kSmallNumbers)
+                      : r < 80 ? rng_.pick(kEdgeNumbers)
+                      : r < 88 ? "1.5D0"
+                      : r < 94 ? rng_.pick(kComplexes)
+                               : rng_.pick(kCharacters);
+      line(name + (rng_.chance(50) ? " := " : " = ") + v);
+    }
+    for (const ArrayName& a : declared_) {
+      for (int i = 1; i <= a.dimension; ++i) {
+        if (!rng_.chance(50)) continue;
+        line(a.name + "(" + std::to_string(i) + ") = " + (a.name == "AS" ? rng_.pick(kCharacters) : rng_.pick(kSmallNumbers)));
+      }
+    }
+  }
+
+  std::string scalar() { return rng_.pick(kScalars); }
+  std::string block_name() { return rng_.pick(kBlockNames); }
+  std::string element() {
+    if (rng_.chance(5)) return scalar() + "(1)";  // an index to a scalar
+    const ArrayName& a = declared_.empty() || rng_.chance(10) ? rng_.pick(kArrays) : rng_.pick(declared_);
+    // Now and then an index beyond the dimension.
+    const std::uint32_t top = static_cast<std::uint32_t>(a.dimension) + (rng_.chance(10) ? 1 : 0);
+    return a.name + "(" + std::to_string(1 + rng_.below(top)) + ")";
+  }
+  std::string number() { return rng_.chance(80) ? rng_.pick(kSmallNumbers) : rng_.pick(kEdgeNumbers); }
+  std::string loop_counter() {
+    return loops_ == 0 ? scalar() : "W" + std::to_string(1 + rng_.below(static_cast<std::uint32_t>(loops_)));
+  }
+
+  // One operand of an expression; signed only where a sign may stand.
+  std::string operand(bool sign_allowed) {
+    const std::uint32_t r = rng_.below(100);
+    std::string o;
+    if (r < 52) o = scalar();
+    else if (r < 58) o = block_name();
+    else if (r < 68) o = loop_counter();
+    else if (r < 74) o = element();
+    else if (r < 75) o = rng_.pick(kArrays).name;  // an array without index
+    else if (r < 77) o = rng_.pick(kComplexes);
+    else if (r < 78) o = "NOSUCH";
+    else o = number();
+    if (sign_allowed && rng_.chance(10)) o = (rng_.chance(50) ? "-" : "+") + o;
+    return o;
+  }
+
+  // An arithmetic expression of up to depth levels of operators.
+  std::string expression(int depth, bool sign_allowed) {
+    if (depth <= 0 || rng_.chance(30)) return operand(sign_allowed);
+    static const std::vector<std::string> ops = {"+", "+", "+", "-", "-", "*", "*", "/"};
+    const std::string left = expression(depth - 1, sign_allowed);
+    const std::string right = expression(depth - 1, false);
+    std::string e = left + " " + rng_.pick(ops) + " " + right;
+    if (rng_.chance(20)) e = (sign_allowed && rng_.chance(30) ? "-(" : "(") + e + ")";
+    return e;
+  }
+
+  // The value of an assignment: mostly an expression.
+  std::string value() {
+    const std::uint32_t r = rng_.below(100);
+    if (r < 5) return rng_.pick(kCharacters);
+    if (r < 10) return element();
+    return expression(2, true);
+  }
+
+  std::string target() {
+    const std::uint32_t r = rng_.below(100);
+    if (r < 65) return scalar();
+    if (r < 85) return block_name();
+    if (r < 97) return element();
+    return rng_.pick(kArrays).name;
+  }
+
+  // A comparison: expressions, lone variables, constants; characters only
+  // against a variable or an element (the compiler takes a character
+  // constant against nothing else).
+  std::string condition() {
+    std::string left, right;
+    if (rng_.chance(8)) {
+      left = rng_.chance(50) ? scalar() : element();
+      right = rng_.pick(kCharacters);
+      if (rng_.chance(50)) std::swap(left, right);
+    } else {
+      left = rng_.chance(40) ? (rng_.chance(75) ? scalar() : block_name()) : expression(1, true);
+      right = rng_.chance(40) ? number() : expression(1, true);
+    }
+    return left + " " + rng_.pick(kComparisons) + " " + right;
+  }
+
+  void assignment() {
+    const std::string op = rng_.chance(20) ? " := " : " = ";
+    std::string text = target() + op + value();
+    if (!fits(text)) text = scalar() + op + operand(true);
+    line(text);
+  }
+
+  void body(int depth, int count) {
+    for (int i = 0; i < count; ++i) statement(depth);
+  }
+
+  void statement(int depth) {
+    const std::uint32_t r = rng_.below(100);
+    const bool can_open = depth < kMaxDepth;
+    if (r < 8 && can_open) {
+      open("BEGIN");
+      // A block often makes names of its own first.
+      if (rng_.chance(60)) line(block_name() + " = " + number());
+      body(depth + 1, 1 + static_cast<int>(rng_.below(5)));
+      close("END");
+    } else if (r < 18 && can_open) {
+      std::string c = condition();
+      if (!fits(c, 12)) c = scalar() + " > " + number();
+      open("IF (" + c + ") THEN");
+      body(depth + 1, 1 + static_cast<int>(rng_.below(4)));
+      close("ENDIF");
+    } else if (r < 30 && can_open && loop_depth_ < kMaxLoopDepth) {
+      // A loop bounded by a counter that nothing else assigns.
+      const std::string w = "W" + std::to_string(++loops_);
+      static const std::vector<std::string> starts = {"0", "0", "0", "0.5", "0D0", "-1", "1.25E0"};
+      line(w + " = " + rng_.pick(starts));
+      const std::string bound = std::to_string(1 + rng_.below(4));
+      open(rng_.chance(70) ? "WHILE (" + w + " < " + bound + ") DO" : "WHILE (" + bound + " > " + w + ") DO");
+      ++loop_depth_;
+      body(depth + 1, 1 + static_cast<int>(rng_.below(5)));
+      line(w + " = " + w + " + 1");
+      --loop_depth_;
+      close("ENDDO");
+    } else if (r < 38) {
+      line("RUN 'C" + std::to_string(++commands_) + "'");
+    } else if (r < 41) {
+      const ArrayName& a = rng_.pick(kArrays);
+      const std::string name = rng_.chance(50) ? a.name : rng_.chance(50) ? block_name() : scalar();
+      line(a.keyword + " " + name + "(" + std::to_string(1 + rng_.below(3)) + ")");
+    } else {
+      assignment();
+    }
+  }
+
+  void open(const std::string& text) {
+    line(text);
+    ++depth_;
+  }
+  void close(const std::string& text) {
+    --depth_;
+    line(text);
+  }
+
+  Rng rng_;
+  std::vector<ArrayName> declared_;  // before the first BEGIN
+  std::vector<std::string> lines_;
+  int depth_ = 0;
+  int loops_ = 0;
+  int loop_depth_ = 0;
+  int commands_ = 0;
+};
+
+// ---- Files ----
+
+// Where a machine keeps its files: a directory of real files, or files in
+// memory that tell their identity as real files do, so that the program
+// cache and the steps work on them, without a system call per record.
+class TestFiles {
+ public:
+  virtual ~TestFiles() = default;
+  virtual channels::FileSystem& file_system() = 0;
+  virtual std::string path(const std::string& name) const = 0;
+  virtual void put(const std::string& path, const std::string& bytes) = 0;
+  // The file's bytes, valid until the next call.
+  virtual const std::string& get(const std::string& path) = 0;
+};
+
+class DiskFiles final : public TestFiles {
+ public:
+  channels::FileSystem& file_system() override { return channels::platform_file_system(); }
+  std::string path(const std::string& name) const override { return dir_.file(name); }
+  void put(const std::string& path, const std::string& bytes) override { channels::testing::write_file(path, bytes); }
+  const std::string& get(const std::string& path) override {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    read_.assign(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(read_.data(), static_cast<std::streamsize>(read_.size()));
+    return read_;
+  }
+
+ private:
+  channels::testing::ScratchDir dir_;
+  std::string read_;
+};
+
+class MemoryFiles final : public TestFiles, private channels::FileSystem {
+ public:
+  channels::FileSystem& file_system() override { return *this; }
+  std::string path(const std::string& name) const override { return name; }
+  void put(const std::string& path, const std::string& bytes) override {
+    files_[path] = std::make_shared<Bytes>(bytes);
+  }
+  const std::string& get(const std::string& path) override {
+    static const std::string none;
+    const auto it = files_.find(path);
+    return it == files_.end() ? none : *it->second;
+  }
+
+ private:
+  using Bytes = std::string;
+
+  // A file's bytes, shared by its handles, with the identity of its path.
+  class MemoryFile final : public channels::File {
+   public:
+    MemoryFile(std::shared_ptr<Bytes> bytes, std::uint64_t id, bool read_only)
+        : bytes_(std::move(bytes)), id_(id), read_only_(read_only) {}
+    int read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t* done) override {
+      *done = offset >= bytes_->size() ? 0 : std::min<std::size_t>(size, bytes_->size() - offset);
+      if (*done > 0) std::memcpy(data, bytes_->data() + offset, *done);
+      return 0;
+    }
+    int write_at(std::uint64_t offset, const void* data, std::size_t size) override {
+      if (read_only_) return EBADF;
+      if (offset + size > bytes_->size()) bytes_->resize(offset + size, '\0');
+      if (size > 0) std::memcpy(bytes_->data() + offset, data, size);
+      return 0;
+    }
+    int sync() override { return 0; }
+    int size(std::uint64_t* bytes) override {
+      *bytes = bytes_->size();
+      return 0;
+    }
+    int close() override { return 0; }
+    int identity(channels::FileIdentity* id) override {
+      *id = channels::FileIdentity{1, id_};
+      return 0;
+    }
+
+   private:
+    std::shared_ptr<Bytes> bytes_;
+    std::uint64_t id_;
+    bool read_only_;
+  };
+
+  int open(const std::string& path, channels::Disposition disposition, bool read_only,
+           std::unique_ptr<channels::File>* file) override {
+    auto it = files_.find(path);
+    if (it == files_.end()) {
+      if (disposition == channels::Disposition::kMustExist) return ENOENT;
+      it = files_.emplace(path, std::make_shared<Bytes>()).first;
+    } else if (disposition == channels::Disposition::kMustNotExist) {
+      return EEXIST;
+    } else if (disposition == channels::Disposition::kReplace) {
+      it->second->clear();
+    }
+    const std::uint64_t id = ids_.emplace(path, ids_.size() + 1).first->second;
+    *file = std::make_unique<MemoryFile>(it->second, id, read_only);
+    return 0;
+  }
+  int remove(const std::string& path) override { return files_.erase(path) == 0 ? ENOENT : 0; }
+
+  std::map<std::string, std::shared_ptr<Bytes>> files_;
+  std::map<std::string, std::uint64_t> ids_;
+};
+
+// ---- Running ----
+
+struct RunSetup {
+  bool steps = true;
+  bool name_index = true;
+  std::int32_t record_limit = kWholeRunLimit;
+  int runs = 1;  // runs of the program against the same store
+  bool disk = false;  // real files instead of files in memory
+  // A new store attached in mode 1; otherwise an empty store with the
+  // block region at block_base, attached in mode 2.
+  bool fresh_store = false;
+  std::int32_t block_base = 1024;
+};
+
+// An empty store whose block region begins at slot block_base: what a
+// new store's mode-1 detach leaves, with the block region moved down so
+// that a block's first variable does not fill the file with the 16384
+// records up to the usual block region (which takes long in memory too).
+// A small block_base fills the global region soon.
+std::string store_image(std::int32_t block_base) {
+  MemoryFiles files;
+  Runtime rt(files.file_system());
+  const std::string path = files.path("empty.qvs");
+  EXPECT_EQ(rt.units.open(kStoreUnit, path, channels::kStoreRecordLength, 3, 0), kOk);
+  EXPECT_EQ(rt.store.attach(kStoreUnit, 1), kOk);
+  EXPECT_EQ(rt.store.detach(kStoreUnit, 1), kOk);
+  std::string image = files.get(path);
+  EXPECT_GE(image.size(), store::kSlotSize);
+  store::Slot header = store::Slot::blank();
+  std::memcpy(header.data(), image.data(), store::kSlotSize);
+  store::StoreHeader fields = store::parse_header(header);
+  fields.block_base = block_base;
+  fields.block_free = block_base;
+  header = store::header_image(fields);
+  EXPECT_TRUE(store::header_is_consistent(fields));
+  std::memcpy(image.data(), header.data(), store::kSlotSize);
+  return image;
+}
+
+
+// Names a host reads and sets: the program's own, its loop counters (read
+// only), 13- and 14-character names, elements within and beyond arrays.
+const std::vector<std::string> kHostNames = {
+    "I", "J", "X", "S", "Q", "LONGNAME_ABC", "LONGNAME_ABCD", "LONGNAME_ABXY", "LONGNAME_ABCDE", "NEWNAME",
+    "H1", "AI", "AI(1)", "AI(4)", "AR(2)", "AD(1)", "AC(1)", "AS(1)", "AS(3)", "I(1)",
+};
+
+// One machine: a fresh runtime whose program and stores are real files in
+// the directory, under names starting with prefix.
+class Machine {
+ public:
+  Machine(TestFiles& files, const RunSetup& setup)
+      : files_(files),
+        rt_(files.file_system()),
+        store_path_(files.path(kStoreFile)),
+        other_path_(files.path(kOtherStoreFile)),
+        program_path_(files.path("program.qvi")),
+        source_path_(files.path("program.src")),
+        setup_(setup) {}
+
+  // Compiles and runs the source; the trace of every call and every host
+  // action. The store files are left detached in mode 1.
+  std::string run(const std::string& source, std::uint64_t host_seed) {
+    Rng host(host_seed);
+    files_.put(source_path_, source);
+    EXPECT_EQ(rt_.units.open(kSourceUnit, source_path_, channels::kSequential, 1, 1), kOk);
+    EXPECT_EQ(rt_.units.open(kProgramUnit, program_path_, channels::kProgramRecordLength, 3, 0), kOk);
+    std::int32_t lines = 0;
+    const Status compiled = compiler::compile_program(rt_.units, kSourceUnit, kProgramUnit, lines);
+    EXPECT_EQ(compiled, kOk) << source;
+    rt_.units.close(kSourceUnit, false);
+    if (setup_.fresh_store) {
+      EXPECT_EQ(rt_.units.open(kStoreUnit, store_path_, channels::kStoreRecordLength, 3, 0), kOk);
+      EXPECT_EQ(rt_.store.attach(kStoreUnit, 1), kOk);
+    } else {
+      files_.put(store_path_, store_image(setup_.block_base));
+      EXPECT_EQ(rt_.units.open(kStoreUnit, store_path_, channels::kStoreRecordLength, 1, 0), kOk);
+      EXPECT_EQ(rt_.store.attach(kStoreUnit, 2), kOk);
+    }
+    EXPECT_EQ(rt_.units.open(kOtherStoreUnit, other_path_, channels::kStoreRecordLength, 3, 0), kOk);
+    EXPECT_EQ(rt_.store.attach(kOtherStoreUnit, 1), kOk);
+    rt_.store.use_name_index(setup_.name_index);
+    rt_.interpreter.use_steps(setup_.steps);
+    EXPECT_EQ(rt_.interpreter.set_record_limit(setup_.record_limit), kOk);
+
+    for (int r = 0; r < setup_.runs; ++r) {
+      if (r > 0) reattach();
+      run_once(host);
+    }
+    note("end", rt_.store.detach(kStoreUnit, 1));
+    note("end-other", rt_.store.detach(kOtherStoreUnit, 1));
+    return trace_;
+  }
+
+ private:
+  // One run from record 0, with the host's turns at commands, at slice ends
+  // and after failures.
+  void run_once(Rng& host) {
+    std::int32_t counter = 0;
+    for (int call = 0; call < kMaxCalls; ++call) {
+      std::string command(kCommandLength, '?');
+      const Status s = rt_.interpreter.qva2pk(kProgramUnit, kStoreUnit, std::span<char>(command), counter);
+      command.erase(command.find_last_not_of(' ') + 1);
+      trace_ += "\n" + std::to_string(s) + "@" + std::to_string(counter) + "[" + command + "]";
+      if (s == kOk && command.empty()) return;  // the end record
+      if (s == kOk || s == kRecordLimitReached) {
+        if (s == kOk || host.chance(20)) host_turn(host);
+        continue;
+      }
+      // A failing record: mostly go on after it, sometimes skip one more,
+      // sometimes give up; a record that cannot be read ends the run.
+      if (s == kRecordUnreadable || s == kUnknownTag) return;
+      const std::uint32_t r = host.below(100);
+      if (r < 8) return;
+      if (r < 16) ++counter;
+      if (host.chance(25)) host_turn(host);
+    }
+  }
+
+  // What a host does between calls: reads and sets variables, declares
+  // arrays, works on the other store, detaches and attaches the store.
+  void host_turn(Rng& host) {
+    const int actions = static_cast<int>(host.below(4));
+    for (int a = 0; a < actions; ++a) {
+      const std::uint32_t r = host.below(100);
+      const std::int32_t unit = host.chance(12) ? kOtherStoreUnit : kStoreUnit;
+      const std::string& name = host.pick(kHostNames);
+      if (r < 20) {
+        std::int32_t value = -1, type = -1;
+        const Status s = hostapi::read_as_integer(rt_.store, unit, name, value, type);
+        note("li " + name, s, std::to_string(value) + "/" + std::to_string(type));
+      } else if (r < 30) {
+        float value = -1;
+        std::int32_t type = -1;
+        const Status s = hostapi::read_as_real(rt_.store, unit, name, value, type);
+        note("lr " + name, s, std::to_string(std::bit_cast<std::uint32_t>(value)) + "/" + std::to_string(type));
+      } else if (r < 36) {
+        std::string value(20, '?');
+        std::int32_t type = -1;
+        const Status s = hostapi::read_as_text(rt_.store, unit, name, std::span<char>(value), type);
+        note("lc " + name, s, value + "/" + std::to_string(type));
+      } else if (r < 40) {
+        std::int32_t dimension = -1, type = -1;
+        const Status s = hostapi::describe_variable(rt_.store, unit, name, dimension, type);
+        note("dh " + name, s, std::to_string(dimension) + "/" + std::to_string(type));
+      } else if (r < 58) {
+        static const std::vector<std::int32_t> values = {0, 1, -5, 7, 2000000000, 1999999999, 16777217};
+        const std::int32_t v = host.pick(values);
+        note("si " + name + "=" + std::to_string(v),
+             hostapi::set_variable(rt_.store, unit, name, hostapi::tag_integer(v)));
+      } else if (r < 68) {
+        static const std::vector<float> values = {0.5f, -2.25f, 1.6e38f, 3.0f, 1e-30f};
+        const float v = host.pick(values);
+        note("sr " + name, hostapi::set_variable(rt_.store, unit, name, hostapi::tag_real(v)));
+      } else if (r < 74) {
+        note("sc " + name, hostapi::set_variable(rt_.store, unit, name, hostapi::tag_characters("HOST TEXT")));
+      } else if (r < 80) {
+        static const std::vector<std::string> texts = {"AI(3)", "I(2)", "HA(2)", "X(1)", "LONGNAME_ABCD(2)"};
+        static const std::vector<std::int32_t> types = {3, 4, 6, 7, 8};
+        const std::string& text = host.pick(texts);
+        const std::int32_t type = host.pick(types);
+        note("dm " + text + "/" + std::to_string(type), hostapi::declare_array(rt_.store, unit, text, type));
+      } else if (r < 85) {
+        // The other store made current and this one again, both by host calls.
+        std::int32_t value = 0, type = 0;
+        note("switch", hostapi::set_variable(rt_.store, kOtherStoreUnit, "I", hostapi::tag_integer(3)));
+        note("back", hostapi::read_as_integer(rt_.store, kStoreUnit, "I", value, type), std::to_string(value));
+      } else if (r < 89) {
+        reattach();
+      } else if (r < 93) {
+        // The pending record written out, as a switch would.
+        note("flush", rt_.store.write_slot(store::Slot::blank(), store::kBufferSlot));
+      } else if (r < 96) {
+        note("limit", rt_.interpreter.set_record_limit(host.chance(50) ? setup_.record_limit
+                                                                          : static_cast<std::int32_t>(1 + host.below(30))));
+      }
+      // else: nothing this time.
+    }
+  }
+
+  // Detaches the store keeping it, opens its file again and attaches it as
+  // an existing store.
+  void reattach() {
+    note("detach", rt_.store.detach(kStoreUnit, 1));
+    note("open", rt_.units.open(kStoreUnit, store_path_, channels::kStoreRecordLength, 1, 0));
+    note("attach", rt_.store.attach(kStoreUnit, 2));
+  }
+
+  void note(const std::string& what, Status s, const std::string& detail = {}) {
+    trace_ += " " + what + ":" + std::to_string(s);
+    if (!detail.empty()) trace_ += "=" + detail;
+  }
+
+  TestFiles& files_;
+  Runtime rt_;
+  std::string store_path_, other_path_, program_path_, source_path_;
+  RunSetup setup_;
+  std::string trace_;
+};
+
+// The first place where two texts differ, with some of both around it.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  const std::size_t from = i > 200 ? i - 200 : 0;
+  return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size()) +
+         "\nsteps:   ..." + a.substr(from, 300) + "\ngeneral: ..." + b.substr(from, 300);
+}
+
+// Runs the source on both sides; true when they agree.
+bool expect_alike(const std::string& source, std::uint64_t host_seed, RunSetup setup, const std::string& what) {
+  std::unique_ptr<TestFiles> stepped_files, general_files;
+  if (setup.disk) {
+    stepped_files = std::make_unique<DiskFiles>();
+    general_files = std::make_unique<DiskFiles>();
+  } else {
+    stepped_files = std::make_unique<MemoryFiles>();
+    general_files = std::make_unique<MemoryFiles>();
+  }
+  setup.steps = true;
+  const std::string stepped = Machine(*stepped_files, setup).run(source, host_seed);
+  setup.steps = false;
+  const std::string general = Machine(*general_files, setup).run(source, host_seed);
+  bool alike = true;
+  if (stepped != general) {
+    ADD_FAILURE() << what << ": traces differ " << first_difference(stepped, general) << "\n" << source;
+    alike = false;
+  }
+  for (const char* name : {kStoreFile, kOtherStoreFile}) {
+    const std::string& a = stepped_files->get(stepped_files->path(name));
+    const std::string& b = general_files->get(general_files->path(name));
+    if (a != b) {
+      std::size_t i = 0;
+      while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+      ADD_FAILURE() << what << ": " << name << " differs from byte " << i << " (slot " << i / store::kSlotSize
+                    << "), sizes " << a.size() << "/" << b.size() << "\n" << source;
+      alike = false;
+    }
+  }
+  return alike;
+}
+
+// The setup a seed runs with: a share without the name index, a share in
+// slices of a few records, a share run twice against the kept store, a
+// share with a global region that fills soon, a few on a new store.
+RunSetup setup_of(std::uint64_t seed) {
+  Rng r(seed ^ 0x5E7u);
+  RunSetup s;
+  s.name_index = !r.chance(25);
+  if (r.chance(30)) s.record_limit = static_cast<std::int32_t>(1 + r.below(40));
+  s.runs = r.chance(25) ? 2 : 1;
+  s.fresh_store = seed % 50 == 25;
+  if (r.chance(10)) s.block_base = static_cast<std::int32_t>(24 + r.below(40));
+  return s;
+}
+
+// Runs the programs of the seeds first..last; stops after a few that
+// disagree.
+void expect_seeds_alike(std::uint64_t first, std::uint64_t last, bool disk) {
+  int failures = 0;
+  for (std::uint64_t seed = first; seed <= last && failures < 3; ++seed) {
+    const std::string source = ProgramGenerator(seed).program();
+    RunSetup setup = setup_of(seed);
+    setup.disk = disk;
+    if (disk) setup.fresh_store = true;
+    const std::string what = "seed " + std::to_string(seed) + (setup.name_index ? "" : " (no index)") + " limit " +
+                             std::to_string(setup.record_limit) + " runs " + std::to_string(setup.runs) +
+                             (setup.fresh_store ? " new store" : " block base " + std::to_string(setup.block_base));
+    if (!expect_alike(source, seed * 7919, setup, what)) ++failures;
+  }
+}
+
+TEST(StepsDifferential, RandomProgramsGiveWhatTheGeneralHandlersGive) { expect_seeds_alike(1, 300, false); }
+
+// The same on real files, for a few programs: the record cache of a file
+// with identity, the store synced at its mode-1 detaches.
+TEST(StepsDifferential, RandomProgramsOnRealFiles) { expect_seeds_alike(1001, 1002, true); }
+
+}  // namespace
+}  // namespace qv::interpreter::testing
