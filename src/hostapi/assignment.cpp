@@ -261,8 +261,10 @@ Status assign_value(store::Store& store, std::string_view reference, std::int32_
 Status set_number(store::Store& store, std::int32_t unit, std::string_view reference,
                   const TypedValue& value) {
   if (Status s = store.make_store_current(unit); s != kOk) return s;
-  std::int32_t kind = 0;
-  if (Status s = classify_reference(reference, kind); s != kOk) return s;
+  std::int32_t kind = kPlainName;
+  if (!is_whole_name(reference)) {
+    if (Status s = classify_reference(reference, kind); s != kOk) return s;
+  }
   if (kind == kPlainName) {
     std::int32_t slot = 0;
     return assign_number_to_scalar(store, name_of(reference), value, slot);

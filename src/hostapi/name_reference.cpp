@@ -17,9 +17,6 @@ std::int32_t length_of(std::string_view text) {
 
 bool within(std::string_view text, std::int32_t p) { return p >= 1 && p <= length_of(text); }
 
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_name_character(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 
 // The most characters scan_name takes before it refuses: one more than a
 // name may keep, accepted only when the text ends right after them.

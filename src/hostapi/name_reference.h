@@ -64,6 +64,23 @@ inline Name name_of(std::string_view text) {
 inline constexpr std::int32_t kPlainName = 1;
 inline constexpr std::int32_t kElementReference = 2;
 
+// The characters of names.
+inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_name_character(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+
+// Whether the text is a name and nothing more: a letter, then at most 11
+// letters, digits or "_". classify_reference takes such a text as a plain
+// name, and name_of makes it the name; a host's usual reference, told
+// apart without the general scan.
+inline bool is_whole_name(std::string_view text) {
+  if (text.empty() || text.size() > static_cast<std::size_t>(kNameLength) || !is_letter(text[0])) return false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (!is_name_character(text[i])) return false;
+  }
+  return true;
+}
+
 // Recognises a name starting at position start; last receives the position
 // of its last character. 0, 1 (a 14th position was reached: more than 12
 // name characters, unless the text ends right after the 13th) or 2.

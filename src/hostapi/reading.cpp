@@ -197,10 +197,19 @@ Status read_as_number(store::Store& store, std::int32_t unit, std::string_view r
                       Number& value, std::int32_t& type, Convert convert) {
   if (Status s = store.make_store_current(unit); s != kOk) return s;
   value = 0;
-  std::int32_t kind = 0;
-  if (Status s = classify_reference(reference, kind); s != kOk) return s;
   TypedValue typed;
-  if (Status s = fetch_value(store, reference, kind, typed); s != kOk) {
+  Status fetched = kOk;
+  if (is_whole_name(reference)) {
+    // What classify_reference and fetch_value do with a plain name.
+    std::int32_t slot = 0;
+    fetched = read_scalar(store, name_of(reference), typed, slot);
+    if (fetched == kIsCharacter) fetched = kCharacterAsNumber;
+  } else {
+    std::int32_t kind = 0;
+    if (Status s = classify_reference(reference, kind); s != kOk) return s;
+    fetched = fetch_value(store, reference, kind, typed);
+  }
+  if (Status s = fetched; s != kOk) {
     type = 0;
     return s;
   }
