@@ -22,8 +22,7 @@ struct Number {
   std::uint8_t type = values::kInteger;
 };
 
-// Blanks in value bytes 5-8: what a 4-byte value leaves there.
-inline constexpr std::uint64_t kBlankSecondWord = 0x2020202000000000ull;
+using values::kBlankSecondWord;
 inline constexpr std::uint64_t kBlankWord = 0x2020202020202020ull;
 
 // The 8 value bytes as one word, the first byte least significant.
@@ -32,17 +31,7 @@ inline std::uint64_t value_word(const std::uint8_t* b) {
 }
 inline std::uint64_t value_word(const values::TypedValue& v) { return value_word(v.bytes.data()); }
 
-// Writes the type code and the 8 value bytes: the value's 9 bytes as one
-// word of 8 and one byte, the pieces in which it is copied, so that a value
-// just made is read back at once without waiting on a store of its pieces.
-inline void put_value(values::TypedValue& v, std::uint8_t type, std::uint64_t word) {
-  static_assert(sizeof(values::TypedValue) == 9 && offsetof(values::TypedValue, bytes) == 1);
-  const std::uint64_t head = type | (word << 8);
-  unsigned char image[sizeof(values::TypedValue)];
-  for (std::size_t i = 0; i < 8; ++i) image[i] = static_cast<unsigned char>(head >> (8 * i));
-  image[8] = static_cast<unsigned char>(word >> 56);
-  std::memcpy(static_cast<void*>(&v), image, sizeof image);
-}
+using values::put_value;
 
 inline values::TypedValue typed_value(const Number& n) {
   values::TypedValue v;

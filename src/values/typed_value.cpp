@@ -50,14 +50,14 @@ bool is_single(int code) { return code == kReal || code == kRealE; }
 }  // namespace
 
 TypedValue TypedValue::integer(std::int32_t v) {
-  TypedValue t{kInteger, ValueBytes::blank()};
-  store_word(t.bytes, kFirstWord, static_cast<std::uint32_t>(v));
+  TypedValue t;
+  put_value(t, kInteger, static_cast<std::uint32_t>(v) | kBlankSecondWord);
   return t;
 }
 
 TypedValue TypedValue::real(float v, std::uint8_t code) {
-  TypedValue t{code, ValueBytes::blank()};
-  store_float(t.bytes, kFirstWord, v);
+  TypedValue t;
+  put_value(t, code, std::bit_cast<std::uint32_t>(v) | kBlankSecondWord);
   return t;
 }
 

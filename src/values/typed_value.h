@@ -3,7 +3,9 @@
 // postfix text and on the interpreter's stack.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "common/fixed_text.h"
 #include "common/status.h"
@@ -64,6 +66,23 @@ struct TypedValue {
   double as_double() const;         // offsets 1-8
 };
 static_assert(sizeof(TypedValue) == 9);
+
+// Blanks in value bytes 5-8: what a 4-byte value leaves there, as the
+// upper half of the value word.
+inline constexpr std::uint64_t kBlankSecondWord = 0x2020202000000000ull;
+
+// Writes the type code and the 8 value bytes (word: the first byte least
+// significant) as one 8-byte word and one byte, the pieces in which a value
+// is copied, so that a value just made is read back at once without
+// waiting on a store of its pieces.
+inline void put_value(TypedValue& v, std::uint8_t type, std::uint64_t word) {
+  static_assert(sizeof(TypedValue) == 9 && offsetof(TypedValue, bytes) == 1);
+  const std::uint64_t head = type | (word << 8);
+  unsigned char image[sizeof(TypedValue)];
+  for (std::size_t i = 0; i < 8; ++i) image[i] = static_cast<unsigned char>(head >> (8 * i));
+  image[8] = static_cast<unsigned char>(word >> 56);
+  std::memcpy(static_cast<void*>(&v), image, sizeof image);
+}
 
 // Fills target's value bytes (its type code set by the caller) from source,
 // converted. Returns 0, or 10, 17 or 18 with target's bytes unchanged.
