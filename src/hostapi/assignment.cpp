@@ -115,6 +115,24 @@ Status convert_to_target(const TypedValue& value, TypedValue& result) {
   return values::convert_value(value, result);
 }
 
+// The same as one word of value bytes for a target of the type, made in
+// registers for the same type's integer and double.
+Status converted_word(const TypedValue& value, std::uint8_t type, std::uint64_t& word) {
+  const std::uint64_t source = values::load_value_word(value.bytes.data());
+  if (value.type == type && type == values::kInteger) {
+    word = (source & 0xFFFFFFFFull) | values::kBlankSecondWord;
+    return kOk;
+  }
+  if (value.type == type && type == values::kDouble) {
+    word = source;
+    return kOk;
+  }
+  TypedValue result{type, values::ValueBytes::blank()};
+  if (Status s = values::convert_value(value, result); s != kOk) return s;
+  word = values::load_value_word(result.bytes.data());
+  return kOk;
+}
+
 }  // namespace
 
 // Entry of a plain name target, if any.
@@ -170,10 +188,12 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
   if (std::uint8_t* entry = store.pending_entry(name, found)) {
     const int kind = entry[store::entry_field::kKind];
     if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
-      TypedValue result{static_cast<std::uint8_t>(kind - values::scalar_kind(0)), values::ValueBytes::blank()};
       slot = found;
-      if (Status s = convert_to_target(value, result); s != kOk) return s;
-      std::copy_n(result.bytes.data(), result.bytes.size(), entry + store::entry_field::kValue);
+      std::uint64_t word = 0;
+      if (Status s = converted_word(value, static_cast<std::uint8_t>(kind - values::scalar_kind(0)), word); s != kOk) {
+        return s;
+      }
+      values::store_value_word(entry + store::entry_field::kValue, word);
       return kOk;
     }
   }

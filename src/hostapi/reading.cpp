@@ -57,6 +57,23 @@ Status split_whole(std::string_view reference, Name& name, std::int32_t& index) 
   return split_element_reference(reference, 1, static_cast<std::int32_t>(reference.size()), name, index);
 }
 
+// The typed value of the entry whose 32 bytes are given: 0 for a numeric
+// scalar (its type code and value bytes), 6 for a character scalar, 5 for
+// an array.
+Status scalar_value(const std::uint8_t* entry, TypedValue& value) {
+  const int kind = entry[store::entry_field::kKind];
+  if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
+    values::put_value(value, static_cast<std::uint8_t>(kind - values::scalar_kind(0)),
+                      values::load_value_word(entry + store::entry_field::kValue));
+    return kOk;
+  }
+  if (kind == store::kCharacterScalar) {
+    value.type = values::kCharacter;
+    return kIsCharacter;
+  }
+  return kNameIsArray;
+}
+
 }  // namespace
 
 // Typed value of a plain name.
@@ -67,24 +84,12 @@ Status read_scalar(store::Store& store, std::string_view reference, TypedValue& 
 
 // Typed value of a name made already.
 Status read_scalar(store::Store& store, const Name& name, TypedValue& value, std::int32_t& slot) {
-  store::Entry entry;
   // An entry in the pending record that find_entry has found in this epoch
   // is read there, as find_entry would read it.
-  if (const std::uint8_t* bytes = store.pending_entry(name, slot)) {
-    std::copy_n(bytes, entry.slot.size(), entry.slot.data());
-  } else if (Status s = store.find_entry(name, entry, slot); s != kOk) {
-    return s;
-  }
-  const int kind = entry.kind();
-  if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
-    entry.value_into(value);
-    return kOk;
-  }
-  if (kind == store::kCharacterScalar) {
-    value.type = values::kCharacter;
-    return kIsCharacter;
-  }
-  return kNameIsArray;
+  if (const std::uint8_t* bytes = store.pending_entry(name, slot)) return scalar_value(bytes, value);
+  store::Entry entry;
+  if (Status s = store.find_entry(name, entry, slot); s != kOk) return s;
+  return scalar_value(entry.slot.data(), value);
 }
 
 // Typed value of one array element; the index is checked before any

@@ -26,9 +26,7 @@ using values::kBlankSecondWord;
 inline constexpr std::uint64_t kBlankWord = 0x2020202020202020ull;
 
 // The 8 value bytes as one word, the first byte least significant.
-inline std::uint64_t value_word(const std::uint8_t* b) {
-  return static_cast<std::uint32_t>(load_i32(b)) | (std::uint64_t{static_cast<std::uint32_t>(load_i32(b + 4))} << 32);
-}
+inline std::uint64_t value_word(const std::uint8_t* b) { return values::load_value_word(b); }
 inline std::uint64_t value_word(const values::TypedValue& v) { return value_word(v.bytes.data()); }
 
 using values::put_value;

@@ -64,17 +64,6 @@ struct Entry {
   std::int32_t next() const { return load_i32(slot.data() + entry_field::kNext); }
   // The type code of the entry's values (kind mod 10).
   int type_code() const { return kind() % 10; }
-  // Makes value the type code and the value bytes, written whole as the
-  // 8-byte word and the byte in which a value is copied, so that the copy
-  // that follows is not held up by a store of its pieces.
-  void value_into(values::TypedValue& value) const {
-    static_assert(sizeof(values::TypedValue) == 9 && offsetof(values::TypedValue, bytes) == 1);
-    const std::uint8_t* b = slot.data() + entry_field::kValue;
-    unsigned char image[sizeof(values::TypedValue)];
-    image[0] = static_cast<unsigned char>(type_code());
-    std::memcpy(image + 1, b, values::ValueBytes::size());
-    std::memcpy(static_cast<void*>(&value), image, sizeof image);
-  }
   bool is_array() const { return kind() >= kFirstNumericArray; }
 };
 

@@ -71,6 +71,15 @@ static_assert(sizeof(TypedValue) == 9);
 // upper half of the value word.
 inline constexpr std::uint64_t kBlankSecondWord = 0x2020202000000000ull;
 
+// 8 value bytes as one word, the first byte least significant, and back.
+inline std::uint64_t load_value_word(const std::uint8_t* b) {
+  return static_cast<std::uint32_t>(load_i32(b)) | (std::uint64_t{static_cast<std::uint32_t>(load_i32(b + 4))} << 32);
+}
+inline void store_value_word(std::uint8_t* b, std::uint64_t word) {
+  store_i32(b, static_cast<std::int32_t>(static_cast<std::uint32_t>(word)));
+  store_i32(b + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32)));
+}
+
 // Writes the type code and the 8 value bytes (word: the first byte least
 // significant) as one 8-byte word and one byte, the pieces in which a value
 // is copied, so that a value just made is read back at once without
