@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace qv::compiler {
@@ -91,6 +93,43 @@ TEST(NormaliseStatement, FullWidthTextStaysWithinTheStatement) {
   text.chars.fill('a');
   normalise_statement(text);
   EXPECT_EQ(text.view(), std::string(kStatementLength, 'A'));
+}
+
+// Texts of blanks, letters of both cases, apostrophes and comment marks,
+// normalised and compared with the rule written out character by
+// character: blanks outside quotes dropped, letters outside quotes folded,
+// a text led by a comment mark kept from the mark on.
+TEST(NormaliseStatement, RandomTextsFollowTheRuleCharacterByCharacter) {
+  auto by_rule = [](const StatementText& source) {
+    const std::string_view in = source.view();
+    const std::size_t first = in.find_first_not_of(kBlank);
+    if (first != std::string_view::npos && (in[first] == kHashComment || in[first] == kStarComment)) {
+      return StatementText::from(in.substr(first));
+    }
+    std::string out;
+    bool in_quote = false;
+    for (const char c : in) {
+      if (c == kApostrophe) in_quote = !in_quote;
+      if (in_quote || c == kApostrophe) {
+        out += c;
+      } else if (c != kBlank) {
+        out += to_upper_letter(c);
+      }
+    }
+    return StatementText::from(out);
+  };
+  std::mt19937 random(20261222);
+  const std::string alphabet = "    aZb'#*=1";
+  for (int round = 0; round < 2000; ++round) {
+    StatementText text = StatementText::blank();
+    const std::size_t length = random() % (kStatementLength + 1);
+    for (std::size_t i = 0; i < length; ++i) text[i] = alphabet[random() % alphabet.size()];
+    const StatementText expected = by_rule(text);
+    StatementText actual = text;
+    const std::size_t normalised_length = normalise_statement(actual, length);
+    ASSERT_EQ(actual, expected) << text.view();
+    EXPECT_EQ(normalised_length, expected.trimmed_length());
+  }
 }
 
 }  // namespace
