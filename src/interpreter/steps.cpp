@@ -250,9 +250,7 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
   if (target.epoch == store_.epoch() && target.type == value.type &&
       (value.type == kInteger || value.type == kDouble)) {
     const std::uint64_t stored = value.type == kInteger ? integer_word(integer_of(value.word)) : value.word;
-    std::uint8_t* value_bytes = target.pending + store::entry_field::kValue;
-    store_i32(value_bytes, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored)));
-    store_i32(value_bytes + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored >> 32)));
+    values::store_value_word(target.pending + store::entry_field::kValue, stored);
     return true;
   }
   return assign_value_by_step(target, value, status);
@@ -284,9 +282,7 @@ bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, St
     stored = value_word(converted);
   }
   if (at_hand || (target.epoch == store_.epoch() && target.pending != nullptr)) {
-    std::uint8_t* value_bytes = target.pending + store::entry_field::kValue;
-    store_i32(value_bytes, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored)));
-    store_i32(value_bytes + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(stored >> 32)));
+    values::store_value_word(target.pending + store::entry_field::kValue, stored);
   } else if (target.epoch == 0 || !store_.store_buffered_value(target.slot, stored)) {
     // The general handler's own last step, with the value it would compute.
     std::int32_t slot = 0;

@@ -116,9 +116,7 @@ class SlotCache {
   // The value is the 8 bytes as one word, the first byte least significant.
   bool write_value_in_buffer(std::int32_t slot, std::uint64_t value) {
     if (slot < 0 || record_of_slot(slot) != write_record_) return false;
-    std::uint8_t* p = write_buffer_.data() + offset_of_slot(slot) + entry_field::kValue;
-    store_i32(p, static_cast<std::int32_t>(static_cast<std::uint32_t>(value)));
-    store_i32(p + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(value >> 32)));
+    values::store_value_word(write_buffer_.data() + offset_of_slot(slot) + entry_field::kValue, value);
     return true;
   }
 

@@ -71,13 +71,23 @@ static_assert(sizeof(TypedValue) == 9);
 // upper half of the value word.
 inline constexpr std::uint64_t kBlankSecondWord = 0x2020202000000000ull;
 
-// 8 value bytes as one word, the first byte least significant, and back.
+// 8 value bytes as one word, the first byte least significant, and back;
+// written so that the compiler makes each one load or one store, which a
+// later read of the whole word can take straight from the store.
 inline std::uint64_t load_value_word(const std::uint8_t* b) {
-  return static_cast<std::uint32_t>(load_i32(b)) | (std::uint64_t{static_cast<std::uint32_t>(load_i32(b + 4))} << 32);
+  using W = std::uint64_t;
+  return W{b[0]} | W{b[1]} << 8 | W{b[2]} << 16 | W{b[3]} << 24 | W{b[4]} << 32 | W{b[5]} << 40 | W{b[6]} << 48 |
+         W{b[7]} << 56;
 }
 inline void store_value_word(std::uint8_t* b, std::uint64_t word) {
-  store_i32(b, static_cast<std::int32_t>(static_cast<std::uint32_t>(word)));
-  store_i32(b + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(word >> 32)));
+  b[0] = static_cast<std::uint8_t>(word);
+  b[1] = static_cast<std::uint8_t>(word >> 8);
+  b[2] = static_cast<std::uint8_t>(word >> 16);
+  b[3] = static_cast<std::uint8_t>(word >> 24);
+  b[4] = static_cast<std::uint8_t>(word >> 32);
+  b[5] = static_cast<std::uint8_t>(word >> 40);
+  b[6] = static_cast<std::uint8_t>(word >> 48);
+  b[7] = static_cast<std::uint8_t>(word >> 56);
 }
 
 // Writes the type code and the 8 value bytes (word: the first byte least
