@@ -33,8 +33,15 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 // As above, keeping the length normalise_statement found.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length) {
+  return read_statement(units, source_unit, statement, line_count, length, kStatementLength);
+}
+
+// As above, blanking only the used positions.
+Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
+                      StatementText& statement, std::int32_t& line_count, std::size_t& length,
+                      std::size_t used) {
   length = 0;
-  fill_blanks(statement.chars.data(), kStatementLength);
+  fill_blanks(statement.chars.data(), std::min(used, kStatementLength));
   line_count = 0;
   std::size_t fill = 0;
   std::int32_t taken = 0;
@@ -96,7 +103,10 @@ Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
 Status Compiler::compile_statements(std::int32_t source_unit, std::int32_t& line_count) {
   for (;;) {
     std::int32_t lines = 0;
-    const Status read = read_statement(units_, source_unit, statement_, lines, statement_length_);
+    // statement_ holds only blanks after the last statement's length (all
+    // blanks before the first).
+    const std::size_t used = statement_length_;
+    const Status read = read_statement(units_, source_unit, statement_, lines, statement_length_, used);
     add_lines(line_count, lines);
     if (read == kSourceEnded) return finish();
     if (read != kOk) return read;

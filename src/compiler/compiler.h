@@ -61,6 +61,12 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 // success (0 otherwise).
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length);
+// The same for a statement that holds only blanks after its first `used`
+// positions, which are all it blanks: a statement read before holds only
+// blanks after its length.
+Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
+                      StatementText& statement, std::int32_t& line_count, std::size_t& length,
+                      std::size_t used);
 
 // The state of one compilation. Nothing carries over between compilations:
 // each call of qvs1p1 builds a fresh Compiler.

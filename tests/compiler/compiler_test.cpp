@@ -191,6 +191,20 @@ TEST_F(Compile, LongestContinuedStatementStaysInItsText) {
                 std::string(79, 'D') + std::string(80, 'E') + "    ");
 }
 
+TEST_F(Compile, AStatementAfterALongerOneCarriesNoneOfItsCharacters) {
+  // A command record holds its statement's positions 4-400 as they stand;
+  // a comment keeps its text as written.
+  const std::string long_command = "RUN" + std::string(76, 'A') + "&";
+  ASSERT_EQ(compile(program({long_command, std::string(79, 'B') + "&", "CC", "RUN 'D'", "# E" + std::string(70, 'e'),
+                             "RUN X"}))
+                .status,
+            kOk);
+  EXPECT_EQ(record(2).range(kBodyFirst, kCommandLast), std::string(76, 'A') + std::string(79, 'B') + "CC" +
+                                                           std::string(kCommandLast - kBodyFirst + 1 - 157, ' '));
+  EXPECT_EQ(record(3), record_of(kTagCommand, "'D'"));
+  EXPECT_EQ(record(4), record_of(kTagCommand, "X"));
+}
+
 TEST_F(Compile, FailureLeavesRecordsWithoutEndRecord) {
   EXPECT_EQ(compile(program({"X = 1", "BAD"})).status, kUnknownStatement);
   ASSERT_EQ(record_count(), 2);
