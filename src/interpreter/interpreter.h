@@ -210,6 +210,9 @@ class Interpreter {
   CachedRecord* current_ = nullptr;  // the record being run, when the cache holds it
   EvaluationStack stack_;
   std::array<Number, kStackCapacity> step_stack_{};  // the stack of evaluate_step
+  // The store's epoch as a step runs: read when the step starts and again
+  // after every search, since nothing else a step does can move it on.
+  std::uint64_t step_epoch_ = 0;
   Operand left_;
   Operand right_;
   Operand value_;

@@ -93,12 +93,12 @@ double widened(const Number& n) {
 // found in; otherwise find_entry is asked and its answer remembered. The
 // store's plain walk (no name index) is asked every time.
 inline const std::uint8_t* Interpreter::remembered_entry(NameMemo& memo, store::Slot& scratch) {
-  if (memo.epoch == store_.epoch() && memo.pending != nullptr) return memo.pending;
+  if (memo.epoch == step_epoch_ && memo.pending != nullptr) return memo.pending;
   return look_up_memo(memo, scratch);
 }
 
 const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scratch) {
-  if (memo.epoch == store_.epoch()) {
+  if (memo.epoch == step_epoch_) {
     const std::uint8_t* bytes = store_.buffered_slot(memo.slot);
     if (bytes != nullptr && store::same_name(bytes + store::entry_field::kName, memo.name.chars.data())) return bytes;
   }
@@ -106,9 +106,11 @@ const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scrat
   memo.type = 0;
   store::Entry entry;
   std::int32_t slot = 0;
-  if (store_.find_entry(memo.name, entry, slot) != kOk) return nullptr;
+  const Status found = store_.find_entry(memo.name, entry, slot);
+  step_epoch_ = store_.epoch();  // a search may have moved it on
+  if (found != kOk) return nullptr;
   if (store_.uses_name_index()) {
-    memo.epoch = store_.epoch();
+    memo.epoch = step_epoch_;
     memo.slot = slot;
     memo.pending = store_.pending_slot(slot);
     const int kind = entry.kind();
@@ -123,7 +125,7 @@ const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scrat
 // A numeric scalar's value is its type code (kind - 10) and its value
 // bytes, as read_scalar gives it.
 inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
-  if (memo.epoch == store_.epoch() && memo.type != 0) {
+  if (memo.epoch == step_epoch_ && memo.type != 0) {
     value = Number{value_word(memo.pending + store::entry_field::kValue), memo.type};
     return true;
   }
@@ -240,6 +242,7 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
   if (c.step.form == Step::Form::kUnknown) build_step(c);
   Step& step = c.step;
   if (step.form != Step::Form::kAssignment) return false;
+  step_epoch_ = store_.epoch();
   status = kOk;
   Number value;
   if (!evaluate_step(step, step.left, value) || !values::is_numeric_type(value.type)) return false;
@@ -247,7 +250,7 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
   // value's own type, an integer or a double. An integer keeps its first
   // word (blanks after it), a double all 8 bytes.
   NameMemo& target = step.memos[step.target];
-  if (target.epoch == store_.epoch() && target.type == value.type &&
+  if (target.epoch == step_epoch_ && target.type == value.type &&
       (value.type == kInteger || value.type == kDouble)) {
     const std::uint64_t stored = value.type == kInteger ? integer_word(integer_of(value.word)) : value.word;
     values::store_value_word(target.pending + store::entry_field::kValue, stored);
@@ -260,7 +263,7 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
 // converted as the general handler converts it.
 bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, Status& status) {
   std::uint8_t type = 0;
-  const bool at_hand = target.epoch == store_.epoch() && target.type != 0;
+  const bool at_hand = target.epoch == step_epoch_ && target.type != 0;
   if (at_hand) {
     type = target.type;
   } else {
@@ -281,7 +284,7 @@ bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, St
     if (values::convert_value(typed_value(value), converted) != kOk) return false;
     stored = value_word(converted);
   }
-  if (at_hand || (target.epoch == store_.epoch() && target.pending != nullptr)) {
+  if (at_hand || (target.epoch == step_epoch_ && target.pending != nullptr)) {
     values::store_value_word(target.pending + store::entry_field::kValue, stored);
   } else if (target.epoch == 0 || !store_.store_buffered_value(target.slot, stored)) {
     // The general handler's own last step, with the value it would compute.
@@ -297,6 +300,7 @@ bool Interpreter::test_by_step(CachedRecord& c, bool& holds) {
   if (c.step.form == Step::Form::kUnknown) build_step(c);
   Step& step = c.step;
   if (step.form != Step::Form::kCondition) return false;
+  step_epoch_ = store_.epoch();
   Number left, right;
   if (!evaluate_step(step, step.left, left) || !evaluate_step(step, step.right, right)) return false;
   // A type code outside the numeric ones makes the general handler take

@@ -32,7 +32,7 @@ void Store::leave_no_store_current() {
   cache_.read_slot(ignored, kBufferSlot);
   stores_.set_current(kNoPosition);
   index_.forget();
-  ++layout_changes_;
+  cache_.count_change();
 }
 
 // Flushes the current store's pending record to its own unit, forgets the
@@ -51,7 +51,7 @@ Status Store::save_current_store(std::int32_t unit) {
   }
   // The index follows the current store only.
   index_.forget();
-  ++layout_changes_;
+  cache_.count_change();
   cache_.set_unit(unit);
   return kOk;
 }
@@ -65,7 +65,7 @@ Status Store::switch_current_store(std::int32_t unit) {
   if (Status s = save_current_store(unit); s != kOk) return s;
   header_ = parse_header(stores_.at(p).saved_header);
   stores_.set_current(p);
-  ++layout_changes_;
+  cache_.count_change();
   return kOk;
 }
 
@@ -95,7 +95,7 @@ Status Store::attach(std::int32_t unit, std::int32_t mode) {
   stores_.occupy(p, unit);
   stores_.set_current(p);
   lookup_.clear();
-  ++layout_changes_;
+  cache_.count_change();
   return kOk;
 }
 

@@ -9,7 +9,7 @@ namespace qv::store {
 Status Store::enter_block() {
   if (header_.block_level >= kMaxBlockLevel) return kBlocksTooDeep;
   ++header_.block_level;
-  ++layout_changes_;
+  cache_.count_change();
   return kOk;
 }
 
@@ -23,7 +23,7 @@ Status Store::enter_block() {
 // findable in the block around it.
 Status Store::leave_block() {
   const Status s = release_block_entries();
-  ++layout_changes_;
+  cache_.count_change();
   index_.block.truncate(header_.block_base, header_.block_free);
   return s;
 }

@@ -127,7 +127,7 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
   if (hit == 0) return end;
   if (cache_.read_slot(entry.slot, hit) != kOk || !entry.has_name(name)) {
     index.clear();
-    ++layout_changes_;
+    cache_.count_change();
     return walk_region(name, entry, first, free, s);
   }
   s = hit;
@@ -215,7 +215,7 @@ Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, s
 
 // The entry becomes its region's newest; the free slot moves past its data.
 void Store::add_to_region(const Name& name, std::int32_t slot, std::int32_t next) {
-  ++layout_changes_;
+  cache_.count_change();
   if (header_.block_level == 0) {
     header_.global_last = slot;
     header_.global_free = next;

@@ -87,6 +87,9 @@ class SlotCache {
   // buffer, pending data dropped, a write that failed. While it stays the
   // same, every slot reads back as before but for those value bytes.
   std::uint64_t changes() const { return changes_; }
+  // Moves the count on for a change above the slots that a lookup depends
+  // on: the current store, the block level, a region's end, the index.
+  void count_change() { ++changes_; }
 
   // The slot's 32 bytes as read_slot gives them, where one of the buffers
   // holds them; nullptr when read_slot has to be asked (the record is in
@@ -140,7 +143,8 @@ class SlotCache {
   Record write_buffer_ = Record::blank();
   std::int32_t write_record_ = 0;
   NameIndex* index_ = nullptr;
-  std::uint64_t changes_ = 0;
+  // Starts above 0, so that a remembered lookup of epoch 0 is never current.
+  std::uint64_t changes_ = 1;
 };
 
 }  // namespace qv::store

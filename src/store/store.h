@@ -108,7 +108,7 @@ class Store {
   // Sets the block level directly; the interpreter runs a level-0
   // assignment with the level lowered for the length of one record.
   void set_block_level(std::int32_t level) {
-    if (level != header_.block_level) ++layout_changes_;
+    if (level != header_.block_level) cache_.count_change();
     header_.block_level = level;
   }
 
@@ -117,7 +117,7 @@ class Store {
   // slower. Switching forgets the index.
   void use_name_index(bool on) {
     use_name_index_ = on;
-    ++layout_changes_;
+    cache_.count_change();
     index_.forget();
   }
   bool uses_name_index() const { return use_name_index_; }
@@ -129,7 +129,7 @@ class Store {
   // kind, name and links (only a numeric scalar's value may have changed).
   // The epoch moves on with every store switch, block level, region end,
   // failed write and every slot write that touches more than value bytes.
-  std::uint64_t epoch() const { return layout_changes_ + cache_.changes(); }
+  std::uint64_t epoch() const { return cache_.changes(); }
   // The 32 bytes of the slot where a buffer holds them (see SlotCache).
   const std::uint8_t* buffered_slot(std::int32_t slot) const { return cache_.buffered_slot(slot); }
   // The entry of the name as find_entry would find it, when an answer kept
@@ -191,10 +191,6 @@ class Store {
   LookupMemos memos_;
   NameIndex index_;
   bool use_name_index_ = true;
-  // Moves on when the current store, the block level or a region's end
-  // changes, or the index is dropped; part of epoch(), which starts above
-  // 0 so that a memo of epoch 0 is never current.
-  std::uint64_t layout_changes_ = 1;
 };
 
 }  // namespace qv::store
