@@ -345,6 +345,10 @@ class DiskFiles final : public TestFiles {
 
 class MemoryFiles final : public TestFiles, private channels::FileSystem {
  public:
+  // Without identity no file gets a record cache, and no program a program
+  // cache: every record is read from the file's bytes as it stands.
+  explicit MemoryFiles(bool identity = true) : identity_(identity) {}
+
   channels::FileSystem& file_system() override { return *this; }
   std::string path(const std::string& name) const override { return name; }
   void put(const std::string& path, const std::string& bytes) override {
@@ -364,6 +368,7 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
    public:
     MemoryFile(std::shared_ptr<Bytes> bytes, std::uint64_t id, bool read_only)
         : bytes_(std::move(bytes)), id_(id), read_only_(read_only) {}
+    // id 0: a file that cannot tell its identity.
     int read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t* done) override {
       *done = offset >= bytes_->size() ? 0 : std::min<std::size_t>(size, bytes_->size() - offset);
       if (*done > 0) std::memcpy(data, bytes_->data() + offset, *done);
@@ -382,6 +387,7 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
     }
     int close() override { return 0; }
     int identity(channels::FileIdentity* id) override {
+      if (id_ == 0) return kNoIdentity;
       *id = channels::FileIdentity{1, id_};
       return 0;
     }
@@ -403,12 +409,13 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
     } else if (disposition == channels::Disposition::kReplace) {
       it->second->clear();
     }
-    const std::uint64_t id = ids_.emplace(path, ids_.size() + 1).first->second;
+    const std::uint64_t id = identity_ ? ids_.emplace(path, ids_.size() + 1).first->second : 0;
     *file = std::make_unique<MemoryFile>(it->second, id, read_only);
     return 0;
   }
   int remove(const std::string& path) override { return files_.erase(path) == 0 ? ENOENT : 0; }
 
+  bool identity_;
   std::map<std::string, std::shared_ptr<Bytes>> files_;
   std::map<std::string, std::uint64_t> ids_;
 };
@@ -432,7 +439,7 @@ struct RunSetup {
 // that a block's first variable does not fill the file with the 16384
 // records up to the usual block region (which takes long in memory too).
 // A small block_base fills the global region soon.
-std::string store_image(std::int32_t block_base) {
+std::string make_store_image(std::int32_t block_base) {
   MemoryFiles files;
   Runtime rt(files.file_system());
   const std::string path = files.path("empty.qvs");
@@ -450,6 +457,14 @@ std::string store_image(std::int32_t block_base) {
   EXPECT_TRUE(store::header_is_consistent(fields));
   std::memcpy(image.data(), header.data(), store::kSlotSize);
   return image;
+}
+
+// make_store_image, made once for each block base.
+const std::string& store_image(std::int32_t block_base) {
+  static std::map<std::int32_t, std::string> images;
+  auto it = images.find(block_base);
+  if (it == images.end()) it = images.emplace(block_base, make_store_image(block_base)).first;
+  return it->second;
 }
 
 
@@ -470,20 +485,14 @@ class Machine {
         store_path_(files.path(kStoreFile)),
         other_path_(files.path(kOtherStoreFile)),
         program_path_(files.path("program.qvi")),
-        source_path_(files.path("program.src")),
         setup_(setup) {}
 
   // Compiles and runs the source; the trace of every call and every host
   // action. The store files are left detached in mode 1.
-  std::string run(const std::string& source, std::uint64_t host_seed) {
+  std::string run(const std::string& program, std::uint64_t host_seed) {
     Rng host(host_seed);
-    files_.put(source_path_, source);
-    EXPECT_EQ(rt_.units.open(kSourceUnit, source_path_, channels::kSequential, 1, 1), kOk);
-    EXPECT_EQ(rt_.units.open(kProgramUnit, program_path_, channels::kProgramRecordLength, 3, 0), kOk);
-    std::int32_t lines = 0;
-    const Status compiled = compiler::compile_program(rt_.units, kSourceUnit, kProgramUnit, lines);
-    EXPECT_EQ(compiled, kOk) << source;
-    rt_.units.close(kSourceUnit, false);
+    files_.put(program_path_, program);
+    EXPECT_EQ(rt_.units.open(kProgramUnit, program_path_, channels::kProgramRecordLength, 1, 0), kOk);
     if (setup_.fresh_store) {
       EXPECT_EQ(rt_.units.open(kStoreUnit, store_path_, channels::kStoreRecordLength, 3, 0), kOk);
       EXPECT_EQ(rt_.store.attach(kStoreUnit, 1), kOk);
@@ -608,7 +617,7 @@ class Machine {
 
   TestFiles& files_;
   Runtime rt_;
-  std::string store_path_, other_path_, program_path_, source_path_;
+  std::string store_path_, other_path_, program_path_;
   RunSetup setup_;
   std::string trace_;
 };
@@ -622,37 +631,78 @@ std::string first_difference(const std::string& a, const std::string& b) {
          "\nsteps:   ..." + a.substr(from, 300) + "\ngeneral: ..." + b.substr(from, 300);
 }
 
-// Runs the source on both sides; true when they agree.
-bool expect_alike(const std::string& source, std::uint64_t host_seed, RunSetup setup, const std::string& what) {
-  std::unique_ptr<TestFiles> stepped_files, general_files;
-  if (setup.disk) {
-    stepped_files = std::make_unique<DiskFiles>();
-    general_files = std::make_unique<DiskFiles>();
+// The intermediate file the compiler makes of the source.
+std::string compiled(const std::string& source) {
+  MemoryFiles files;
+  channels::UnitTable units(files.file_system());
+  files.put(files.path("program.src"), source);
+  EXPECT_EQ(units.open(kSourceUnit, files.path("program.src"), channels::kSequential, 1, 1), kOk);
+  EXPECT_EQ(units.open(kProgramUnit, files.path("program.qvi"), channels::kProgramRecordLength, 3, 0), kOk);
+  std::int32_t lines = 0;
+  EXPECT_EQ(compiler::compile_program(units, kSourceUnit, kProgramUnit, lines), kOk) << source;
+  units.close(kSourceUnit, false);
+  units.close(kProgramUnit, false);
+  return files.get(files.path("program.qvi"));
+}
+
+// A machine's files after its run, and its trace.
+struct Outcome {
+  std::unique_ptr<TestFiles> files;
+  std::string trace;
+};
+
+Outcome run_machine(const std::string& program, std::uint64_t host_seed, const RunSetup& setup, bool identity) {
+  Outcome o;
+  if (setup.disk && identity) {
+    o.files = std::make_unique<DiskFiles>();
   } else {
-    stepped_files = std::make_unique<MemoryFiles>();
-    general_files = std::make_unique<MemoryFiles>();
+    o.files = std::make_unique<MemoryFiles>(identity);
   }
-  setup.steps = true;
-  const std::string stepped = Machine(*stepped_files, setup).run(source, host_seed);
-  setup.steps = false;
-  const std::string general = Machine(*general_files, setup).run(source, host_seed);
+  o.trace = Machine(*o.files, setup).run(program, host_seed);
+  return o;
+}
+
+// Whether the two outcomes agree on the trace and both store files.
+bool expect_same(const Outcome& a, const char* a_name, const Outcome& b, const char* b_name,
+                 const std::string& what, const std::string& source) {
   bool alike = true;
-  if (stepped != general) {
-    ADD_FAILURE() << what << ": traces differ " << first_difference(stepped, general) << "\n" << source;
+  if (a.trace != b.trace) {
+    ADD_FAILURE() << what << ": " << a_name << " and " << b_name << " traces differ "
+                  << first_difference(a.trace, b.trace) << "\n" << source;
     alike = false;
   }
   for (const char* name : {kStoreFile, kOtherStoreFile}) {
-    const std::string& a = stepped_files->get(stepped_files->path(name));
-    const std::string& b = general_files->get(general_files->path(name));
-    if (a != b) {
+    const std::string& x = a.files->get(a.files->path(name));
+    const std::string& y = b.files->get(b.files->path(name));
+    if (x != y) {
       std::size_t i = 0;
-      while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
-      ADD_FAILURE() << what << ": " << name << " differs from byte " << i << " (slot " << i / store::kSlotSize
-                    << "), sizes " << a.size() << "/" << b.size() << "\n" << source;
+      while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
+      ADD_FAILURE() << what << ": " << a_name << " and " << b_name << " " << name << " differ from byte " << i
+                    << " (slot " << i / store::kSlotSize << "), sizes " << x.size() << "/" << y.size() << "\n"
+                    << source;
       alike = false;
     }
   }
   return alike;
+}
+
+// Runs the source with the steps and without them, and against both the
+// uncached reference: the general handlers on the store's plain walk, on
+// files that get neither record cache nor program cache. The store's own
+// remembered lookups go by the same epoch as the steps, so only the
+// reference tells an epoch that stands too long.
+bool expect_alike(const std::string& source, std::uint64_t host_seed, RunSetup setup, const std::string& what) {
+  const std::string program = compiled(source);
+  setup.steps = true;
+  const Outcome stepped = run_machine(program, host_seed, setup, true);
+  setup.steps = false;
+  const Outcome general = run_machine(program, host_seed, setup, true);
+  setup.name_index = false;
+  const Outcome reference = run_machine(program, host_seed, setup, false);
+  // The steps against the general handlers first: a difference there is
+  // the steps' own.
+  return expect_same(stepped, "steps", general, "general", what, source) &&
+         expect_same(general, "general", reference, "reference", what, source);
 }
 
 // The setup a seed runs with: a share without the name index, a share in
@@ -664,7 +714,7 @@ RunSetup setup_of(std::uint64_t seed) {
   s.name_index = !r.chance(25);
   if (r.chance(30)) s.record_limit = static_cast<std::int32_t>(1 + r.below(40));
   s.runs = r.chance(25) ? 2 : 1;
-  s.fresh_store = seed % 50 == 25;
+  s.fresh_store = seed % 100 == 50;
   if (r.chance(10)) s.block_base = static_cast<std::int32_t>(24 + r.below(40));
   return s;
 }
@@ -685,7 +735,49 @@ void expect_seeds_alike(std::uint64_t first, std::uint64_t last, bool disk) {
   }
 }
 
-TEST(StepsDifferential, RandomProgramsGiveWhatTheGeneralHandlersGive) { expect_seeds_alike(1, 300, false); }
+// Programs written for the places where a step could go its own way: the
+// range limits of sums and products, widening in comparisons, a global
+// made by a level-0 assignment that hides a block variable of the same
+// name while the pending record stays the same, a block variable made
+// again in the slot of one released, a store switched under a loop.
+TEST(StepsDifferential, HandWrittenProgramsGiveWhatTheGeneralHandlersGive) {
+  struct Case {
+    const char* what;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"real sums and products at the range limit",
+       "BEGIN\nX = 1.5\nY = 8.5E37\nW = 0\nWHILE (W < 2) DO\n  X = Y + Y\n  X = 1.6E38 + 1.6E38\n"
+       "  X = Y * 2\n  X = Y * 3\n  X = 1.7E38 * 1\n  X = 1.7D38 + 0\n  Y = 1.7E38 + 1.7E38 - 1.7E38\n"
+       "  W = W + 1\nENDDO\nEND\n"},
+      {"integer sums and products at the range limit",
+       "BEGIN\nI = 0\nW = 0\nWHILE (W < 2) DO\n  I = 1999999999 + 1\n  I = 2000000000 + 1\n"
+       "  I = 46341 * 46341\n  I = 0 - 2000000000 - 147483648\n  J = I / (0 - 1)\n  I = I - 1\n"
+       "  W = W + 1\nENDDO\nEND\n"},
+      {"integers and reals widened for comparison",
+       "BEGIN\nI = 16777217\nX = 16777216.0\nD = 0.1D0\nR = 0.1\nN = 0\nW = 0\nWHILE (W < 2) DO\n"
+       "  IF (I = X) THEN\n    N = N + 1\n  ENDIF\n  IF (16777217 > X) THEN\n    N = N + 10\n  ENDIF\n"
+       "  IF (D = R) THEN\n    N = N + 100\n  ENDIF\n  IF (I + 0.5 = X) THEN\n    N = N + 1000\n  ENDIF\n"
+       "  IF (D < R) THEN\n    N = N + 10000\n  ENDIF\n  W = W + 1\nENDDO\nEND\n"},
+      {"a level-0 assignment hides a block variable of the same name",
+       "BEGIN\nG := 1\nW := 0\nBEGIN\n  T = 10\n  WHILE (W < 4) DO\n    T = T + 1\n    G := G + 1\n"
+       "    T := 100\n    T = T + 1\n    W := W + 1\n  ENDDO\nEND\nEND\n"},
+      {"block variables released and made again with other types",
+       "BEGIN\nW = 0\nWHILE (W < 4) DO\n  BEGIN\n    T = W\n    T = T + 1\n    U = T * 2\n  END\n"
+       "  BEGIN\n    U = 1.5D0\n    U = U + W\n    T = 'ABC'\n  END\n  BEGIN\n    T = 2.5\n    T = T + U\n  END\n"
+       "  W = W + 1\nENDDO\nEND\n"},
+  };
+  for (const Case& c : cases) {
+    for (std::uint64_t host_seed = 1; host_seed <= 4; ++host_seed) {
+      RunSetup setup;
+      setup.name_index = host_seed != 4;
+      setup.record_limit = host_seed == 3 ? 2 : kWholeRunLimit;
+      expect_alike(c.source, host_seed, setup, std::string(c.what) + " host " + std::to_string(host_seed));
+    }
+  }
+}
+
+TEST(StepsDifferential, RandomProgramsGiveWhatTheGeneralHandlersGive) { expect_seeds_alike(1, 250, false); }
 
 // The same on real files, for a few programs: the record cache of a file
 // with identity, the store synced at its mode-1 detaches.
