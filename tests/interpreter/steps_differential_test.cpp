@@ -323,6 +323,12 @@ class TestFiles {
   virtual void put(const std::string& path, const std::string& bytes) = 0;
   // The file's bytes, valid until the next call.
   virtual const std::string& get(const std::string& path) = 0;
+  // Makes every write that would take the file beyond bytes fail, as a
+  // full disk does, from its next open on (files in memory only).
+  virtual void limit_size(const std::string& path, std::uint64_t bytes) {
+    (void)path;
+    (void)bytes;
+  }
 };
 
 class DiskFiles final : public TestFiles {
@@ -354,6 +360,7 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
   void put(const std::string& path, const std::string& bytes) override {
     files_[path] = std::make_shared<Bytes>(bytes);
   }
+  void limit_size(const std::string& path, std::uint64_t bytes) override { limits_[path] = bytes; }
   const std::string& get(const std::string& path) override {
     static const std::string none;
     const auto it = files_.find(path);
@@ -366,8 +373,8 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
   // A file's bytes, shared by its handles, with the identity of its path.
   class MemoryFile final : public channels::File {
    public:
-    MemoryFile(std::shared_ptr<Bytes> bytes, std::uint64_t id, bool read_only)
-        : bytes_(std::move(bytes)), id_(id), read_only_(read_only) {}
+    MemoryFile(std::shared_ptr<Bytes> bytes, std::uint64_t id, bool read_only, std::uint64_t limit)
+        : bytes_(std::move(bytes)), id_(id), read_only_(read_only), limit_(limit) {}
     // id 0: a file that cannot tell its identity.
     int read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t* done) override {
       *done = offset >= bytes_->size() ? 0 : std::min<std::size_t>(size, bytes_->size() - offset);
@@ -376,6 +383,7 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
     }
     int write_at(std::uint64_t offset, const void* data, std::size_t size) override {
       if (read_only_) return EBADF;
+      if (offset + size > limit_) return EFBIG;
       if (offset + size > bytes_->size()) bytes_->resize(offset + size, '\0');
       if (size > 0) std::memcpy(bytes_->data() + offset, data, size);
       return 0;
@@ -396,6 +404,7 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
     std::shared_ptr<Bytes> bytes_;
     std::uint64_t id_;
     bool read_only_;
+    std::uint64_t limit_;
   };
 
   int open(const std::string& path, channels::Disposition disposition, bool read_only,
@@ -410,7 +419,9 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
       it->second->clear();
     }
     const std::uint64_t id = identity_ ? ids_.emplace(path, ids_.size() + 1).first->second : 0;
-    *file = std::make_unique<MemoryFile>(it->second, id, read_only);
+    const auto limit = limits_.find(path);
+    *file = std::make_unique<MemoryFile>(it->second, id, read_only,
+                                         limit == limits_.end() ? UINT64_MAX : limit->second);
     return 0;
   }
   int remove(const std::string& path) override { return files_.erase(path) == 0 ? ENOENT : 0; }
@@ -418,6 +429,7 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
   bool identity_;
   std::map<std::string, std::shared_ptr<Bytes>> files_;
   std::map<std::string, std::uint64_t> ids_;
+  std::map<std::string, std::uint64_t> limits_;
 };
 
 // ---- Running ----
@@ -432,6 +444,9 @@ struct RunSetup {
   // block region at block_base, attached in mode 2.
   bool fresh_store = false;
   std::int32_t block_base = 1024;
+  // Records the store file may grow by before its writes fail (0: no
+  // limit).
+  std::int32_t spare_records = 0;
 };
 
 // An empty store whose block region begins at slot block_base: what a
@@ -493,6 +508,10 @@ class Machine {
     Rng host(host_seed);
     files_.put(program_path_, program);
     EXPECT_EQ(rt_.units.open(kProgramUnit, program_path_, channels::kProgramRecordLength, 1, 0), kOk);
+    if (setup_.spare_records > 0) {
+      const std::size_t start = setup_.fresh_store ? 0 : store_image(setup_.block_base).size();
+      files_.limit_size(store_path_, start + static_cast<std::size_t>(setup_.spare_records) * store::kRecordSize);
+    }
     if (setup_.fresh_store) {
       EXPECT_EQ(rt_.units.open(kStoreUnit, store_path_, channels::kStoreRecordLength, 3, 0), kOk);
       EXPECT_EQ(rt_.store.attach(kStoreUnit, 1), kOk);
@@ -508,7 +527,7 @@ class Machine {
     EXPECT_EQ(rt_.interpreter.set_record_limit(setup_.record_limit), kOk);
 
     for (int r = 0; r < setup_.runs; ++r) {
-      if (r > 0) reattach();
+      if (r > 0) reattach(kStoreUnit, store_path_, 1);
       run_once(host);
     }
     note("end", rt_.store.detach(kStoreUnit, 1));
@@ -533,7 +552,8 @@ class Machine {
       }
       // A failing record: mostly go on after it, sometimes skip one more,
       // sometimes give up; a record that cannot be read ends the run.
-      if (s == kRecordUnreadable || s == kUnknownTag) return;
+      // A store that could not be attached again ends it too.
+      if (s == kRecordUnreadable || s == kUnknownTag || s == kNotAttached) return;
       const std::uint32_t r = host.below(100);
       if (r < 8) return;
       if (r < 16) ++counter;
@@ -589,25 +609,34 @@ class Machine {
         std::int32_t value = 0, type = 0;
         note("switch", hostapi::set_variable(rt_.store, kOtherStoreUnit, "I", hostapi::tag_integer(3)));
         note("back", hostapi::read_as_integer(rt_.store, kStoreUnit, "I", value, type), std::to_string(value));
-      } else if (r < 89) {
-        reattach();
+      } else if (r < 88) {
+        // Kept with its header and pending data, or (mode 3) without: the
+        // store attached again is then the one of the last mode-1 detach.
+        reattach(kStoreUnit, store_path_, host.chance(75) ? 1 : 3);
+      } else if (r < 90) {
+        reattach(kOtherStoreUnit, other_path_, 1);
       } else if (r < 93) {
         // The pending record written out, as a switch would.
         note("flush", rt_.store.write_slot(store::Slot::blank(), store::kBufferSlot));
       } else if (r < 96) {
         note("limit", rt_.interpreter.set_record_limit(host.chance(50) ? setup_.record_limit
                                                                           : static_cast<std::int32_t>(1 + host.below(30))));
+      } else if (r < 98) {
+        // The name index dropped or taken up again; the reference keeps
+        // to the plain walk.
+        const bool on = host.chance(50);
+        if (setup_.name_index) rt_.store.use_name_index(on);
       }
       // else: nothing this time.
     }
   }
 
-  // Detaches the store keeping it, opens its file again and attaches it as
-  // an existing store.
-  void reattach() {
-    note("detach", rt_.store.detach(kStoreUnit, 1));
-    note("open", rt_.units.open(kStoreUnit, store_path_, channels::kStoreRecordLength, 1, 0));
-    note("attach", rt_.store.attach(kStoreUnit, 2));
+  // Detaches the store keeping its file, opens the file again and
+  // attaches it as an existing store.
+  void reattach(std::int32_t unit, const std::string& path, std::int32_t mode) {
+    note("detach" + std::to_string(mode), rt_.store.detach(unit, mode));
+    note("open", rt_.units.open(unit, path, channels::kStoreRecordLength, 1, 0));
+    note("attach", rt_.store.attach(unit, 2));
   }
 
   void note(const std::string& what, Status s, const std::string& detail = {}) {
@@ -716,6 +745,7 @@ RunSetup setup_of(std::uint64_t seed) {
   s.runs = r.chance(25) ? 2 : 1;
   s.fresh_store = seed % 100 == 50;
   if (r.chance(10)) s.block_base = static_cast<std::int32_t>(24 + r.below(40));
+  if (r.chance(8)) s.spare_records = static_cast<std::int32_t>(1 + r.below(4));
   return s;
 }
 
@@ -730,7 +760,8 @@ void expect_seeds_alike(std::uint64_t first, std::uint64_t last, bool disk) {
     if (disk) setup.fresh_store = true;
     const std::string what = "seed " + std::to_string(seed) + (setup.name_index ? "" : " (no index)") + " limit " +
                              std::to_string(setup.record_limit) + " runs " + std::to_string(setup.runs) +
-                             (setup.fresh_store ? " new store" : " block base " + std::to_string(setup.block_base));
+                             (setup.fresh_store ? " new store" : " block base " + std::to_string(setup.block_base)) +
+                             (setup.spare_records > 0 ? " spare " + std::to_string(setup.spare_records) : "");
     if (!expect_alike(source, seed * 7919, setup, what)) ++failures;
   }
 }
