@@ -114,6 +114,7 @@ class ProgramGenerator {
   explicit ProgramGenerator(std::uint64_t seed) : rng_(seed) {}
 
   std::string program() {
+    if (rng_.chance(25)) return tight_program();
     for (const ArrayName& a : kArrays) {
       if (!rng_.chance(70)) continue;
       line(a.keyword + " " + a.name + "(" + std::to_string(a.dimension) + ")");
@@ -151,7 +152,7 @@ class ProgramGenerator {
 
   // Values for most scalars and some elements, mostly numbers.
   void prologue() {
-    for (const std::string& name : kScalars) {
+    for (const std::string& name : names_) {
       if (!rng_.chance(85)) continue;
       const std::uint32_t r = rng_.below(100);
       std::string v = r < 55 ? std::to_string(rng_.below(10))
@@ -170,7 +171,7 @@ class ProgramGenerator {
     }
   }
 
-  std::string scalar() { return rng_.pick(kScalars); }
+  std::string scalar() { return rng_.pick(names_); }
   std::string block_name() { return rng_.pick(kBlockNames); }
   std::string element() {
     if (rng_.chance(5)) return scalar() + "(1)";  // an index to a scalar
@@ -250,6 +251,85 @@ class ProgramGenerator {
     line(text);
   }
 
+  // A loop of many passes over a few plain assignments and conditions,
+  // the records the steps run, on a handful of level-0 scalars that share
+  // the store's first record (so that the pending record, and with it the
+  // remembered slots, mostly stays), with commands among them at which the
+  // host changes the store under the remembered slots.
+  std::string tight_program() {
+    line("BEGIN");
+    ++depth_;
+    line("WL := 0");
+    names_ = {"I", "J", "K", "X", "Y", "Z"};
+    names_.resize(2 + rng_.below(5));
+    for (const std::string& name : names_) {
+      const std::uint32_t r = rng_.below(100);
+      line(name + (rng_.chance(85) ? " := " : " = ") +
+           (r < 60 ? std::to_string(rng_.below(10)) : r < 90 ? rng_.pick(kSmallNumbers) : rng_.pick(kEdgeNumbers)));
+    }
+    tight_loop();
+    --depth_;
+    line("END");
+    std::string text;
+    for (const std::string& l : lines_) text += l + "\n";
+    return text;
+  }
+
+  void tight_loop() {
+    open("WHILE (WL < " + std::to_string(10 + rng_.below(30)) + ") DO");
+    const int count = 3 + static_cast<int>(rng_.below(6));
+    // Half the loops hold nothing else: the epoch then stands from pass
+    // to pass but for the commands.
+    plain_ = rng_.chance(50);
+    static const std::vector<std::uint32_t> plain_kinds = {0, 0, 0, 0, 50, 50, 75};  // assignment, IF, RUN
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t r = plain_ ? rng_.pick(plain_kinds) : rng_.below(100);
+      if (r < 45) {
+        simple_assignment();
+      } else if (r < 57) {
+        open("IF (" + scalar() + " " + rng_.pick(kComparisons) + " " + simple_operand() + ") THEN");
+        simple_assignment();
+        if (rng_.chance(50)) simple_assignment();
+        close("ENDIF");
+      } else if (r < 69) {
+        open("BEGIN");
+        const std::string t = block_name();
+        line(t + " = " + simple_operand());
+        line(t + " = " + t + " + " + simple_operand());
+        if (rng_.chance(50)) simple_assignment();
+        close("END");
+      } else if (r < 82) {
+        line("RUN 'C" + std::to_string(++commands_) + "'");
+      } else if (r < 90) {
+        // A value the steps leave to the general handlers.
+        line(scalar() + " = " + value());
+      } else {
+        line(block_name() + " := " + simple_operand());
+      }
+    }
+    line("WL = WL + 1");
+    close("ENDDO");
+  }
+
+  // A name or a small constant.
+  std::string simple_operand() {
+    const std::uint32_t r = rng_.below(100);
+    if (r < 55) return scalar();
+    if (r < 65) return block_name();
+    return rng_.pick(kSmallNumbers);
+  }
+
+  // An assignment of the shapes the steps run: operands joined by one or
+  // two operators.
+  void simple_assignment() {
+    static const std::vector<std::string> ops = {"+", "+", "-", "*", "/"};
+    std::string value = simple_operand();
+    const int operators = static_cast<int>(rng_.below(3));
+    for (int i = 0; i < operators; ++i) value += " " + rng_.pick(ops) + " " + simple_operand();
+    const std::string target = rng_.chance(85) ? scalar() : block_name();
+    line(target + (!plain_ && rng_.chance(12) ? " := " : " = ") + value);
+  }
+
   void body(int depth, int count) {
     for (int i = 0; i < count; ++i) statement(depth);
   }
@@ -303,6 +383,8 @@ class ProgramGenerator {
 
   Rng rng_;
   std::vector<ArrayName> declared_;  // before the first BEGIN
+  std::vector<std::string> names_ = kScalars;  // the scalars the program uses
+  bool plain_ = false;  // the loop's body holds plain assignments, conditions and commands only
   std::vector<std::string> lines_;
   int depth_ = 0;
   int loops_ = 0;
@@ -555,8 +637,8 @@ class Machine {
       // A store that could not be attached again ends it too.
       if (s == kRecordUnreadable || s == kUnknownTag || s == kNotAttached) return;
       const std::uint32_t r = host.below(100);
-      if (r < 8) return;
-      if (r < 16) ++counter;
+      if (r < 3) return;
+      if (r < 10) ++counter;
       if (host.chance(25)) host_turn(host);
     }
   }
