@@ -77,8 +77,9 @@ struct FuzzHost {
 
 // Runs the program on the program unit against the store unit as a host
 // does: from counter 0, calling again after each command, until the end
-// record, a failure or the bound on calls. Returns the last status.
-inline Status run_program(FuzzHost& host, std::int32_t store_unit) {
+// record, a failure or the bound on calls. Returns the last status; trace,
+// when given, receives every call's status, counter and command.
+inline Status run_program(FuzzHost& host, std::int32_t store_unit, std::string* trace = nullptr) {
   Runtime& rt = host.runtime;
   rt.interpreter.set_record_limit(kRecordsPerCall);
   // Guard bytes on both sides of the command buffer catch a write past it.
@@ -92,6 +93,10 @@ inline Status run_program(FuzzHost& host, std::int32_t store_unit) {
   for (int call = 0; call < kMaxCalls; ++call) {
     const std::int32_t before = counter;
     status = rt.interpreter.qva2pk(kProgramUnit, store_unit, command, counter);
+    if (trace != nullptr) {
+      *trace += std::to_string(status) + "@" + std::to_string(counter) + ":";
+      trace->append(command.data(), command.size());
+    }
     for (std::size_t i = 0; i < kGuard; ++i) {
       require(buffer[i] == kGuardByte && buffer[kGuard + interpreter::kCommandLength + i] == kGuardByte,
               "the command buffer was overrun");

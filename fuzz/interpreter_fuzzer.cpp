@@ -5,7 +5,11 @@
 // bytes. The program runs, as a host runs it, against a small store with a
 // few variables (and a block region near the file's start), with a bound
 // on its work; the store must attach again
-// after a mode-1 detach.
+// after a mode-1 detach. It runs twice: on files that tell their identity,
+// so that records come from the program cache and run as executable steps,
+// and on files that do not, so that every record is read afresh and runs
+// through the general handlers. Both runs must give the same statuses,
+// counters and commands, and the same store file.
 
 #include <algorithm>
 #include <array>
@@ -78,18 +82,35 @@ void fill_store(store::Store& store) {
 }  // namespace
 }  // namespace qv::fuzz
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace qv::fuzz;
+namespace qv::fuzz {
+namespace {
+
+// One run of the input; the trace of its calls, then the store file's bytes
+// after the run (and its mode-1 detach).
+std::string run_once(const std::uint8_t* data, std::size_t size, bool identity) {
   FuzzHost host;
-  qv::Runtime& rt = host.runtime;
+  host.fs.tell_identity(identity);
+  Runtime& rt = host.runtime;
   host.fs.put(std::string(kProgramFile), program_file(data, size));
-  require(host.open_program(kMustExist, kReadOnly) == qv::kOk, "the program file did not open");
+  require(host.open_program(kMustExist, kReadOnly) == kOk, "the program file did not open");
   host.fs.put(std::string(kStoreFile), small_store_file());
-  require(host.open_store(kStoreUnit, kStoreFile, kMustExist) == qv::kOk, "the store did not open");
-  require(rt.store.attach(kStoreUnit, kExistingStore) == qv::kOk, "the small store could not be attached");
+  require(host.open_store(kStoreUnit, kStoreFile, kMustExist) == kOk, "the store did not open");
+  require(rt.store.attach(kStoreUnit, kExistingStore) == kOk, "the small store could not be attached");
   fill_store(rt.store);
-  run_program(host, kStoreUnit);
+  std::string trace;
+  run_program(host, kStoreUnit, &trace);
   reattach(host, kStoreUnit, kStoreFile);
   require_only_host_files(host);
+  const testing::MemoryFileSystem::Bytes store = host.fs.contents(std::string(kStoreFile));
+  return trace + "|" + std::string(store.begin(), store.end());
+}
+
+}  // namespace
+}  // namespace qv::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace qv::fuzz;
+  require(run_once(data, size, true) == run_once(data, size, false),
+          "the cached records and their steps ran otherwise than the general handlers");
   return 0;
 }

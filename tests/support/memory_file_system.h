@@ -41,6 +41,11 @@ class MemoryFileSystem final : public channels::FileSystem {
 
   explicit MemoryFileSystem(std::uint64_t size_limit = kDefaultSizeLimit) : size_limit_(size_limit) {}
 
+  // Whether files tell their identity (each file its own), so that the
+  // unit table keeps record caches and the interpreter its program cache
+  // for them, as for files on disk. Off unless asked for.
+  void tell_identity(bool on) { identity_ = on; }
+
   // Creates or replaces the file path with the given bytes.
   void put(const std::string& path, std::string_view bytes) {
     files_[path] = std::make_shared<Bytes>(bytes.begin(), bytes.end());
@@ -120,6 +125,13 @@ class MemoryFileSystem final : public channels::FileSystem {
       return 0;
     }
     int close() override { return 0; }
+    int identity(channels::FileIdentity* id) override {
+      if (!fs_.identity_) return kNoIdentity;
+      // The bytes of one file are one object for as long as the file lives.
+      id->device = 1;
+      id->file = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(bytes_.get()));
+      return 0;
+    }
 
    private:
     MemoryFileSystem& fs_;
@@ -127,6 +139,7 @@ class MemoryFileSystem final : public channels::FileSystem {
     bool read_only_;
   };
 
+  bool identity_ = false;
   std::map<std::string, std::shared_ptr<Bytes>> files_;
   std::uint64_t size_limit_;
 };
