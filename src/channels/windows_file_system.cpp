@@ -139,6 +139,16 @@ class WindowsFile final : public File {
     return 0;
   }
 
+  // The volume's serial number and the file's index on it, which name one
+  // file however it was opened (as device and inode do on POSIX).
+  int identity(FileIdentity* id) override {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle_, &info)) return last_errno();
+    id->device = info.dwVolumeSerialNumber;
+    id->file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return 0;
+  }
+
   // Releases the handle.
   int close() override {
     HANDLE handle = handle_;
