@@ -1,20 +1,22 @@
 // Executable steps against the general handlers: random programs, compiled
-// by the compiler, each run twice in two fresh machines, once with the
-// steps and once without. A step remembers the slot of every name it looks
-// up together with the store's epoch; whatever the program and its host do
-// to the store between two passes of a record (blocks opened and closed,
-// names created that hide others, level-0 assignments, failing records,
-// host reads and writes between commands, another store made current, the
-// store detached and attached again, runs in slices), both machines must
-// give the same statuses, counters, commands, host readings and store files.
+// by the compiler, each run in three fresh machines: with the steps, without
+// them, and on the uncached reference (no steps, the store's plain walk,
+// files that get no record cache and no program cache). A step remembers
+// the slot of every name it looks up together with the store's epoch;
+// whatever the program and its host do to the store between two passes of
+// a record (blocks opened and closed, names created that hide others,
+// level-0 assignments, failing records, host reads and writes between
+// commands, another store made current, the store detached and attached
+// again, a store file that fills, runs in slices), all three must give the
+// same statuses, counters, commands, host readings and store files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <fstream>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <span>
@@ -143,9 +145,11 @@ class ProgramGenerator {
   static constexpr int kMaxLoopDepth = 3;  // nested WHILE loops (their passes multiply)
   static constexpr std::size_t kMaxLine = 80;
 
+  // Appends the statement, indented by the open blocks.
   void line(const std::string& text) {
     lines_.push_back(std::string(static_cast<std::size_t>(depth_) * 2, ' ') + text);
   }
+  // Whether the text and extra characters fit the line at this depth.
   bool fits(const std::string& text, std::size_t extra = 0) const {
     return static_cast<std::size_t>(depth_) * 2 + text.size() + extra <= kMaxLine;
   }
@@ -173,6 +177,7 @@ class ProgramGenerator {
 
   std::string scalar() { return rng_.pick(names_); }
   std::string block_name() { return rng_.pick(kBlockNames); }
+  // NAME(index), mostly of a declared array within its dimension.
   std::string element() {
     if (rng_.chance(5)) return scalar() + "(1)";  // an index to a scalar
     const ArrayName& a = declared_.empty() || rng_.chance(10) ? rng_.pick(kArrays) : rng_.pick(declared_);
@@ -181,6 +186,7 @@ class ProgramGenerator {
     return a.name + "(" + std::to_string(1 + rng_.below(top)) + ")";
   }
   std::string number() { return rng_.chance(80) ? rng_.pick(kSmallNumbers) : rng_.pick(kEdgeNumbers); }
+  // The counter of a loop made so far (it may be closed already).
   std::string loop_counter() {
     return loops_ == 0 ? scalar() : "W" + std::to_string(1 + rng_.below(static_cast<std::uint32_t>(loops_)));
   }
@@ -220,6 +226,7 @@ class ProgramGenerator {
     return expression(2, true);
   }
 
+  // What an assignment assigns to: mostly a scalar.
   std::string target() {
     const std::uint32_t r = rng_.below(100);
     if (r < 65) return scalar();
@@ -244,6 +251,7 @@ class ProgramGenerator {
     return left + " " + rng_.pick(kComparisons) + " " + right;
   }
 
+  // target = value or target := value, within the line.
   void assignment() {
     const std::string op = rng_.chance(20) ? " := " : " = ";
     std::string text = target() + op + value();
@@ -275,6 +283,7 @@ class ProgramGenerator {
     return text;
   }
 
+  // The loop of tight_program, counted by the level-0 scalar WL.
   void tight_loop() {
     open("WHILE (WL < " + std::to_string(10 + rng_.below(30)) + ") DO");
     const int count = 3 + static_cast<int>(rng_.below(6));
@@ -330,10 +339,12 @@ class ProgramGenerator {
     line(target + (!plain_ && rng_.chance(12) ? " := " : " = ") + value);
   }
 
+  // count statements inside depth open blocks.
   void body(int depth, int count) {
     for (int i = 0; i < count; ++i) statement(depth);
   }
 
+  // One statement of any kind, blocks only while depth allows.
   void statement(int depth) {
     const std::uint32_t r = rng_.below(100);
     const bool can_open = depth < kMaxDepth;
@@ -372,6 +383,7 @@ class ProgramGenerator {
     }
   }
 
+  // A statement that opens a block, and one that closes it.
   void open(const std::string& text) {
     line(text);
     ++depth_;
@@ -413,6 +425,7 @@ class TestFiles {
   }
 };
 
+// Files in a scratch directory of its own.
 class DiskFiles final : public TestFiles {
  public:
   channels::FileSystem& file_system() override { return channels::platform_file_system(); }
@@ -431,6 +444,7 @@ class DiskFiles final : public TestFiles {
   std::string read_;
 };
 
+// Files as strings in memory.
 class MemoryFiles final : public TestFiles, private channels::FileSystem {
  public:
   // Without identity no file gets a record cache, and no program a program
@@ -455,9 +469,10 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
   // A file's bytes, shared by its handles, with the identity of its path.
   class MemoryFile final : public channels::File {
    public:
+    // id 0: a file that cannot tell its identity; no write may end beyond
+    // limit.
     MemoryFile(std::shared_ptr<Bytes> bytes, std::uint64_t id, bool read_only, std::uint64_t limit)
         : bytes_(std::move(bytes)), id_(id), read_only_(read_only), limit_(limit) {}
-    // id 0: a file that cannot tell its identity.
     int read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t* done) override {
       *done = offset >= bytes_->size() ? 0 : std::min<std::size_t>(size, bytes_->size() - offset);
       if (*done > 0) std::memcpy(data, bytes_->data() + offset, *done);
@@ -489,6 +504,7 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
     std::uint64_t limit_;
   };
 
+  // Opens as the disposition asks, as a POSIX file would be opened.
   int open(const std::string& path, channels::Disposition disposition, bool read_only,
            std::unique_ptr<channels::File>* file) override {
     auto it = files_.find(path);
@@ -516,6 +532,7 @@ class MemoryFiles final : public TestFiles, private channels::FileSystem {
 
 // ---- Running ----
 
+// How a machine runs a program.
 struct RunSetup {
   bool steps = true;
   bool name_index = true;
@@ -555,7 +572,6 @@ std::string make_store_image(std::int32_t block_base) {
   std::memcpy(image.data(), header.data(), store::kSlotSize);
   return image;
 }
-
 // make_store_image, made once for each block base.
 const std::string& store_image(std::int32_t block_base) {
   static std::map<std::int32_t, std::string> images;
@@ -564,16 +580,16 @@ const std::string& store_image(std::int32_t block_base) {
   return it->second;
 }
 
-
-// Names a host reads and sets: the program's own, its loop counters (read
-// only), 13- and 14-character names, elements within and beyond arrays.
+// Names a host reads and sets: the program's own, 13- and 14-character
+// names, elements within and beyond arrays. Never a loop counter, so that
+// every loop stays bounded.
 const std::vector<std::string> kHostNames = {
-    "I", "J", "X", "S", "Q", "LONGNAME_ABC", "LONGNAME_ABCD", "LONGNAME_ABXY", "LONGNAME_ABCDE", "NEWNAME",
+    "I", "J", "K", "X", "Y", "S", "Q", "LONGNAME_ABC", "LONGNAME_ABCD", "LONGNAME_ABXY", "LONGNAME_ABCDE", "NEWNAME",
     "H1", "AI", "AI(1)", "AI(4)", "AR(2)", "AD(1)", "AC(1)", "AS(1)", "AS(3)", "I(1)",
 };
 
-// One machine: a fresh runtime whose program and stores are real files in
-// the directory, under names starting with prefix.
+// One machine: a fresh runtime on its own files, a store and another store
+// attached, and a host that works on both between the calls.
 class Machine {
  public:
   Machine(TestFiles& files, const RunSetup& setup)
@@ -584,8 +600,8 @@ class Machine {
         program_path_(files.path("program.qvi")),
         setup_(setup) {}
 
-  // Compiles and runs the source; the trace of every call and every host
-  // action. The store files are left detached in mode 1.
+  // Runs the intermediate file's bytes; the trace of every call and every
+  // host action. The store files are left detached in mode 1.
   std::string run(const std::string& program, std::uint64_t host_seed) {
     Rng host(host_seed);
     files_.put(program_path_, program);
@@ -721,6 +737,7 @@ class Machine {
     note("attach", rt_.store.attach(unit, 2));
   }
 
+  // Appends an action's status and what it read to the trace.
   void note(const std::string& what, Status s, const std::string& detail = {}) {
     trace_ += " " + what + ":" + std::to_string(s);
     if (!detail.empty()) trace_ += "=" + detail;
@@ -734,12 +751,12 @@ class Machine {
 };
 
 // The first place where two texts differ, with some of both around it.
-std::string first_difference(const std::string& a, const std::string& b) {
+std::string first_difference(const std::string& a, const char* a_name, const std::string& b, const char* b_name) {
   std::size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
   const std::size_t from = i > 200 ? i - 200 : 0;
-  return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size()) +
-         "\nsteps:   ..." + a.substr(from, 300) + "\ngeneral: ..." + b.substr(from, 300);
+  return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + "\n" +
+         a_name + ": ..." + a.substr(from, 300) + "\n" + b_name + ": ..." + b.substr(from, 300);
 }
 
 // The intermediate file the compiler makes of the source.
@@ -779,7 +796,7 @@ bool expect_same(const Outcome& a, const char* a_name, const Outcome& b, const c
   bool alike = true;
   if (a.trace != b.trace) {
     ADD_FAILURE() << what << ": " << a_name << " and " << b_name << " traces differ "
-                  << first_difference(a.trace, b.trace) << "\n" << source;
+                  << first_difference(a.trace, a_name, b.trace, b_name) << "\n" << source;
     alike = false;
   }
   for (const char* name : {kStoreFile, kOtherStoreFile}) {
@@ -797,7 +814,7 @@ bool expect_same(const Outcome& a, const char* a_name, const Outcome& b, const c
   return alike;
 }
 
-// Runs the source with the steps and without them, and against both the
+// Runs the source with the steps and without them, and both against the
 // uncached reference: the general handlers on the store's plain walk, on
 // files that get neither record cache nor program cache. The store's own
 // remembered lookups go by the same epoch as the steps, so only the
@@ -839,7 +856,6 @@ void expect_seeds_alike(std::uint64_t first, std::uint64_t last, bool disk) {
     const std::string source = ProgramGenerator(seed).program();
     RunSetup setup = setup_of(seed);
     setup.disk = disk;
-    if (disk) setup.fresh_store = true;
     const std::string what = "seed " + std::to_string(seed) + (setup.name_index ? "" : " (no index)") + " limit " +
                              std::to_string(setup.record_limit) + " runs " + std::to_string(setup.runs) +
                              (setup.fresh_store ? " new store" : " block base " + std::to_string(setup.block_base)) +
@@ -849,10 +865,10 @@ void expect_seeds_alike(std::uint64_t first, std::uint64_t last, bool disk) {
 }
 
 // Programs written for the places where a step could go its own way: the
-// range limits of sums and products, widening in comparisons, a global
-// made by a level-0 assignment that hides a block variable of the same
-// name while the pending record stays the same, a block variable made
-// again in the slot of one released, a store switched under a loop.
+// range limits of sums and products, infinities and NaN, widening in
+// comparisons, a global made by a level-0 assignment that hides a block
+// variable of the same name, a block variable made again in the slot of
+// one released, commands in a loop at which the host changes the store.
 TEST(StepsDifferential, HandWrittenProgramsGiveWhatTheGeneralHandlersGive) {
   struct Case {
     const char* what;
@@ -877,24 +893,34 @@ TEST(StepsDifferential, HandWrittenProgramsGiveWhatTheGeneralHandlersGive) {
        "    T := 100\n    T = T + 1\n    W := W + 1\n  ENDDO\nEND\nEND\n"},
       {"block variables released and made again with other types",
        "BEGIN\nW = 0\nWHILE (W < 4) DO\n  BEGIN\n    T = W\n    T = T + 1\n    U = T * 2\n  END\n"
-       "  BEGIN\n    U = 1.5D0\n    U = U + W\n    T = 'ABC'\n  END\n  BEGIN\n    T = 2.5\n    T = T + U\n  END\n"
+       "  BEGIN\n    U = 1.5D0\n    U = U + W\n    T = 'ABC'\n  END\n  BEGIN\n    T = 2.5\n    T = T + W\n    U = T\n  END\n"
        "  W = W + 1\nENDDO\nEND\n"},
+      {"infinities and NaN of unchecked differences",
+       "BEGIN\nX = 1.5\nY = 0 - 1.7E38 - 1.7E38\nZ = Y - Y\nD = 1.7D38 - (0 - 1.7D38)\nI = 1\nW = 0\n"
+       "WHILE (W < 2) DO\n  X = Y - 1\n  X = Z + 1\n  X = Z * 0\n  IF (Z = Z) THEN\n    I = I + 1\n  ENDIF\n"
+       "  IF (Z < 1) THEN\n    I = I + 10\n  ENDIF\n  IF (Y < Z) THEN\n    I = I + 100\n  ENDIF\n"
+       "  IF (D > Y) THEN\n    I = I + 1000\n  ENDIF\n  I = Y - Y\n  I = Z - 1\n  X = D - 1\n  D = D - D\n"
+       "  W = W + 1\nENDDO\nEND\n"},
+      {"commands in a loop over the scalars of one record",
+       "BEGIN\nWL := 0\nI := 1\nJ := 2\nWHILE (WL < 12) DO\n  I = I + J\n  RUN 'TICK'\n  J = J * 2 - I\n"
+       "  IF (J > 100) THEN\n    J = 1\n  ENDIF\n  IF (I <> J) THEN\n    X = I - J\n  ENDIF\n  WL = WL + 1\n"
+       "ENDDO\nEND\n"},
   };
   for (const Case& c : cases) {
-    for (std::uint64_t host_seed = 1; host_seed <= 4; ++host_seed) {
+    for (std::uint64_t host_seed = 1; host_seed <= 8; ++host_seed) {
       RunSetup setup;
-      setup.name_index = host_seed != 4;
-      setup.record_limit = host_seed == 3 ? 2 : kWholeRunLimit;
+      setup.name_index = host_seed % 4 != 0;
+      setup.record_limit = host_seed % 4 == 3 ? 2 : kWholeRunLimit;
       expect_alike(c.source, host_seed, setup, std::string(c.what) + " host " + std::to_string(host_seed));
     }
   }
 }
 
-TEST(StepsDifferential, RandomProgramsGiveWhatTheGeneralHandlersGive) { expect_seeds_alike(1, 250, false); }
+TEST(StepsDifferential, RandomProgramsGiveWhatTheGeneralHandlersGive) { expect_seeds_alike(1, 220, false); }
 
 // The same on real files, for a few programs: the record cache of a file
 // with identity, the store synced at its mode-1 detaches.
-TEST(StepsDifferential, RandomProgramsOnRealFiles) { expect_seeds_alike(1001, 1002, true); }
+TEST(StepsDifferential, RandomProgramsOnRealFiles) { expect_seeds_alike(1001, 1008, true); }
 
 }  // namespace
 }  // namespace qv::interpreter::testing
