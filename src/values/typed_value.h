@@ -98,7 +98,7 @@ inline void put_value(TypedValue& v, std::uint8_t type, std::uint64_t word) {
   static_assert(sizeof(TypedValue) == 9 && offsetof(TypedValue, bytes) == 1);
   const std::uint64_t head = type | (word << 8);
   unsigned char image[sizeof(TypedValue)];
-  for (std::size_t i = 0; i < 8; ++i) image[i] = static_cast<unsigned char>(head >> (8 * i));
+  store_value_word(image, head);
   image[8] = static_cast<unsigned char>(word >> 56);
   std::memcpy(static_cast<void*>(&v), image, sizeof image);
 }
