@@ -163,6 +163,7 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         if (holds && !advance(counter)) return kRecordUnreadable;
         continue;
       }
+      if (c.kind == RecordKind::kCommand) return deliver_cached_command(c, command);
     }
 
     const ProgramRecord& record = current_record();
