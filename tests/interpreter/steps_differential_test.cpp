@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -610,16 +611,16 @@ class Machine {
       const std::size_t start = setup_.fresh_store ? 0 : store_image(setup_.block_base).size();
       files_.limit_size(store_path_, start + static_cast<std::size_t>(setup_.spare_records) * store::kRecordSize);
     }
-    if (setup_.fresh_store) {
-      EXPECT_EQ(rt_.units.open(kStoreUnit, store_path_, channels::kStoreRecordLength, 3, 0), kOk);
-      EXPECT_EQ(rt_.store.attach(kStoreUnit, 1), kOk);
-    } else {
-      files_.put(store_path_, store_image(setup_.block_base));
-      EXPECT_EQ(rt_.units.open(kStoreUnit, store_path_, channels::kStoreRecordLength, 1, 0), kOk);
-      EXPECT_EQ(rt_.store.attach(kStoreUnit, 2), kOk);
+    for (const auto& [unit, path] : {std::pair{kStoreUnit, store_path_}, std::pair{kOtherStoreUnit, other_path_}}) {
+      if (setup_.fresh_store) {
+        EXPECT_EQ(rt_.units.open(unit, path, channels::kStoreRecordLength, 3, 0), kOk);
+        EXPECT_EQ(rt_.store.attach(unit, 1), kOk);
+      } else {
+        files_.put(path, store_image(setup_.block_base));
+        EXPECT_EQ(rt_.units.open(unit, path, channels::kStoreRecordLength, 1, 0), kOk);
+        EXPECT_EQ(rt_.store.attach(unit, 2), kOk);
+      }
     }
-    EXPECT_EQ(rt_.units.open(kOtherStoreUnit, other_path_, channels::kStoreRecordLength, 3, 0), kOk);
-    EXPECT_EQ(rt_.store.attach(kOtherStoreUnit, 1), kOk);
     rt_.store.use_name_index(setup_.name_index);
     rt_.interpreter.use_steps(setup_.steps);
     EXPECT_EQ(rt_.interpreter.set_record_limit(setup_.record_limit), kOk);
@@ -640,9 +641,13 @@ class Machine {
     std::int32_t counter = 0;
     for (int call = 0; call < kMaxCalls; ++call) {
       std::string command(kCommandLength, '?');
-      const Status s = rt_.interpreter.qva2pk(kProgramUnit, kStoreUnit, std::span<char>(command), counter);
+      // Now and then a call runs the program on the other store, as a host
+      // that keeps one program's variables in two stores would.
+      const std::int32_t store_unit = host.chance(4) ? kOtherStoreUnit : kStoreUnit;
+      const Status s = rt_.interpreter.qva2pk(kProgramUnit, store_unit, std::span<char>(command), counter);
       command.erase(command.find_last_not_of(' ') + 1);
-      trace_ += "\n" + std::to_string(s) + "@" + std::to_string(counter) + "[" + command + "]";
+      trace_ += "\n" + std::to_string(store_unit) + ":" + std::to_string(s) + "@" + std::to_string(counter) + "[" +
+                command + "]";
       if (s == kOk && command.empty()) return;  // the end record
       if (s == kOk || s == kRecordLimitReached) {
         if (s == kOk || host.chance(20)) host_turn(host);
@@ -881,7 +886,7 @@ TEST(StepsDifferential, HandWrittenProgramsGiveWhatTheGeneralHandlersGive) {
        "  W = W + 1\nENDDO\nEND\n"},
       {"integer sums and products at the range limit",
        "BEGIN\nI = 0\nW = 0\nWHILE (W < 2) DO\n  I = 1999999999 + 1\n  I = 2000000000 + 1\n"
-       "  I = 46341 * 46341\n  I = 0 - 2000000000 - 147483648\n  J = I / (0 - 1)\n  I = I - 1\n"
+       "  I = 46341 * 46341\n  K = 0 - 2000000000 - 2000000000\n  K = K * 1\n  I = 0 - 2000000000 - 147483648\n  J = I / (0 - 1)\n  I = I - 1\n"
        "  W = W + 1\nENDDO\nEND\n"},
       {"integers and reals widened for comparison",
        "BEGIN\nI = 16777217\nX = 16777216.0\nD = 0.1D0\nR = 0.1\nN = 0\nW = 0\nWHILE (W < 2) DO\n"
