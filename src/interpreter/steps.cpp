@@ -155,10 +155,6 @@ namespace {
 
 }  // namespace
 
-// The items on a stack of numbers; the result is the bottom entry, as the
-// general evaluation gives it. The two common shapes are taken without the
-// stack, in the order the stack would take them.
-
 // The value of an operand item: a variable or a constant.
 [[gnu::always_inline]] inline bool Interpreter::step_operand(Step& step, const StepItem& item, Number& value) {
   if (item.code == StepItem::Code::kConstant) {
@@ -179,6 +175,9 @@ namespace {
   return apply_binary(op.code, value, right);
 }
 
+// The items on a stack of numbers; the result is the bottom entry, as the
+// general evaluation gives it. The two common shapes are taken without the
+// stack, in the order the stack would take them.
 [[gnu::always_inline]] inline bool Interpreter::evaluate_step(Step& step, const StepExpression& e, Number& value) {
   const std::vector<StepItem>& items = e.items;
   if (e.shape == StepExpression::Shape::kChain) {
