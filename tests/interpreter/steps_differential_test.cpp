@@ -547,6 +547,9 @@ struct RunSetup {
   // Records the store file may grow by before its writes fail (0: no
   // limit).
   std::int32_t spare_records = 0;
+  // The host writes the pending record out at every command, before
+  // anything else it does there.
+  bool flush_at_commands = false;
 };
 
 // An empty store whose block region begins at slot block_base: what a
@@ -573,6 +576,7 @@ std::string make_store_image(std::int32_t block_base) {
   std::memcpy(image.data(), header.data(), store::kSlotSize);
   return image;
 }
+
 // make_store_image, made once for each block base.
 const std::string& store_image(std::int32_t block_base) {
   static std::map<std::int32_t, std::string> images;
@@ -650,6 +654,9 @@ class Machine {
                 command + "]";
       if (s == kOk && command.empty()) return;  // the end record
       if (s == kOk || s == kRecordLimitReached) {
+        if (s == kOk && setup_.flush_at_commands) {
+          note("flush", rt_.store.write_slot(store::Slot::blank(), store::kBufferSlot));
+        }
         if (s == kOk || host.chance(20)) host_turn(host);
         continue;
       }
@@ -910,12 +917,18 @@ TEST(StepsDifferential, HandWrittenProgramsGiveWhatTheGeneralHandlersGive) {
        "BEGIN\nWL := 0\nI := 1\nJ := 2\nWHILE (WL < 12) DO\n  I = I + J\n  RUN 'TICK'\n  J = J * 2 - I\n"
        "  IF (J > 100) THEN\n    J = 1\n  ENDIF\n  IF (I <> J) THEN\n    X = I - J\n  ENDIF\n  WL = WL + 1\n"
        "ENDDO\nEND\n"},
+      // After the first passes a write that was second in its pass comes
+      // first after the command, with the slot it remembered before it.
+      {"the first write after a command changes with the pass",
+       "BEGIN\nWL := 0\nA := 0\nX := 0\nWHILE (WL < 6) DO\n  RUN 'TICK'\n  IF (WL < 2) THEN\n    A = A + 1\n"
+       "  ENDIF\n  X = X + 1\n  WL = WL + 1\nENDDO\nEND\n"},
   };
   for (const Case& c : cases) {
     for (std::uint64_t host_seed = 1; host_seed <= 8; ++host_seed) {
       RunSetup setup;
       setup.name_index = host_seed % 4 != 0;
       setup.record_limit = host_seed % 4 == 3 ? 2 : kWholeRunLimit;
+      setup.flush_at_commands = host_seed % 2 == 0;
       expect_alike(c.source, host_seed, setup, std::string(c.what) + " host " + std::to_string(host_seed));
     }
   }
