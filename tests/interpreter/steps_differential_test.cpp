@@ -847,7 +847,8 @@ bool expect_alike(const std::string& source, std::uint64_t host_seed, RunSetup s
 
 // The setup a seed runs with: a share without the name index, a share in
 // slices of a few records, a share run twice against the kept store, a
-// share with a global region that fills soon, a few on a new store.
+// share with a global region that fills soon, a share whose host writes
+// the pending record out at every command, a few on a new store.
 RunSetup setup_of(std::uint64_t seed) {
   Rng r(seed ^ 0x5E7u);
   RunSetup s;
@@ -857,6 +858,7 @@ RunSetup setup_of(std::uint64_t seed) {
   s.fresh_store = seed % 100 == 50;
   if (r.chance(10)) s.block_base = static_cast<std::int32_t>(24 + r.below(40));
   if (r.chance(8)) s.spare_records = static_cast<std::int32_t>(1 + r.below(4));
+  s.flush_at_commands = r.chance(15);
   return s;
 }
 
@@ -871,7 +873,8 @@ void expect_seeds_alike(std::uint64_t first, std::uint64_t last, bool disk) {
     const std::string what = "seed " + std::to_string(seed) + (setup.name_index ? "" : " (no index)") + " limit " +
                              std::to_string(setup.record_limit) + " runs " + std::to_string(setup.runs) +
                              (setup.fresh_store ? " new store" : " block base " + std::to_string(setup.block_base)) +
-                             (setup.spare_records > 0 ? " spare " + std::to_string(setup.spare_records) : "");
+                             (setup.spare_records > 0 ? " spare " + std::to_string(setup.spare_records) : "") +
+                             (setup.flush_at_commands ? " flushed at commands" : "");
     if (!expect_alike(source, seed * 7919, setup, what)) ++failures;
   }
 }
