@@ -2,6 +2,7 @@
 #include "store/name_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace qv::store {
@@ -13,9 +14,12 @@ constexpr std::size_t kFirstCells = 64;
 constexpr std::size_t kLoadNumerator = 1;
 constexpr std::size_t kLoadDenominator = 2;
 
+// The 12 bytes folded into one word and multiplied: the product's top
+// bits, which pick the cell, depend on every bit of the name, so names
+// that differ only in their last characters (V0000001, V0000002, ...) do
+// not share a home.
 std::uint64_t hash_of(std::uint64_t head, std::uint32_t tail) {
-  const std::uint64_t h = (head ^ (std::uint64_t(tail) << 32 | tail)) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 31);
+  return (head ^ (std::uint64_t{tail} << 32 | tail)) * 0x9E3779B97F4A7C15ull;
 }
 
 }  // namespace
@@ -29,7 +33,7 @@ NameTable::Key NameTable::key_of(const Name& name) {
 
 std::size_t NameTable::home(const Key& key) const {
   const std::uint64_t head = key.words[0] | std::uint64_t{key.words[1]} << 32;
-  return hash_of(head, key.words[2]) & (cells_.size() - 1);
+  return static_cast<std::size_t>(hash_of(head, key.words[2]) >> shift_);
 }
 
 // Linear probing from the name's home cell.
@@ -47,6 +51,7 @@ std::int32_t NameTable::find(const Name& name) const {
 void NameTable::grow() {
   std::vector<Cell> old = std::move(cells_);
   cells_.assign(old.empty() ? kFirstCells : old.size() * 2, Cell{});
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(cells_.size()));
   used_ = 0;
   for (const Cell& c : old) {
     if (c.slot != 0) insert_key(c.key, c.slot);

@@ -47,6 +47,9 @@ class NameTable {
 
   std::vector<Cell> cells_;
   std::size_t used_ = 0;
+  // 64 less the bits that number the cells: a hash shifted right by it
+  // gives a cell from the hash's top bits.
+  unsigned shift_ = 64;
 };
 
 // One region's chain as the walk reads it.
