@@ -3,6 +3,7 @@
 // postfix text and on the interpreter's stack.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -71,15 +72,25 @@ static_assert(sizeof(TypedValue) == 9);
 // upper half of the value word.
 inline constexpr std::uint64_t kBlankSecondWord = 0x2020202000000000ull;
 
-// 8 value bytes as one word, the first byte least significant, and back;
-// written so that the compiler makes each one load or one store, which a
-// later read of the whole word can take straight from the store.
+// 8 value bytes as one word, the first byte least significant, and back,
+// each one load or one store (which a later read of the whole word can
+// take straight from the store): a copy on a little-endian host, byte by
+// byte on any other.
 inline std::uint64_t load_value_word(const std::uint8_t* b) {
   using W = std::uint64_t;
+  if constexpr (std::endian::native == std::endian::little) {
+    W word;
+    std::memcpy(&word, b, sizeof word);
+    return word;
+  }
   return W{b[0]} | W{b[1]} << 8 | W{b[2]} << 16 | W{b[3]} << 24 | W{b[4]} << 32 | W{b[5]} << 40 | W{b[6]} << 48 |
          W{b[7]} << 56;
 }
 inline void store_value_word(std::uint8_t* b, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(b, &word, sizeof word);
+    return;
+  }
   b[0] = static_cast<std::uint8_t>(word);
   b[1] = static_cast<std::uint8_t>(word >> 8);
   b[2] = static_cast<std::uint8_t>(word >> 16);
