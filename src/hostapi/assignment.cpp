@@ -98,43 +98,6 @@ Status mismatch_status(std::int32_t value_kind, Status shape_first, Status numer
   return other;
 }
 
-namespace {
-
-// The value converted into result, whose type is the target's: what
-// convert_value gives, with the same type's integer (its first 4 bytes,
-// blanks after them) and double (its 8 bytes) copied straight.
-Status convert_to_target(const TypedValue& value, TypedValue& result) {
-  if (value.type == values::kDouble && result.type == values::kDouble) {
-    result.bytes = value.bytes;
-    return kOk;
-  }
-  if (value.type == values::kInteger && result.type == values::kInteger) {
-    std::copy_n(value.bytes.data(), sizeof(std::int32_t), result.bytes.data());
-    return kOk;
-  }
-  return values::convert_value(value, result);
-}
-
-// The same as one word of value bytes for a target of the type, made in
-// registers for the same type's integer and double.
-Status converted_word(const TypedValue& value, std::uint8_t type, std::uint64_t& word) {
-  const std::uint64_t source = values::load_value_word(value.bytes.data());
-  if (value.type == type && type == values::kInteger) {
-    word = (source & 0xFFFFFFFFull) | values::kBlankSecondWord;
-    return kOk;
-  }
-  if (value.type == type && type == values::kDouble) {
-    word = source;
-    return kOk;
-  }
-  TypedValue result{type, values::ValueBytes::blank()};
-  if (Status s = values::convert_value(value, result); s != kOk) return s;
-  word = values::load_value_word(result.bytes.data());
-  return kOk;
-}
-
-}  // namespace
-
 // Entry of a plain name target, if any.
 Status locate_scalar_target(store::Store& store, std::string_view target_text, ScalarTarget& target) {
   return locate_scalar_target(store, name_of(target_text), target);
@@ -190,7 +153,9 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
     if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
       slot = found;
       std::uint64_t word = 0;
-      if (Status s = converted_word(value, static_cast<std::uint8_t>(kind - values::scalar_kind(0)), word); s != kOk) {
+      const auto type = static_cast<std::uint8_t>(kind - values::scalar_kind(0));
+      if (Status s = values::convert_word(value.type, values::load_value_word(value.bytes.data()), type, word);
+          s != kOk) {
         return s;
       }
       values::store_value_word(entry + store::entry_field::kValue, word);
@@ -203,10 +168,16 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
   slot = target.slot;
   if (target.is_array) return kNumberToArrayName;
   if (target.type == values::kCharacter) return kNumberToCharacterScalar;
-  TypedValue result{static_cast<std::uint8_t>(target.type), values::ValueBytes::blank()};
   if (!values::is_numeric_type(target.type)) return values::kNotNumeric;
-  if (Status s = convert_to_target(value, result); s != kOk) return s;
-  return store.store_scalar_value(target.entry, result.bytes, target.slot);
+  std::uint64_t word = 0;
+  if (Status s = values::convert_word(value.type, values::load_value_word(value.bytes.data()),
+                                      static_cast<std::uint8_t>(target.type), word);
+      s != kOk) {
+    return s;
+  }
+  values::ValueBytes bytes;
+  values::store_value_word(bytes.data(), word);
+  return store.store_scalar_value(target.entry, bytes, target.slot);
 }
 
 // Assignment to a plain name; numbers take the typed path.

@@ -177,8 +177,13 @@ class Interpreter {
   // general handler must.
   bool assign_by_step(CachedRecord& c, Status& status);
   // assign_by_step's work once the value is known, for a target that is
-  // not a remembered integer or double of the value's own type.
+  // not at hand.
   [[gnu::noinline]] bool assign_value_by_step(NameMemo& target, const Number& value, Status& status);
+  // Writes the value, converted, into the entry of a memo at hand.
+  bool store_step_value(const NameMemo& target, const Number& value);
+  // The cached record's step when it is of the form (nullptr otherwise),
+  // with the store's epoch read for it.
+  Step* prepared_step(CachedRecord& c, Step::Form form);
   // Evaluates a condition record by its step: true with the outcome, false
   // when the general handler must.
   bool test_by_step(CachedRecord& c, bool& holds);

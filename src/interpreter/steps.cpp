@@ -175,6 +175,15 @@ namespace {
   return apply_binary(op.code, value, right);
 }
 
+// The record's step, worked out at its first run, when it has the form;
+// the store's epoch is read for it.
+Step* Interpreter::prepared_step(CachedRecord& c, Step::Form form) {
+  if (c.step.form == Step::Form::kUnknown) build_step(c);
+  if (c.step.form != form) return nullptr;
+  step_epoch_ = store_.epoch();
+  return &c.step;
+}
+
 // The items on a stack of numbers; the result is the bottom entry, as the
 // general evaluation gives it. The two common shapes are taken without the
 // stack, in the order the stack would take them.
@@ -238,82 +247,62 @@ bool Interpreter::evaluate_step_items(Step& step, const StepExpression& e, Numbe
 // numeric scalar, a conversion that fails, or an entry whose record is not
 // the pending one goes to the general handler, which finds the same entry.
 bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
-  if (c.step.form == Step::Form::kUnknown) build_step(c);
-  Step& step = c.step;
-  if (step.form != Step::Form::kAssignment) return false;
-  step_epoch_ = store_.epoch();
+  Step* step = prepared_step(c, Step::Form::kAssignment);
+  if (step == nullptr) return false;
   status = kOk;
   Number value;
-  if (!evaluate_step(step, step.left, value) || !values::is_numeric_type(value.type)) return false;
-  // The common case: the target remembered in the pending record, of the
-  // value's own type, an integer or a double. An integer keeps its first
-  // word (blanks after it), a double all 8 bytes.
-  NameMemo& target = step.memos[step.target];
-  if (target.epoch == step_epoch_ && target.type == value.type &&
-      (value.type == kInteger || value.type == kDouble)) {
-    const std::uint64_t stored = value.type == kInteger ? integer_word(integer_of(value.word)) : value.word;
-    values::store_value_word(target.pending + store::entry_field::kValue, stored);
-    return true;
-  }
+  if (!evaluate_step(*step, step->left, value) || !values::is_numeric_type(value.type)) return false;
+  // The common case: the target remembered as a numeric scalar in the
+  // pending record.
+  NameMemo& target = step->memos[step->target];
+  if (target.epoch == step_epoch_ && target.type != 0) return store_step_value(target, value);
   return assign_value_by_step(target, value, status);
 }
 
-// Every other target: its type from the memo or its entry, the value
-// converted as the general handler converts it.
-bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, Status& status) {
-  std::uint8_t type = 0;
-  const bool at_hand = target.epoch == step_epoch_ && target.type != 0;
-  if (at_hand) {
-    type = target.type;
-  } else {
-    store::Slot scratch;
-    const std::uint8_t* entry = remembered_entry(target, scratch);
-    if (entry == nullptr) return false;  // a new name is created by the general handler
-    const int kind = entry[store::entry_field::kKind];
-    if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
-    type = static_cast<std::uint8_t>(kind - values::scalar_kind(0));
-  }
+// The value converted to the memo's type as the general handler converts
+// it, written into the entry; false, with nothing written, when the
+// conversion fails.
+bool Interpreter::store_step_value(const NameMemo& target, const Number& value) {
   std::uint64_t stored = 0;
-  if (type == value.type && (type == kInteger || type == kDouble || type == kComplex)) {
-    // The same type: an integer keeps its first word (blanks after it),
-    // a double or a complex all 8 bytes.
-    stored = type == kInteger ? integer_word(integer_of(value.word)) : value.word;
-  } else {
-    values::TypedValue converted{type, values::ValueBytes::blank()};
-    if (values::convert_value(typed_value(value), converted) != kOk) return false;
-    stored = value_word(converted);
-  }
-  if (at_hand || (target.epoch == step_epoch_ && target.pending != nullptr)) {
-    values::store_value_word(target.pending + store::entry_field::kValue, stored);
-  } else if (target.epoch == 0 || !store_.store_buffered_value(target.slot, stored)) {
-    // The general handler's own last step, with the value it would compute.
-    std::int32_t slot = 0;
-    status = hostapi::assign_number_to_scalar(store_, target.name, typed_value(value), slot);
-  }
+  if (values::convert_word(value.type, value.word, target.type, stored) != kOk) return false;
+  values::store_value_word(target.pending + store::entry_field::kValue, stored);
+  return true;
+}
+
+// A target not at hand: looked up again, then written in the pending
+// record, or else assigned by the general handler's own last step with the
+// value it would compute.
+bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, Status& status) {
+  store::Slot scratch;
+  const std::uint8_t* entry = remembered_entry(target, scratch);
+  if (entry == nullptr) return false;  // a new name is created by the general handler
+  const int kind = entry[store::entry_field::kKind];
+  if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
+  if (target.epoch == step_epoch_ && target.type != 0) return store_step_value(target, value);
+  std::int32_t slot = 0;
+  status = hostapi::assign_number_to_scalar(store_, target.name, typed_value(value), slot);
   return true;
 }
 
 // Both operands by their steps, then the comparison as compare_values
 // makes it; a complex operand is compared by compare_values itself.
 bool Interpreter::test_by_step(CachedRecord& c, bool& holds) {
-  if (c.step.form == Step::Form::kUnknown) build_step(c);
-  Step& step = c.step;
-  if (step.form != Step::Form::kCondition) return false;
-  step_epoch_ = store_.epoch();
+  Step* step = prepared_step(c, Step::Form::kCondition);
+  if (step == nullptr) return false;
   Number left, right;
-  if (!evaluate_step(step, step.left, left) || !evaluate_step(step, step.right, right)) return false;
+  if (!evaluate_step(*step, step->left, left) || !evaluate_step(*step, step->right, right)) return false;
   // A type code outside the numeric ones makes the general handler take
   // the operand as characters.
   if (!values::is_numeric_type(left.type) || !values::is_numeric_type(right.type)) return false;
   if (left.type == kInteger && right.type == kInteger) {
     // Both widen to doubles exactly, so the integers order as they do.
-    holds = compare(step.comparison, integer_of(left.word), integer_of(right.word));
+    holds = compare(step->comparison, integer_of(left.word), integer_of(right.word));
     return true;
   }
   if (left.type == kComplex || right.type == kComplex) {
-    return compare_values(typed_value(left), typed_value(right), step.comparison_text.view(), holds) == kOk;
+    return compare_values(typed_value(left), typed_value(right), step->comparison_text.view(), holds) == kOk;
   }
-  holds = compare(step.comparison, widened(left), widened(right));
+  holds = compare(step->comparison, widened(left), widened(right));
   return true;
 }
 

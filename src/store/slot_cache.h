@@ -112,16 +112,6 @@ class SlotCache {
     return slot >= 0 && record_of_slot(slot) == write_record_ ? write_buffer_.data() + offset_of_slot(slot) : nullptr;
   }
 
-  // Writes the 8 value bytes of the entry at slot, when the write buffer
-  // holds its record: what write_slot of the entry image with the new value
-  // does there, as nothing but the value bytes changes. False, with nothing
-  // written, for a slot of any other record.
-  // The value is the 8 bytes as one word, the first byte least significant.
-  bool write_value_in_buffer(std::int32_t slot, std::uint64_t value) {
-    if (slot < 0 || record_of_slot(slot) != write_record_) return false;
-    values::store_value_word(write_buffer_.data() + offset_of_slot(slot) + entry_field::kValue, value);
-    return true;
-  }
 
  private:
   // Writes the write buffer as its record, after the blank gap records

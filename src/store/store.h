@@ -151,13 +151,6 @@ class Store {
   // with the epoch and writes nothing but an entry's value bytes there
   // (see SlotCache::pending_slot); nullptr when the slot is not pending.
   std::uint8_t* pending_slot(std::int32_t slot) { return cache_.pending_slot(slot); }
-  // Stores a numeric scalar's new value bytes (one word, the first byte
-  // least significant) into the entry at slot when its record is the
-  // pending one: what store_scalar_value does with the entry as it stands.
-  // False, with nothing done, otherwise.
-  bool store_buffered_value(std::int32_t slot, std::uint64_t value) {
-    return cache_.write_value_in_buffer(slot, value);
-  }
 
  private:
   // make_store_current when another store, or none, is current.

@@ -162,6 +162,16 @@ Status convert_value(const TypedValue& source, TypedValue& target) {
   return kOk;
 }
 
+// Through the typed values that convert_value takes.
+Status convert_any_word(std::uint8_t from, std::uint64_t word, std::uint8_t to, std::uint64_t& out) {
+  TypedValue source;
+  put_value(source, from, word);
+  TypedValue target{to, ValueBytes::blank()};
+  if (Status s = convert_value(source, target); s != kOk) return s;
+  out = load_value_word(target.bytes.data());
+  return kOk;
+}
+
 bool is_undefined(const TypedValue& value) {
   switch (value.type) {
     case kInteger:

@@ -118,6 +118,23 @@ inline void put_value(TypedValue& v, std::uint8_t type, std::uint64_t word) {
 // converted. Returns 0, or 10, 17 or 18 with target's bytes unchanged.
 Status convert_value(const TypedValue& source, TypedValue& target);
 
+// convert_value for a value given as its type code and value word, into a
+// target of type code `to` whose value bytes start blank: 0 and the target's
+// value word, or 10, 17 or 18. The same type's integer (its first word,
+// blanks after it), double and complex (all 8 bytes) are made in registers.
+Status convert_any_word(std::uint8_t from, std::uint64_t word, std::uint8_t to, std::uint64_t& out);
+inline Status convert_word(std::uint8_t from, std::uint64_t word, std::uint8_t to, std::uint64_t& out) {
+  if (from == to && to == kInteger) {
+    out = (word & 0xFFFFFFFFull) | kBlankSecondWord;
+    return kOk;
+  }
+  if (from == to && (to == kDouble || to == kComplex)) {
+    out = word;
+    return kOk;
+  }
+  return convert_any_word(from, word, to, out);
+}
+
 // True when an array element's value equals its type's undefined marker.
 bool is_undefined(const TypedValue& value);
 
