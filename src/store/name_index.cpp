@@ -15,11 +15,40 @@ constexpr std::size_t kLoadNumerator = 1;
 constexpr std::size_t kLoadDenominator = 2;
 
 // The 12 bytes folded into one word and multiplied: the product's top
-// bits, which pick the cell, depend on every bit of the name, so names
-// that differ only in their last characters (V0000001, V0000002, ...) do
-// not share a home.
+// bits depend on every bit of the bytes hashed.
 std::uint64_t hash_of(std::uint64_t head, std::uint32_t tail) {
   return (head ^ (std::uint64_t{tail} << 32 | tail)) * 0x9E3779B97F4A7C15ull;
+}
+
+// Blanks the last character other than a blank of a name held as its
+// first 8 bytes (head) and last 4 (tail), as they lie in memory, and gives
+// that character's code (a blank for an all-blank name).
+std::uint8_t take_last_character(std::uint64_t& head, std::uint32_t& tail) {
+  constexpr std::uint32_t kBlankTail = 0x20202020u;
+  constexpr std::uint64_t kBlankHead = 0x2020202020202020ull;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The byte at the highest address is the most significant one.
+    if (const std::uint32_t x = tail ^ kBlankTail; x != 0) {
+      const int shift = (31 - std::countl_zero(x)) & ~7;
+      const auto code = static_cast<std::uint8_t>(tail >> shift);
+      tail ^= static_cast<std::uint32_t>(code ^ ' ') << shift;
+      return code;
+    }
+    if (const std::uint64_t x = head ^ kBlankHead; x != 0) {
+      const int shift = (63 - std::countl_zero(x)) & ~7;
+      const auto code = static_cast<std::uint8_t>(head >> shift);
+      head ^= static_cast<std::uint64_t>(code ^ ' ') << shift;
+      return code;
+    }
+    return ' ';
+  } else {
+    // Elsewhere the last byte of the tail stands for the last character:
+    // a family of names shorter than 12 characters then shares no home
+    // run, which costs only what an ordinary hash costs.
+    const auto code = static_cast<std::uint8_t>(tail);
+    tail = (tail & ~0xFFu) | ' ';
+    return code;
+  }
 }
 
 }  // namespace
@@ -31,9 +60,19 @@ NameTable::Key NameTable::key_of(const Name& name) {
   return k;
 }
 
+// A name's home is the hash of the name with its last character blanked,
+// moved on by that character's code: the names of one family, that differ
+// only in their last character (V0000001, V0000002, ...), have homes side
+// by side, so a host that goes through such a family in order reads the
+// table in order, a few names to a cache line, rather than a line (most
+// often one far from any cache) per name. Names of different families
+// still have homes from every bit of their other characters.
 std::size_t NameTable::home(const Key& key) const {
-  const std::uint64_t head = key.words[0] | std::uint64_t{key.words[1]} << 32;
-  return static_cast<std::size_t>(hash_of(head, key.words[2]) >> shift_);
+  std::uint64_t head = key.words[0] | std::uint64_t{key.words[1]} << 32;
+  std::uint32_t tail = key.words[2];
+  const std::uint8_t code = take_last_character(head, tail);
+  const std::size_t mask = cells_.size() - 1;
+  return (static_cast<std::size_t>(hash_of(head, tail) >> shift_) + code) & mask;
 }
 
 // Linear probing from the name's home cell.

@@ -1,5 +1,6 @@
 // The name table under the index: first slots kept, removals in any order
-// leaving every other name findable, against a plain map.
+// leaving every other name findable, against a plain map, for names whose
+// last character lies in each part of the name.
 #include "store/name_index.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,30 @@
 namespace qv::store {
 namespace {
 
-TEST(NameTable, KeepsFirstSlotsAndFindsEveryNameAfterRemovals) {
+// Names drawn with repeats: families that differ only in their last
+// character (their homes lie side by side), with that character in the
+// first word, the second or the last of the name's 12 bytes.
+std::vector<std::string> drawn_names(std::mt19937& random, int kind) {
+  static const std::string kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) {
+    const auto n = random() % 2000;
+    switch (kind) {
+      case 0: names.push_back("V" + std::to_string(n)); break;
+      case 1: names.push_back(std::string(1, kLetters[n % kLetters.size()])); break;
+      default: names.push_back("LONGNAME" + std::to_string(1000 + n)); break;
+    }
+  }
+  return names;
+}
+
+class NameTableFamilies : public testing::TestWithParam<int> {};
+
+TEST_P(NameTableFamilies, KeepFirstSlotsAndEveryNameIsFoundAfterRemovals) {
   std::mt19937 random(7);
   NameTable table;
   std::map<std::string, std::int32_t> model;
-  std::vector<std::string> names;
-  for (int i = 0; i < 3000; ++i) names.push_back("V" + std::to_string(random() % 2000));
+  const std::vector<std::string> names = drawn_names(random, GetParam());
   for (std::int32_t slot = 1; slot <= static_cast<std::int32_t>(names.size()); ++slot) {
     table.insert_first(Name::from(names[slot - 1]), slot);
     model.emplace(names[slot - 1], slot);
@@ -41,6 +60,8 @@ TEST(NameTable, KeepsFirstSlotsAndFindsEveryNameAfterRemovals) {
   }
   EXPECT_EQ(table.find(Name::blank()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(LastCharacterPlaces, NameTableFamilies, testing::Values(0, 1, 2));
 
 // A damaged file can link an entry to one two thousand million slots on
 // (a sparse file holds both in a few bytes): the index keeps two entries,
