@@ -11,8 +11,8 @@ namespace {
 
 const Record kBlankRecord = Record::blank();
 
-constexpr std::int32_t kFirstRecord = kFirstRecordOfSlots;
-static_assert(kFirstRecord == record_of_slot(kHeaderSlot));
+// The header's record, whose blank reading and flush are special.
+static_assert(kFirstRecordOfSlots == record_of_slot(kHeaderSlot));
 
 }  // namespace
 
@@ -56,7 +56,7 @@ Status SlotCache::read_slot(Slot& out, std::int32_t slot) {
   }
   if (r == read_record_ && read_valid_ != 0) {
     // A blank record 1 answers 1 for each of its slots, also from the buffer.
-    if (r == kFirstRecord && read_buffer_.is_blank()) {
+    if (r == kFirstRecordOfSlots && read_buffer_.is_blank()) {
       out = Slot::blank();
       return kNotFound;
     }
@@ -71,7 +71,7 @@ Status SlotCache::read_slot(Slot& out, std::int32_t slot) {
     return kNotFound;
   }
   read_record_ = read_valid_ = r;
-  if (read_buffer_.is_blank()) return r == kFirstRecord ? kNotFound : kOk;
+  if (read_buffer_.is_blank()) return r == kFirstRecordOfSlots ? kNotFound : kOk;
   std::memcpy(out.data(), read_buffer_.data() + o, kSlotSize);
   return kOk;
 }
@@ -87,7 +87,7 @@ Status SlotCache::write_out(bool store_highest) {
     ++highest_record_;
   }
   const std::int32_t highest_after = highest_record_ < w ? w : highest_record_;
-  if (store_highest && w == kFirstRecord) {
+  if (store_highest && w == kFirstRecordOfSlots) {
     store_i32(write_buffer_.data() + header_field::kHighestRecord, highest_after);
   }
   if (write_record(w, write_buffer_) != kOk) return kWriteFailed;
