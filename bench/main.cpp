@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
             sizes.round_trips, "call");
   // W3
   std::vector<double> qv_set_ns, qv_get_ns;
+  std::string flatness_line;
   if (!wanted("W3")) sizes.name_counts.clear();
   for (std::int32_t n : sizes.name_counts) {
     const SetGet q = qv_peer::names(sizes, n);
@@ -229,8 +230,30 @@ int main(int argc, char** argv) {
     const std::string suffix = " N=" + std::to_string(n);
     add_group("W3 set" + suffix, q.set, {{"Tcl", t.set}, {"Lua", l.set}, {"SQLite", s.set}}, n, "call");
     add_group("W3 get" + suffix, q.get, {{"Tcl", t.get}, {"Lua", l.get}, {"SQLite", s.get}}, n, "call");
-    qv_set_ns.push_back(q.set.seconds / n * 1e9);
-    qv_get_ns.push_back(q.get.seconds / n * 1e9);
+  }
+  // Flatness compares qv with itself at the smallest and the largest N,
+  // which the rows above measured tens of seconds apart. It is measured
+  // again with the repetitions of the two interleaved, so that a machine
+  // that slows down or speeds up during the run weighs on both alike.
+  if (sizes.name_counts.size() > 1) {
+    Sizes once = sizes;
+    once.repetitions = 1;
+    const std::int32_t counts[] = {sizes.name_counts.front(), sizes.name_counts.back()};
+    double set_ns[] = {0, 0}, get_ns[] = {0, 0};
+    for (int r = 0; r < sizes.repetitions; ++r) {
+      for (int k = 0; k < 2; ++k) {
+        const SetGet q = qv_peer::names(once, counts[k]);
+        const double set = q.set.seconds / counts[k] * 1e9, get = q.get.seconds / counts[k] * 1e9;
+        if (r == 0 || set < set_ns[k]) set_ns[k] = set;
+        if (r == 0 || get < get_ns[k]) get_ns[k] = get;
+      }
+    }
+    qv_set_ns.assign(set_ns, set_ns + 2);
+    qv_get_ns.assign(get_ns, get_ns + 2);
+    char line[160];
+    std::snprintf(line, sizeof line, "W3 qv, N=%d and N=%d interleaved: set %.0f and %.0f ns, get %.0f and %.0f ns per call\n",
+                  counts[0], counts[1], set_ns[0], set_ns[1], get_ns[0], get_ns[1]);
+    flatness_line = line;
   }
   // W4
   const GeneratedProgram program = generate_compile_program(sizes.program_lines);
@@ -243,6 +266,7 @@ int main(int argc, char** argv) {
   add_group("W5 persistence", qv_peer::persistence(sizes), {{"SQLite", sqlite_peer::persistence(sizes)}});
 
   print_table();
+  if (!flatness_line.empty()) std::printf("\n%s", flatness_line.c_str());
 
   std::printf("\ntargets (ratios qv/peer from this run):\n");
   target("W1 loop run", "Lua globals", 1.0);
