@@ -69,16 +69,36 @@ inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_name_character(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 
-// Whether the text is a name and nothing more: a letter, then at most 11
-// letters, digits or "_". classify_reference takes such a text as a plain
-// name, and name_of makes it the name; a host's usual reference, told
-// apart without the general scan.
-inline bool is_whole_name(std::string_view text) {
-  if (text.empty() || text.size() > static_cast<std::size_t>(kNameLength) || !is_letter(text[0])) return false;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (!is_name_character(text[i])) return false;
+// Whether the text holds nothing but blanks; 8 of them compared at a time,
+// as a host's name argument is often a long blank-padded buffer.
+inline bool only_blanks(std::string_view text) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  std::size_t i = 0;
+  for (; i + sizeof kBlanks <= text.size(); i += sizeof kBlanks) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (word != kBlanks) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (text[i] != ' ') return false;
   }
   return true;
+}
+
+// Whether the text is a name and nothing more but blanks: a letter, then at
+// most 11 letters, digits or "_", then blanks to its end (the blank-padded
+// name argument of a host written in the fixed calling style, or a name
+// given with its exact length). classify_reference takes such a text as a
+// plain name, and name_of makes it the name; a host's usual reference,
+// told apart without the general scan.
+inline bool is_whole_name(std::string_view text) {
+  if (text.empty() || !is_letter(text[0])) return false;
+  const std::size_t n = text.size() < static_cast<std::size_t>(kNameLength) ? text.size() : kNameLength;
+  std::size_t i = 1;
+  while (i < n && is_name_character(text[i])) ++i;
+  // A 13th name character, or anything but a blank after the name, is left
+  // to the general scan.
+  return i == text.size() || only_blanks(text.substr(i));
 }
 
 // Recognises a name starting at position start; last receives the position

@@ -70,6 +70,32 @@ TEST(ClassifyReference, NeverLooksPastTheTextLength) {
   EXPECT_EQ(kind, kPlainName);
 }
 
+// The hosts' usual references are told apart by is_whole_name without the
+// general scan: whatever it takes must be a plain name to classify_reference,
+// and the padded name arguments of the fixed calling style must be taken.
+TEST(IsWholeName, TakesOnlyPlainNamesAndTheirBlankPaddedArguments) {
+  const std::string padded(128 - 5, ' ');
+  const struct {
+    std::string text;
+    bool whole;
+  } cases[] = {
+      {"TOTAL", true},          {"TOTAL" + padded, true},  {"total_1 ", true},
+      {"ABCDEFGHIJKL", true},   {"ABCDEFGHIJKL   ", true}, {"A" + std::string(20, ' '), true},
+      {"ABCDEFGHIJKLM", false}, {"ABCDEFGHIJKLM ", false}, {"A  XYZ", false},
+      {"A(3)", false},          {"A" + padded + "X", false}, {"TOTAL\t", false},
+      {" A", false},            {"", false},               {"1A", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE('"' + c.text + '"');
+    EXPECT_EQ(is_whole_name(c.text), c.whole);
+    std::int32_t kind = 0;
+    if (c.whole) {
+      EXPECT_EQ(classify_reference(c.text, kind), kOk);
+      EXPECT_EQ(kind, kPlainName);
+    }
+  }
+}
+
 struct ScanCase {
   std::string text;
   std::int32_t start;
