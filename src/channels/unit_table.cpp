@@ -178,20 +178,7 @@ Status UnitTable::write_record(std::int32_t unit, std::int32_t record, const std
   const std::uint64_t offset = std::uint64_t(record - 1) * std::uint64_t(u->record_length);
   const Status s = u->file->write_at(offset, data, length);
   u->generation = ++last_generation_;
-  if (u->cache) {
-    // A failed write leaves the record on disk unknown: it is read afresh.
-    for (auto& other : units_) {
-      if (!other->cache || other->identity != u->identity) continue;
-      other->generation = u->generation;
-      if (other->record_length != u->record_length) {
-        other->cache->clear();
-      } else if (s == kOk) {
-        other->cache->store(record, data);
-      } else {
-        other->cache->forget(record);
-      }
-    }
-  }
+  follow_write(*u, record, data, 1, s, true);
   return s;
 }
 
@@ -211,25 +198,33 @@ Status UnitTable::write_records(std::int32_t unit, std::int32_t first, const std
   const std::uint64_t offset = std::uint64_t(first - 1) * length;
   const Status s = u->file->write_at(offset, data, count * length);
   u->generation = ++last_generation_;
-  if (u->cache) {
-    for (auto& other : units_) {
-      if (!other->cache || other->identity != u->identity) continue;
-      other->generation = u->generation;
-      if (other->record_length != u->record_length) {
-        other->cache->clear();
-        continue;
-      }
-      for (std::size_t i = 0; i < count; ++i) {
-        const auto record = static_cast<std::int32_t>(first + static_cast<std::int32_t>(i));
-        if (s == kOk) {
-          other->cache->update(record, data + i * length);
-        } else {
-          other->cache->forget(record);
-        }
+  follow_write(*u, first, data, count, s, false);
+  return s;
+}
+
+// A failed write leaves the records on disk unknown: they are read afresh.
+void UnitTable::follow_write(const OpenUnit& u, std::int32_t first, const std::uint8_t* data, std::size_t count,
+                             Status s, bool take_new) {
+  if (!u.cache) return;
+  const auto length = static_cast<std::size_t>(u.record_length);
+  for (auto& other : units_) {
+    if (!other->cache || other->identity != u.identity) continue;
+    other->generation = u.generation;
+    if (other->record_length != u.record_length) {
+      other->cache->clear();
+      continue;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto record = static_cast<std::int32_t>(first + static_cast<std::int32_t>(i));
+      if (s != kOk) {
+        other->cache->forget(record);
+      } else if (take_new) {
+        other->cache->store(record, data + i * length);
+      } else {
+        other->cache->update(record, data + i * length);
       }
     }
   }
-  return s;
 }
 
 bool UnitTable::distinct_files(std::int32_t unit, std::int32_t other) const {

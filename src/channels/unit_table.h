@@ -106,6 +106,13 @@ class UnitTable {
  private:
   struct OpenUnit;
   OpenUnit* find(std::int32_t unit) const;
+  // After a write of count records from first through unit u, with status
+  // s: every unit on the same file takes u's new generation, and its cache
+  // replaces the records (taking in those it did not hold only when
+  // take_new), forgets them when the write failed, or is emptied when its
+  // record length differs, as its records then lie elsewhere.
+  void follow_write(const OpenUnit& u, std::int32_t first, const std::uint8_t* data, std::size_t count,
+                    Status s, bool take_new);
 
   FileSystem& fs_;
   std::vector<std::unique_ptr<OpenUnit>> units_;
