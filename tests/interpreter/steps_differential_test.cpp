@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -36,6 +35,7 @@
 #include "runtime/runtime.h"
 #include "store/store.h"
 #include "store/store_header.h"
+#include "support/memory_file_system.h"
 
 namespace qv::interpreter::testing {
 namespace {
@@ -445,90 +445,26 @@ class DiskFiles final : public TestFiles {
   std::string read_;
 };
 
-// Files as strings in memory.
-class MemoryFiles final : public TestFiles, private channels::FileSystem {
+// Files in memory.
+class MemoryFiles final : public TestFiles {
  public:
   // Without identity no file gets a record cache, and no program a program
   // cache: every record is read from the file's bytes as it stands.
-  explicit MemoryFiles(bool identity = true) : identity_(identity) {}
+  explicit MemoryFiles(bool identity = true) { fs_.tell_identity(identity); }
 
-  channels::FileSystem& file_system() override { return *this; }
+  channels::FileSystem& file_system() override { return fs_; }
   std::string path(const std::string& name) const override { return name; }
-  void put(const std::string& path, const std::string& bytes) override {
-    files_[path] = std::make_shared<Bytes>(bytes);
-  }
-  void limit_size(const std::string& path, std::uint64_t bytes) override { limits_[path] = bytes; }
+  void put(const std::string& path, const std::string& bytes) override { fs_.put(path, bytes); }
+  void limit_size(const std::string& path, std::uint64_t bytes) override { fs_.limit_size(path, bytes); }
   const std::string& get(const std::string& path) override {
-    static const std::string none;
-    const auto it = files_.find(path);
-    return it == files_.end() ? none : *it->second;
+    const qv::testing::MemoryFileSystem::Bytes bytes = fs_.contents(path);
+    read_.assign(bytes.begin(), bytes.end());
+    return read_;
   }
 
  private:
-  using Bytes = std::string;
-
-  // A file's bytes, shared by its handles, with the identity of its path.
-  class MemoryFile final : public channels::File {
-   public:
-    // id 0: a file that cannot tell its identity; no write may end beyond
-    // limit.
-    MemoryFile(std::shared_ptr<Bytes> bytes, std::uint64_t id, bool read_only, std::uint64_t limit)
-        : bytes_(std::move(bytes)), id_(id), read_only_(read_only), limit_(limit) {}
-    int read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t* done) override {
-      *done = offset >= bytes_->size() ? 0 : std::min<std::size_t>(size, bytes_->size() - offset);
-      if (*done > 0) std::memcpy(data, bytes_->data() + offset, *done);
-      return 0;
-    }
-    int write_at(std::uint64_t offset, const void* data, std::size_t size) override {
-      if (read_only_) return EBADF;
-      if (offset + size > limit_) return EFBIG;
-      if (offset + size > bytes_->size()) bytes_->resize(offset + size, '\0');
-      if (size > 0) std::memcpy(bytes_->data() + offset, data, size);
-      return 0;
-    }
-    int sync() override { return 0; }
-    int size(std::uint64_t* bytes) override {
-      *bytes = bytes_->size();
-      return 0;
-    }
-    int close() override { return 0; }
-    int identity(channels::FileIdentity* id) override {
-      if (id_ == 0) return kNoIdentity;
-      *id = channels::FileIdentity{1, id_};
-      return 0;
-    }
-
-   private:
-    std::shared_ptr<Bytes> bytes_;
-    std::uint64_t id_;
-    bool read_only_;
-    std::uint64_t limit_;
-  };
-
-  // Opens as the disposition asks, as a POSIX file would be opened.
-  int open(const std::string& path, channels::Disposition disposition, bool read_only,
-           std::unique_ptr<channels::File>* file) override {
-    auto it = files_.find(path);
-    if (it == files_.end()) {
-      if (disposition == channels::Disposition::kMustExist) return ENOENT;
-      it = files_.emplace(path, std::make_shared<Bytes>()).first;
-    } else if (disposition == channels::Disposition::kMustNotExist) {
-      return EEXIST;
-    } else if (disposition == channels::Disposition::kReplace) {
-      it->second->clear();
-    }
-    const std::uint64_t id = identity_ ? ids_.emplace(path, ids_.size() + 1).first->second : 0;
-    const auto limit = limits_.find(path);
-    *file = std::make_unique<MemoryFile>(it->second, id, read_only,
-                                         limit == limits_.end() ? UINT64_MAX : limit->second);
-    return 0;
-  }
-  int remove(const std::string& path) override { return files_.erase(path) == 0 ? ENOENT : 0; }
-
-  bool identity_;
-  std::map<std::string, std::shared_ptr<Bytes>> files_;
-  std::map<std::string, std::uint64_t> ids_;
-  std::map<std::string, std::uint64_t> limits_;
+  qv::testing::MemoryFileSystem fs_;
+  std::string read_;
 };
 
 // ---- Running ----

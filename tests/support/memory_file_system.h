@@ -68,6 +68,10 @@ class MemoryFileSystem final : public channels::FileSystem {
   }
 
   void set_size_limit(std::uint64_t bytes) { size_limit_ = bytes; }
+  // A size limit of path's own, below the file system's: writes that would
+  // take the file beyond bytes fail with EFBIG, as on a full disk, through
+  // the handles opened from now on.
+  void limit_size(const std::string& path, std::uint64_t bytes) { path_limits_[path] = bytes; }
 
   // Opens path as the disposition asks; the empty path and a path ending
   // in "/" are refused like a missing directory entry.
@@ -89,7 +93,9 @@ class MemoryFileSystem final : public channels::FileSystem {
         break;
     }
     if (it == files_.end()) it = files_.emplace(path, std::make_shared<Bytes>()).first;
-    *file = std::make_unique<MemoryFile>(*this, it->second, read_only);
+    const auto limit = path_limits_.find(path);
+    *file = std::make_unique<MemoryFile>(*this, it->second, read_only,
+                                         limit == path_limits_.end() ? UINT64_MAX : limit->second);
     return 0;
   }
 
@@ -100,8 +106,8 @@ class MemoryFileSystem final : public channels::FileSystem {
  private:
   class MemoryFile final : public channels::File {
    public:
-    MemoryFile(MemoryFileSystem& fs, std::shared_ptr<Bytes> bytes, bool read_only)
-        : fs_(fs), bytes_(std::move(bytes)), read_only_(read_only) {}
+    MemoryFile(MemoryFileSystem& fs, std::shared_ptr<Bytes> bytes, bool read_only, std::uint64_t limit)
+        : fs_(fs), bytes_(std::move(bytes)), read_only_(read_only), limit_(limit) {}
 
     int read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t* done) override {
       *done = 0;
@@ -113,7 +119,8 @@ class MemoryFileSystem final : public channels::FileSystem {
     }
     int write_at(std::uint64_t offset, const void* data, std::size_t size) override {
       if (read_only_) return EBADF;
-      if (offset > fs_.size_limit_ || size > fs_.size_limit_ - offset) return EFBIG;
+      const std::uint64_t limit = std::min(fs_.size_limit_, limit_);
+      if (offset > limit || size > limit - offset) return EFBIG;
       const std::uint64_t end = offset + size;
       if (end > bytes_->size()) bytes_->resize(static_cast<std::size_t>(end), 0);
       if (size > 0) std::memcpy(bytes_->data() + offset, data, size);
@@ -137,10 +144,12 @@ class MemoryFileSystem final : public channels::FileSystem {
     MemoryFileSystem& fs_;
     std::shared_ptr<Bytes> bytes_;
     bool read_only_;
+    std::uint64_t limit_;  // the path's own limit when the file was opened
   };
 
   bool identity_ = false;
   std::map<std::string, std::shared_ptr<Bytes>> files_;
+  std::map<std::string, std::uint64_t> path_limits_;
   std::uint64_t size_limit_;
 };
 
