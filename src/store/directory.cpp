@@ -141,19 +141,11 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
 // entry of a name that may exist.
 Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
   // An answer kept in this epoch is the answer; the entry is read as the
-  // search would read it. The plain walk keeps none.
+  // search would read it.
   LookupMemos::Cell& memo = memos_.cell(name);
-  if (use_name_index_ && memo.epoch == epoch() && same_name(memo.name.chars.data(), name.chars.data())) {
-    // Straight from the buffer that holds the slot, else as read_slot reads it.
-    if (const std::uint8_t* bytes = cache_.buffered_slot(memo.slot)) {
-      std::memcpy(entry.slot.data(), bytes, kSlotSize);
-    } else if (cache_.read_slot(entry.slot, memo.slot) != kOk) {
-      entry.slot = Slot::blank();
-    }
-    if (entry.has_name(name)) {
-      slot = memo.slot;
-      return kOk;
-    }
+  if (memo_stands(memo, name) && cache_.read_slot(entry.slot, memo.slot) == kOk && entry.has_name(name)) {
+    slot = memo.slot;
+    return kOk;
   }
   const std::int32_t unit = cache_.unit();
   if (lookup_.found && lookup_.unit == unit && same_name(lookup_.name.chars.data(), name.chars.data())) {

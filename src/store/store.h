@@ -137,10 +137,8 @@ class Store {
   // caller may write nothing but a numeric scalar's value bytes through
   // them) and its slot. nullptr otherwise: find_entry must be asked.
   std::uint8_t* pending_entry(const Name& name, std::int32_t& slot) {
-    LookupMemos::Cell& memo = memos_.cell(name);
-    if (!use_name_index_ || memo.epoch != epoch() || !same_name(memo.name.chars.data(), name.chars.data())) {
-      return nullptr;
-    }
+    const LookupMemos::Cell& memo = memos_.cell(name);
+    if (!memo_stands(memo, name)) return nullptr;
     std::uint8_t* bytes = cache_.pending_slot(memo.slot);
     if (bytes == nullptr || !same_name(bytes + entry_field::kName, name.chars.data())) return nullptr;
     slot = memo.slot;
@@ -155,6 +153,11 @@ class Store {
  private:
   // make_store_current when another store, or none, is current.
   Status switch_current_store(std::int32_t unit);
+  // Whether the memo holds find_entry's answer for the name: kept in this
+  // epoch, with the name index in use (the plain walk keeps none).
+  bool memo_stands(const LookupMemos::Cell& memo, const Name& name) const {
+    return use_name_index_ && memo.epoch == epoch() && same_name(memo.name.chars.data(), name.chars.data());
+  }
   // Makes the new entry at slot, ending before next, the newest of its
   // region.
   void add_to_region(const Name& name, std::int32_t slot, std::int32_t next);
