@@ -63,6 +63,12 @@ std::int32_t trimmed_length(std::string_view text) {
 
 bool is_array_kind(int kind) { return kind >= values::array_kind(0); }
 
+// The value's word converted to the type code of a numeric scalar, as its
+// entry holds it; 10, 17 or 18 when it cannot be.
+Status word_for_type(const TypedValue& value, std::uint8_t type, std::uint64_t& word) {
+  return values::convert_word(value.type, values::load_value_word(value.bytes.data()), type, word);
+}
+
 }  // namespace
 
 // Character value: byte 1 is 8, then the characters.
@@ -153,9 +159,7 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
     if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
       slot = found;
       std::uint64_t word = 0;
-      const auto type = static_cast<std::uint8_t>(kind - values::scalar_kind(0));
-      if (Status s = values::convert_word(value.type, values::load_value_word(value.bytes.data()), type, word);
-          s != kOk) {
+      if (Status s = word_for_type(value, static_cast<std::uint8_t>(kind - values::scalar_kind(0)), word); s != kOk) {
         return s;
       }
       values::store_value_word(entry + store::entry_field::kValue, word);
@@ -170,11 +174,7 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
   if (target.type == values::kCharacter) return kNumberToCharacterScalar;
   if (!values::is_numeric_type(target.type)) return values::kNotNumeric;
   std::uint64_t word = 0;
-  if (Status s = values::convert_word(value.type, values::load_value_word(value.bytes.data()),
-                                      static_cast<std::uint8_t>(target.type), word);
-      s != kOk) {
-    return s;
-  }
+  if (Status s = word_for_type(value, static_cast<std::uint8_t>(target.type), word); s != kOk) return s;
   values::ValueBytes bytes;
   values::store_value_word(bytes.data(), word);
   return store.store_scalar_value(target.entry, bytes, target.slot);
@@ -248,7 +248,7 @@ Status assign_value(store::Store& store, std::string_view reference, std::int32_
   return assign_to_element(store, reference, text, kind, slot);
 }
 
-// Shared body of the host's set routines.
+// The body of qvbksi and qvbksr; a plain name takes the typed path.
 Status set_number(store::Store& store, std::int32_t unit, std::string_view reference,
                   const TypedValue& value) {
   if (Status s = store.make_store_current(unit); s != kOk) return s;
@@ -263,19 +263,12 @@ Status set_number(store::Store& store, std::int32_t unit, std::string_view refer
   return assign_value(store, reference, kind, tag_typed(value));
 }
 
+// The body of qvbksc, and of a set of any tagged value.
 Status set_variable(store::Store& store, std::int32_t unit, std::string_view reference,
                     const TaggedValue& value) {
   if (Status s = store.make_store_current(unit); s != kOk) return s;
   std::int32_t kind = 0;
   if (Status s = classify_reference(reference, kind); s != kOk) return s;
-  if (kind == kPlainName && values::is_numeric_type(value[0])) {
-    // What assign_value does with a number for a plain name, without
-    // passing the value through a value text.
-    TypedValue typed{value[0], values::ValueBytes::blank()};
-    std::copy_n(value.data() + 1, typed.bytes.size(), typed.bytes.data());
-    std::int32_t slot = 0;
-    return assign_number_to_scalar(store, name_of(reference), typed, slot);
-  }
   return assign_value(store, reference, kind, value);
 }
 

@@ -214,9 +214,9 @@ Status read_as_number(store::Store& store, std::int32_t unit, std::string_view r
     if (Status s = classify_reference(reference, kind); s != kOk) return s;
     fetched = fetch_value(store, reference, kind, typed);
   }
-  if (Status s = fetched; s != kOk) {
+  if (fetched != kOk) {
     type = 0;
-    return s;
+    return fetched;
   }
   type = typed.type;
   Number converted = 0;
