@@ -76,12 +76,11 @@ class Interpreter {
   Status leave_block();
   // "SP:": the counter becomes the target in positions 4-7.
   void jump_to_record(const ProgramRecord& record, std::int32_t& counter);
-  // "RU:": positions 4 to the last non-blank into command (blank when there
-  // are none); 56 and command blank beyond 128 characters.
-  Status take_command(const ProgramRecord& record, Text128& command);
-  // The same, with the number of characters up to the text's last
-  // non-blank one in length.
-  Status take_command(const ProgramRecord& record, Text128& command, std::size_t& length);
+  // "RU:": positions 4 to the last non-blank into the host's command
+  // buffer, which the call has blanked (it stays blank when there are
+  // none); 56, with the buffer left blank, for a text beyond 128
+  // characters or longer than the buffer.
+  Status take_command(const ProgramRecord& record, std::span<char> command);
   // "ZU:" (outermost false) and "ZG:" (outermost true, at block level 0 for
   // the record; the level is put back whatever happens).
   Status run_assignment(const ProgramRecord& record, bool outermost);
@@ -135,11 +134,6 @@ class Interpreter {
   // Fetches one condition operand starting at p, by its first byte.
   Status fetch_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit, Status not_scalar,
                        Status not_array, Operand& operand);
-  // Puts the first length characters of the command text (the text up to
-  // its last non-blank one) into the host's buffer, or 56 when it is longer.
-  Status deliver_command(const Text128& text, std::size_t length, std::span<char> command);
-  // The same for the command record of the cache, from its bytes.
-  Status deliver_cached_command(const CachedRecord& c, std::span<char> command);
   // The record that the last read_program_record gave.
   const ProgramRecord& current_record() const { return current_ != nullptr ? current_->record : record_; }
   // The cached form of the record when it is the record being run.

@@ -32,22 +32,16 @@ void Interpreter::jump_to_record(const ProgramRecord& record, std::int32_t& coun
   counter = record.jump_target();
 }
 
-// Positions 4 up to the record's last non-blank, at most 128 of them.
-Status Interpreter::take_command(const ProgramRecord& record, Text128& command) {
-  std::size_t length = 0;
-  return take_command(record, command, length);
-}
-
-// The text ends on the record's last non-blank, so its length is known.
-Status Interpreter::take_command(const ProgramRecord& record, Text128& command, std::size_t& length) {
-  command = Text128::blank();
-  length = 0;
+// Positions 4 up to the record's last non-blank, at most 128 of them,
+// copied from the record; a cached record knows its last non-blank.
+Status Interpreter::take_command(const ProgramRecord& record, std::span<char> command) {
   const CachedRecord* c = cached(record);
   const std::size_t last = c != nullptr ? c->last_nonblank : record.last_nonblank();
   if (last < compiler::kCommandFirst) return kOk;  // nothing after the tag
   if (last > kCommandLastPosition) return kCommandTooLong;
-  command = Text128::from(record.range(compiler::kCommandFirst, last));
-  length = last - compiler::kCommandFirst + 1;
+  const std::string_view text = record.range(compiler::kCommandFirst, last);
+  if (text.size() > command.size()) return kCommandTooLong;
+  std::copy(text.begin(), text.end(), command.begin());
   return kOk;
 }
 

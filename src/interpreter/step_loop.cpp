@@ -68,26 +68,6 @@ Status Interpreter::read_program_record(std::int32_t number) {
   return s;
 }
 
-// The whole text, blank-padded to the buffer, or 56 if the buffer is short.
-// The buffer is blank already: the call blanked it before its first record.
-Status Interpreter::deliver_command(const Text128& text, std::size_t length, std::span<char> command) {
-  if (length > command.size()) return kCommandTooLong;
-  std::copy_n(text.chars.begin(), length, command.begin());
-  return kOk;
-}
-
-// take_command and deliver_command in one: the text goes from the record
-// into the host's buffer, its end known from the cache.
-Status Interpreter::deliver_cached_command(const CachedRecord& c, std::span<char> command) {
-  const std::size_t last = c.last_nonblank;
-  if (last < compiler::kCommandFirst) return kOk;  // nothing after the tag
-  if (last > kCommandLastPosition) return kCommandTooLong;
-  const std::string_view text = c.record.range(compiler::kCommandFirst, last);
-  if (text.size() > command.size()) return kCommandTooLong;
-  std::copy(text.begin(), text.end(), command.begin());
-  return kOk;
-}
-
 // Steps 1-6 of a call: current store, then record after record.
 Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, std::span<char> command,
                           std::int32_t& host_counter) {
@@ -163,7 +143,7 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         if (holds && !advance(counter)) return kRecordUnreadable;
         continue;
       }
-      if (c.kind == RecordKind::kCommand) return deliver_cached_command(c, command);
+      if (c.kind == RecordKind::kCommand) return take_command(c.record, command);
     }
 
     const ProgramRecord& record = current_record();
@@ -200,14 +180,8 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         jump_to_record(record, counter);
         next = false;
         break;
-      case RecordKind::kCommand: {
-        if (current_ != nullptr) return deliver_cached_command(*current_, command);
-        Text128 text = Text128::blank();
-        std::size_t length = 0;
-        s = take_command(record, text, length);
-        if (s == kOk) s = deliver_command(text, length, command);
-        return s;
-      }
+      case RecordKind::kCommand:
+        return take_command(record, command);
       case RecordKind::kProgramEnd:
         return kOk;
       case RecordKind::kUnknown:
