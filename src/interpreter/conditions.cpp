@@ -128,6 +128,21 @@ CachedRecord::Shape Interpreter::shape_of(const ProgramRecord& record, std::size
   return CachedRecord::Shape::kExpression;
 }
 
+// Once per cached record: the shape of its value part after the tag.
+CachedRecord::Shape Interpreter::value_shape(CachedRecord& c) const {
+  if (c.value_shape == CachedRecord::Shape::kUnknown) {
+    c.value_shape = shape_of(c.record, compiler::kValueFirst, compiler::kRecordLength);
+  }
+  return c.value_shape;
+}
+
+// Once per cached record: the shapes of its two halves.
+void Interpreter::work_out_condition_shapes(CachedRecord& c) const {
+  if (c.left_shape != CachedRecord::Shape::kUnknown) return;
+  c.left_shape = shape_of(c.record, compiler::kLeftHalfFirst, compiler::kLeftHalfLast);
+  c.right_shape = shape_of(c.record, compiler::kRightHalfFirst, compiler::kRightHalfLast);
+}
+
 // A lone variable that holds a number is the value that evaluating it
 // would give (the same entry read again); one that does not, or fails,
 // is fetched as fetch_operand fetches it, which looks it up once more and
@@ -162,10 +177,7 @@ Status Interpreter::fetch_shaped_operand(const ProgramRecord& record, std::size_
 // operands of the record being run are fetched by their known shapes.
 Status Interpreter::evaluate_condition(const ProgramRecord& record, bool& result) {
   if (CachedRecord* c = cached(record)) {
-    if (c->left_shape == CachedRecord::Shape::kUnknown) {
-      c->left_shape = shape_of(record, compiler::kLeftHalfFirst, compiler::kLeftHalfLast);
-      c->right_shape = shape_of(record, compiler::kRightHalfFirst, compiler::kRightHalfLast);
-    }
+    work_out_condition_shapes(*c);
     std::size_t p = compiler::kLeftHalfFirst;
     if (Status s = fetch_shaped_operand(record, p, compiler::kLeftHalfLast, kLeftNotScalar, kLeftNotArray,
                                         c->left_shape, left_);

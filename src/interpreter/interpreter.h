@@ -134,6 +134,8 @@ class Interpreter {
   // Fetches one condition operand starting at p, by its first byte.
   Status fetch_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit, Status not_scalar,
                        Status not_array, Operand& operand);
+  // Makes unit the program unit, with its generation as it now stands.
+  void use_program_unit(std::int32_t unit);
   // The record that the last read_program_record gave.
   const ProgramRecord& current_record() const { return current_ != nullptr ? current_->record : record_; }
   // The cached form of the record when it is the record being run.
@@ -149,6 +151,12 @@ class Interpreter {
   Status compare_operands(const ProgramRecord& record, std::size_t p, bool& result);
   // The shape of the operand part at p (see CachedRecord::Shape).
   CachedRecord::Shape shape_of(const ProgramRecord& record, std::size_t p, std::size_t limit) const;
+  // The shape of an assignment record's value part, worked out at its
+  // first run and kept with it.
+  CachedRecord::Shape value_shape(CachedRecord& c) const;
+  // The shapes of a condition record's two operands, worked out at its
+  // first run and kept with it.
+  void work_out_condition_shapes(CachedRecord& c) const;
   // Evaluates a list of items as evaluate_postfix does.
   Status evaluate_items(const CachedRecord::Items& items, TypedValue& value);
   // One item's work on the stack; kOk to go on. name, when given, is the

@@ -55,10 +55,7 @@ Status Interpreter::run_assignment(const ProgramRecord& record, bool outermost) 
   std::size_t p = compiler::kValueFirst;
   Status s = kOk;
   CachedRecord* c = cached(record);
-  if (c != nullptr && c->value_shape == CachedRecord::Shape::kUnknown) {
-    c->value_shape = shape_of(record, p, compiler::kRecordLength);
-  }
-  if (c != nullptr && c->value_shape == CachedRecord::Shape::kExpression) {
+  if (c != nullptr && value_shape(*c) == CachedRecord::Shape::kExpression) {
     value_.value = TypedValue{};
     s = evaluate_expression(record, p, value_.value, compiler::kRecordLength);
     if (s == kOk && p <= compiler::kRecordLength && record.at(p) == kTargetScalar &&

@@ -137,11 +137,8 @@ void Interpreter::build_step(CachedRecord& c) {
   try {
     Step built;
     if (c.kind == RecordKind::kAssign) {
-      if (c.value_shape == CachedRecord::Shape::kUnknown) {
-        c.value_shape = shape_of(record, compiler::kValueFirst, compiler::kRecordLength);
-      }
       std::size_t end = 0;
-      if (c.value_shape != CachedRecord::Shape::kExpression ||
+      if (value_shape(c) != CachedRecord::Shape::kExpression ||
           find_part_end(record, compiler::kValueFirst, compiler::kRecordLength, end) != kOk ||
           !build_step_items(built, record, compiler::kValueFirst, end - 1, built.left)) {
         return;
@@ -151,10 +148,7 @@ void Interpreter::build_step(CachedRecord& c) {
       if (!memo_of(built, Name::from(record.range(marker + 1, compiler::kRecordLength)), built.target)) return;
       built.form = Step::Form::kAssignment;
     } else if (c.kind == RecordKind::kCondition) {
-      if (c.left_shape == CachedRecord::Shape::kUnknown) {
-        c.left_shape = shape_of(record, compiler::kLeftHalfFirst, compiler::kLeftHalfLast);
-        c.right_shape = shape_of(record, compiler::kRightHalfFirst, compiler::kRightHalfLast);
-      }
+      work_out_condition_shapes(c);
       // Each operand: an expression's items, or a lone variable as the one
       // item that reads it.
       struct Half {

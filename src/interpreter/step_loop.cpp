@@ -53,10 +53,7 @@ Status Interpreter::set_record_limit(std::int32_t records) {
 // From the program cache while the file is as it was read; otherwise
 // blank-fills, then reads through the program unit remembered for the call.
 Status Interpreter::read_program_record(std::int32_t number) {
-  if (units_.last_generation() != seen_generation_) {
-    seen_generation_ = units_.last_generation();
-    program_generation_ = units_.generation(program_unit_);
-  }
+  use_program_unit(program_unit_);
   const std::uint64_t generation = program_generation_;
   if (generation != 0) {
     current_ = program_.find(program_unit_, generation, number);
@@ -66,6 +63,15 @@ Status Interpreter::read_program_record(std::int32_t number) {
   const Status s = compiler::read_program_record(units_, program_unit_, record_, number);
   if (s == kOk && generation != 0) current_ = program_.insert(program_unit_, generation, number, record_);
   return s;
+}
+
+// The program unit's generation is read again only when the unit is
+// another or some unit's file changed since it was read.
+void Interpreter::use_program_unit(std::int32_t unit) {
+  if (unit == program_unit_ && units_.last_generation() == seen_generation_) return;
+  program_unit_ = unit;
+  seen_generation_ = units_.last_generation();
+  program_generation_ = units_.generation(program_unit_);
 }
 
 // Steps 1-6 of a call: current store, then record after record.
@@ -80,13 +86,7 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     ~WriteBack() { host = local; }
   } kept{host_counter, host_counter};
   std::int32_t& counter = kept.local;
-  // The program unit's generation, read again unless it is the unit of
-  // the last call and no unit's file changed since.
-  if (program_unit != program_unit_ || units_.last_generation() != seen_generation_) {
-    program_unit_ = program_unit;
-    seen_generation_ = units_.last_generation();
-    program_generation_ = units_.generation(program_unit_);
-  }
+  use_program_unit(program_unit);
 
   bool next = true;  // false right after a jump: its target is read as it is
   // Blanked once: only a command record writes into it, and it then returns.
