@@ -2,10 +2,7 @@
 // operand conversions, and for each operation its own checks.
 #include "interpreter/arithmetic.h"
 
-#include <bit>
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "interpreter/arithmetic_rules.h"
@@ -37,14 +34,11 @@ struct Operands {
   double ar = 0, ai = 0, br = 0, bi = 0;
 };
 
-std::uint64_t value_word(const TypedValue& v) { return interpreter::value_word(v); }
-
 std::int32_t integer_of(const TypedValue& v) { return interpreter::integer_of(value_word(v)); }
 float single_of(const TypedValue& v) { return interpreter::single_of(value_word(v)); }
 float imaginary_of(const TypedValue& v) { return interpreter::imaginary_of(value_word(v)); }
 double double_of(const TypedValue& v) { return interpreter::double_of(value_word(v)); }
 
-void put_blank(TypedValue& v) { put_value(v, static_cast<std::uint8_t>(kBlank), kBlankWord); }
 void put_integer(TypedValue& v, std::int32_t x) { put_value(v, kInteger, integer_word(x)); }
 void put_real(TypedValue& v, float x, std::uint8_t code) { put_value(v, code, single_word(x)); }
 void put_double(TypedValue& v, double x) { put_value(v, kDouble, double_word(x)); }
@@ -103,14 +97,12 @@ bool is_zero_divisor(const TypedValue& v) {
 
 }  // namespace
 
-TypedValue blank_value() { return TypedValue{static_cast<std::uint8_t>(kBlank), values::ValueBytes::blank()}; }
-
-void make_blank(TypedValue& value) { put_blank(value); }
+void make_blank(TypedValue& value) { put_value(value, static_cast<std::uint8_t>(kBlank), kBlankWord); }
 
 Status add_values(const TypedValue& left, const TypedValue& right, TypedValue& result) {
   Operands o;
   const Status status = prepare(left, right, o);
-  put_blank(result);
+  make_blank(result);
   if (status != kOk) return status;
   const double ar = o.ar, ai = o.ai, br = o.br, bi = o.bi;
   switch (o.shape) {
@@ -148,7 +140,7 @@ Status add_values(const TypedValue& left, const TypedValue& right, TypedValue& r
 Status subtract_values(const TypedValue& left, const TypedValue& right, TypedValue& result) {
   Operands o;
   const Status status = prepare(left, right, o);
-  put_blank(result);
+  make_blank(result);
   if (status != kOk) return status;
   const double ar = o.ar, ai = o.ai, br = o.br, bi = o.bi;
   switch (o.shape) {
@@ -177,7 +169,7 @@ Status subtract_values(const TypedValue& left, const TypedValue& right, TypedVal
 Status multiply_values(const TypedValue& left, const TypedValue& right, TypedValue& result) {
   Operands o;
   const Status status = prepare(left, right, o);
-  put_blank(result);
+  make_blank(result);
   if (status != kOk) return status;
   const double ar = o.ar, ai = o.ai, br = o.br, bi = o.bi;
   switch (o.shape) {
@@ -218,7 +210,7 @@ Status divide_values(const TypedValue& left, const TypedValue& right, TypedValue
   Operands o;
   const Status status = prepare(left, right, o);
   const bool zero_divisor = status == kOk && is_zero_divisor(right);  // before result, which may be right
-  put_blank(result);
+  make_blank(result);
   if (status != kOk) return status;
   if (zero_divisor) return kZeroDivisor;
   const double ar = o.ar, ai = o.ai, br = o.br, bi = o.bi;
@@ -253,7 +245,7 @@ Status divide_values(const TypedValue& left, const TypedValue& right, TypedValue
 
 Status negate_value(const TypedValue& operand, TypedValue& result) {
   const TypedValue v = operand;  // result may be the operand itself
-  put_blank(result);
+  make_blank(result);
   switch (v.type) {
     case kInteger:
       // Two's-complement negation, unsigned so that -2^31 stays itself.

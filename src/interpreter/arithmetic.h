@@ -32,10 +32,8 @@ inline constexpr Status kZeroDivisor = 11;                         // the diviso
 inline constexpr Status kDoubleMeetsComplex = 16;                  // a double (6) meets a complex (7)
 inline constexpr Status kResultOutOfRange = values::kOutOfRange;   // 18: a tested value beyond the limits
 
-// The value an operation leaves when it fails: type byte and value bytes all
-// blanks.
-TypedValue blank_value();
-// Makes value that blank value in place.
+// Makes value what an operation leaves when it fails: type byte and value
+// bytes all blanks.
 void make_blank(TypedValue& value);
 
 // left + right. Tests the exact integer sum, or the real result, or for a

@@ -25,9 +25,8 @@ struct Number {
 using values::kBlankSecondWord;
 inline constexpr std::uint64_t kBlankWord = 0x2020202020202020ull;
 
-// The 8 value bytes as one word, the first byte least significant.
-inline std::uint64_t value_word(const std::uint8_t* b) { return values::load_value_word(b); }
-inline std::uint64_t value_word(const values::TypedValue& v) { return value_word(v.bytes.data()); }
+// A value's 8 value bytes as one word, the first byte least significant.
+inline std::uint64_t value_word(const values::TypedValue& v) { return values::load_value_word(v.bytes.data()); }
 
 using values::put_value;
 

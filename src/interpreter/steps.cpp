@@ -126,7 +126,7 @@ const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scrat
 // bytes, as read_scalar gives it.
 inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
   if (memo.epoch == step_epoch_ && memo.type != 0) {
-    value = Number{value_word(memo.pending + store::entry_field::kValue), memo.type};
+    value = Number{values::load_value_word(memo.pending + store::entry_field::kValue), memo.type};
     return true;
   }
   store::Slot scratch;
@@ -134,7 +134,7 @@ inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
   if (entry == nullptr) return false;
   const int kind = entry[store::entry_field::kKind];
   if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
-  value = Number{value_word(entry + store::entry_field::kValue), static_cast<std::uint8_t>(kind - values::scalar_kind(0))};
+  value = Number{values::load_value_word(entry + store::entry_field::kValue), static_cast<std::uint8_t>(kind - values::scalar_kind(0))};
   return true;
 }
 
