@@ -27,16 +27,11 @@ void add_lines(std::int32_t& count, std::int32_t n) {
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count) {
   std::size_t length = 0;
-  return read_statement(units, source_unit, statement, line_count, length);
-}
-
-// As above, keeping the length normalise_statement found.
-Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
-                      StatementText& statement, std::int32_t& line_count, std::size_t& length) {
   return read_statement(units, source_unit, statement, line_count, length, kStatementLength);
 }
 
-// As above, blanking only the used positions.
+// As above, keeping the length normalise_statement found and blanking only
+// the used positions.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length,
                       std::size_t used) {

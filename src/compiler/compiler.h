@@ -58,12 +58,9 @@ inline constexpr std::int32_t kLastRecordNumber = INT32_MAX - 3;
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count);
 // The same, with length receiving the normalised statement's length on
-// success (0 otherwise).
-Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
-                      StatementText& statement, std::int32_t& line_count, std::size_t& length);
-// The same for a statement that holds only blanks after its first `used`
-// positions, which are all it blanks: a statement read before holds only
-// blanks after its length.
+// success (0 otherwise), for a statement that holds only blanks after its
+// first `used` positions, which are all it blanks: a statement read before
+// holds only blanks after its length.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length,
                       std::size_t used);

@@ -17,7 +17,6 @@ std::int32_t length_of(std::string_view text) {
 
 bool within(std::string_view text, std::int32_t p) { return p >= 1 && p <= length_of(text); }
 
-
 // The most characters scan_name takes before it refuses: one more than a
 // name may keep, accepted only when the text ends right after them.
 constexpr std::int32_t kScanLimit = kNameLength + 1;

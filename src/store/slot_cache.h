@@ -35,7 +35,6 @@ inline constexpr std::int32_t offset_of_slot(std::int32_t slot) {
 // The record of slot 0 (the header's) and the global region's first slots.
 inline constexpr std::int32_t kFirstRecordOfSlots = record_of_slot(0);
 
-
 class SlotCache {
  public:
   // highest_record is the current header's field, which the cache keeps up
@@ -111,7 +110,6 @@ class SlotCache {
   std::uint8_t* pending_slot(std::int32_t slot) {
     return slot >= 0 && record_of_slot(slot) == write_record_ ? write_buffer_.data() + offset_of_slot(slot) : nullptr;
   }
-
 
  private:
   // Writes the write buffer as its record, after the blank gap records

@@ -89,7 +89,6 @@ bool in_integer_range(double value) {
   return !(value < -static_cast<double>(kIntegerLimit) || value > static_cast<double>(kIntegerLimit));
 }
 
-
 Status convert_value(const TypedValue& source, TypedValue& target) {
   const int from = source.type;
   const int to = target.type;
