@@ -115,17 +115,20 @@ Status Store::build_region(RegionIndex& index, std::int32_t first, std::int32_t 
   }
 }
 
-// The index's answer; the entry is read again as the walk would read it.
-// An index that no longer holds the entry it names is dropped for the walk.
+// The index's answer; each candidate entry is read as the walk would read
+// it. An index that no longer holds the entry it names is dropped for the
+// walk.
 Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, std::int32_t first,
                             std::int32_t free, std::int32_t& s) {
   if (!use_name_index_) return walk_region(name, entry, first, free, s);
   Status end = kNotFound;
   if (!index.built()) end = build_region(index, first, free);
-  const std::int32_t hit = index.find(name);
+  const std::int32_t hit = index.find(name, [&](std::int32_t candidate) {
+    return cache_.read_slot(entry.slot, candidate) == kOk && entry.has_name(name);
+  });
   if (!index.built()) index.clear();  // it served this search only
   if (hit == 0) return end;
-  if (cache_.read_slot(entry.slot, hit) != kOk || !entry.has_name(name)) {
+  if (hit == RegionIndex::kStale) {
     index.clear();
     cache_.count_change();
     return walk_region(name, entry, first, free, s);

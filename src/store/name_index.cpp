@@ -14,6 +14,12 @@ constexpr std::size_t kFirstCells = 64;
 constexpr std::size_t kLoadNumerator = 1;
 constexpr std::size_t kLoadDenominator = 2;
 
+// A tag: the top kHashBits bits of the hash, then the last character's code.
+constexpr unsigned kCodeBits = 8;
+constexpr std::uint32_t kCodeMask = (1u << kCodeBits) - 1;
+constexpr unsigned kHashBits = 32 - kCodeBits;
+constexpr unsigned kHashShift = 64 - kHashBits;
+
 // The 12 bytes folded into one word and multiplied: the product's top
 // bits depend on every bit of the bytes hashed.
 std::uint64_t hash_of(std::uint64_t head, std::uint32_t tail) {
@@ -53,81 +59,82 @@ std::uint8_t take_last_character(std::uint64_t& head, std::uint32_t& tail) {
 
 }  // namespace
 
-NameTable::Key NameTable::key_of(const Name& name) {
-  Key k;
-  static_assert(sizeof k.words == Name::size());
-  std::memcpy(k.words, name.chars.data(), sizeof k.words);
-  return k;
-}
-
 // A name's home is the hash of the name with its last character blanked,
 // moved on by that character's code: the names of one family, that differ
 // only in their last character (V0000001, V0000002, ...), have homes side
 // by side, so a host that goes through such a family in order reads the
-// table in order, a few names to a cache line, rather than a line (most
+// table in order, several names to a cache line, rather than a line (most
 // often one far from any cache) per name. Names of different families
 // still have homes from every bit of their other characters.
-std::size_t NameTable::home(const Key& key) const {
-  std::uint64_t head = key.words[0] | std::uint64_t{key.words[1]} << 32;
-  std::uint32_t tail = key.words[2];
+std::uint32_t NameTable::tag_of(const Name& name) {
+  std::uint64_t head = 0;
+  std::uint32_t tail = 0;
+  static_assert(sizeof head + sizeof tail == Name::size());
+  std::memcpy(&head, name.chars.data(), sizeof head);
+  std::memcpy(&tail, name.chars.data() + sizeof head, sizeof tail);
   const std::uint8_t code = take_last_character(head, tail);
-  const std::size_t mask = cells_.size() - 1;
-  return (static_cast<std::size_t>(hash_of(head, tail) >> shift_) + code) & mask;
+  return static_cast<std::uint32_t>(hash_of(head, tail) >> kHashShift) << kCodeBits | code;
 }
 
-// Linear probing from the name's home cell.
-std::int32_t NameTable::find(const Name& name) const {
-  if (cells_.empty()) return 0;
-  const Key key = key_of(name);
-  const std::size_t mask = cells_.size() - 1;
-  for (std::size_t i = home(key);; i = (i + 1) & mask) {
-    const Cell& c = cells_[i];
+// The hash part numbers the cells from its top bits; a table of more than
+// 2^24 cells spreads the homes over it.
+std::size_t NameTable::home(std::uint32_t tag) const {
+  const std::size_t hashed = tag >> kCodeBits;
+  const std::size_t base = bits_ <= kHashBits ? hashed >> (kHashBits - bits_) : hashed << (bits_ - kHashBits);
+  return (base + (tag & kCodeMask)) & (cells_.size() - 1);
+}
+
+NameTable::Probe::Probe(const NameTable& table, std::uint32_t tag)
+    : table_(&table), tag_(tag), cell_(table.cells_.empty() ? 0 : table.home(tag)) {}
+
+// Linear probing from the home cell.
+std::int32_t NameTable::Probe::next() {
+  const std::vector<Cell>& cells = table_->cells_;
+  if (cells.empty()) return 0;
+  const std::size_t mask = cells.size() - 1;
+  for (;; cell_ = (cell_ + 1) & mask) {
+    const Cell& c = cells[cell_];
     if (c.slot == 0) return 0;
-    if (c.key == key) return c.slot;
+    if (c.tag == tag_) {
+      cell_ = (cell_ + 1) & mask;
+      return c.slot;
+    }
   }
 }
 
-void NameTable::grow() {
+// Moving a cell needs only its tag, never its name.
+void NameTable::make_room() {
+  if ((used_ + 1) * kLoadDenominator <= cells_.size() * kLoadNumerator) return;
   std::vector<Cell> old = std::move(cells_);
   cells_.assign(old.empty() ? kFirstCells : old.size() * 2, Cell{});
-  shift_ = 64 - static_cast<unsigned>(std::countr_zero(cells_.size()));
-  used_ = 0;
+  bits_ = static_cast<unsigned>(std::countr_zero(cells_.size()));
+  const std::size_t mask = cells_.size() - 1;
   for (const Cell& c : old) {
-    if (c.slot != 0) insert_key(c.key, c.slot);
+    if (c.slot == 0) continue;
+    std::size_t i = home(c.tag);
+    while (cells_[i].slot != 0) i = (i + 1) & mask;
+    cells_[i] = c;
   }
 }
 
-void NameTable::insert_first(const Name& name, std::int32_t slot) { insert_key(key_of(name), slot); }
-
-void NameTable::insert_key(const Key& key, std::int32_t slot) {
-  if ((used_ + 1) * kLoadDenominator > cells_.size() * kLoadNumerator) grow();
-  const std::size_t mask = cells_.size() - 1;
-  for (std::size_t i = home(key);; i = (i + 1) & mask) {
-    Cell& c = cells_[i];
-    if (c.slot == 0) {
-      c.key = key;
-      c.slot = slot;
-      ++used_;
-      return;
-    }
-    if (c.key == key) return;
-  }
+void NameTable::place(const Probe& p, std::int32_t slot) {
+  cells_[p.cell_] = Cell{p.tag_, slot};
+  ++used_;
 }
 
 // Backward-shift deletion keeps every probe sequence unbroken.
 void NameTable::erase(const Name& name, std::int32_t slot) {
   if (cells_.empty()) return;
-  const Key key = key_of(name);
+  const std::uint32_t tag = tag_of(name);
   const std::size_t mask = cells_.size() - 1;
-  std::size_t i = home(key);
+  std::size_t i = home(tag);
   for (;; i = (i + 1) & mask) {
     if (cells_[i].slot == 0) return;
-    if (cells_[i].key == key) break;
+    if (cells_[i].tag == tag && cells_[i].slot == slot) break;
   }
-  if (cells_[i].slot != slot) return;
   std::size_t hole = i;
   for (std::size_t j = (i + 1) & mask; cells_[j].slot != 0; j = (j + 1) & mask) {
-    const std::size_t h = home(cells_[j].key);
+    const std::size_t h = home(cells_[j].tag);
     // The cell at j may move into the hole when its home does not lie
     // cyclically in (hole, j].
     const bool stays = hole <= j ? (h > hole && h <= j) : (h > hole || h <= j);
@@ -143,6 +150,7 @@ void NameTable::erase(const Name& name, std::int32_t slot) {
 void NameTable::clear() {
   cells_.clear();
   used_ = 0;
+  bits_ = 0;
 }
 
 void RegionIndex::clear() {
@@ -161,7 +169,7 @@ void RegionIndex::begin(std::int32_t first) {
 // an appended entry lies at the end of the region.
 void RegionIndex::add(std::int32_t slot, const Name& name, std::int32_t next) {
   chain_.push_back({slot, next, name});
-  names_.insert_first(name, slot);
+  names_.insert_first(name, slot, [&](std::int32_t s) { return bears(s, name); });
 }
 
 void RegionIndex::finish(std::int32_t next_expected) {
@@ -183,6 +191,11 @@ std::int32_t RegionIndex::position_of(std::int32_t slot) const {
   const auto it = std::lower_bound(chain_.begin(), chain_.end(), slot,
                                    [](const Link& link, std::int32_t s) { return link.slot < s; });
   return it != chain_.end() && it->slot == slot ? static_cast<std::int32_t>(it - chain_.begin()) : -1;
+}
+
+bool RegionIndex::bears(std::int32_t slot, const Name& name) const {
+  const std::int32_t p = position_of(slot);
+  return p >= 0 && chain_[static_cast<std::size_t>(p)].name == name;
 }
 
 void RegionIndex::slot_written(std::int32_t slot, const Slot& image) {

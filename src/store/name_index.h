@@ -16,40 +16,77 @@
 
 namespace qv::store {
 
-// Names to slots by open addressing; slot 0 marks a free cell (no entry
-// lies in slot 0, the header's).
+// Names to slots by open addressing over 8-byte cells: a 32-bit tag drawn
+// from the name's hash and the slot, slot 0 marking a free cell (no entry
+// lies in slot 0, the header's). The table holds no names: the cells of a
+// name's tag are its candidates, and the caller tells which of them bears
+// the name (a tag shared by two names is rare but possible). Cells half
+// the size of a name keep the table of a large store in the cache.
 class NameTable {
  public:
-  // The slot kept for the name, 0 when none.
-  std::int32_t find(const Name& name) const;
-  // Keeps the name's first slot: an existing one stays.
-  void insert_first(const Name& name, std::int32_t slot);
-  // Removes the name when its kept slot is this one.
+  // The candidates of one name, in probe order; when next() gives 0 the
+  // probe rests on the free cell where the name would go.
+  class Probe {
+   public:
+    // The next slot whose cell bears the name's tag, 0 when none is left.
+    std::int32_t next();
+
+   private:
+    friend class NameTable;
+    Probe(const NameTable& table, std::uint32_t tag);
+    const NameTable* table_;
+    std::uint32_t tag_;
+    std::size_t cell_;
+  };
+
+  Probe probe(const Name& name) const { return Probe(*this, tag_of(name)); }
+
+  // The first candidate for which bears(slot) holds, 0 when none does.
+  template <class Bears>
+  std::int32_t find(const Name& name, Bears bears) const {
+    if (cells_.empty()) return 0;
+    for (Probe p = probe(name);;) {
+      const std::int32_t slot = p.next();
+      if (slot == 0 || bears(slot)) return slot;
+    }
+  }
+
+  // Keeps the name's first slot: a candidate that bears the name stays.
+  template <class Bears>
+  void insert_first(const Name& name, std::int32_t slot, Bears bears) {
+    make_room();
+    Probe p = probe(name);
+    for (std::int32_t s = p.next(); s != 0; s = p.next()) {
+      if (bears(s)) return;
+    }
+    place(p, slot);
+  }
+
+  // Removes the cell of the name's tag that holds this slot, if any.
   void erase(const Name& name, std::int32_t slot);
   void clear();
 
+  // The name's tag: the top 24 bits of the hash of the name with its last
+  // character blanked, then that character's code, so that a cell's home
+  // follows from its tag alone.
+  static std::uint32_t tag_of(const Name& name);
+
  private:
-  // A name as three 4-character words, compared as integers; words of 4
-  // bytes keep a cell at 16 bytes, four to a cache line.
-  struct Key {
-    std::uint32_t words[3] = {0, 0, 0};
-    friend bool operator==(const Key&, const Key&) = default;
-  };
   struct Cell {
-    Key key;
+    std::uint32_t tag = 0;
     std::int32_t slot = 0;
   };
-  static_assert(sizeof(Cell) == 16);
-  static Key key_of(const Name& name);
-  std::size_t home(const Key& key) const;
-  void insert_key(const Key& key, std::int32_t slot);
-  void grow();
+  static_assert(sizeof(Cell) == 8);
+  std::size_t home(std::uint32_t tag) const;
+  // Doubles the table when one more cell would make it more than half full.
+  void make_room();
+  // Takes the free cell a probe that found nothing rests on.
+  void place(const Probe& p, std::int32_t slot);
 
   std::vector<Cell> cells_;
   std::size_t used_ = 0;
-  // 64 less the bits that number the cells: a hash shifted right by it
-  // gives a cell from the hash's top bits.
-  unsigned shift_ = 64;
+  // The number of bits that number the cells.
+  unsigned bits_ = 0;
 };
 
 // One region's chain as the walk reads it.
@@ -68,8 +105,29 @@ class RegionIndex {
   void add(std::int32_t slot, const Name& name, std::int32_t next);
   void finish(std::int32_t next_expected);
 
-  // The first slot of the chain bearing the name, 0 when none does.
-  std::int32_t find(const Name& name) const { return names_.find(name); }
+  // A slot the index keeps for a name that no longer bears it: the index
+  // no longer matches the file and the walk must answer.
+  static constexpr std::int32_t kStale = -1;
+
+  // The first slot of the chain bearing the name, 0 when none does, by the
+  // entries' names as the index holds them.
+  std::int32_t find(const Name& name) const {
+    return names_.find(name, [&](std::int32_t slot) { return bears(slot, name); });
+  }
+
+  // The same answer, each candidate checked by bears_now(slot), which
+  // reads the slot as it is now: kStale when the slot the index keeps for
+  // the name bears it no more.
+  template <class BearsNow>
+  std::int32_t find(const Name& name, BearsNow bears_now) const {
+    NameTable::Probe p = names_.probe(name);
+    for (std::int32_t slot = p.next(); slot != 0; slot = p.next()) {
+      if (bears_now(slot)) return slot;
+      // Another name of the same tag is a candidate that does not count.
+      if (bears(slot, name) || position_of(slot) < 0) return kStale;
+    }
+    return 0;
+  }
 
   // The region took a new entry at slot, the region now ending before
   // next; it joins the chain when the walk would follow to it.
@@ -91,6 +149,8 @@ class RegionIndex {
   };
   // The chain position of an entry slot, -1 when the slot is none.
   std::int32_t position_of(std::int32_t slot) const;
+  // Whether the chain's entry at slot bears the name.
+  bool bears(std::int32_t slot, const Name& name) const;
 
   bool built_ = false;
   std::int32_t first_ = 0;

@@ -23,9 +23,9 @@ std::vector<std::string> drawn_names(std::mt19937& random, int kind) {
   for (int i = 0; i < 3000; ++i) {
     const auto n = random() % 2000;
     switch (kind) {
-      case 0: names.push_back("V" + std::to_string(n)); break;
+      case 0: names.push_back(std::string("V").append(std::to_string(n))); break;
       case 1: names.push_back(std::string(1, kLetters[n % kLetters.size()])); break;
-      default: names.push_back("LONGNAME" + std::to_string(1000 + n)); break;
+      default: names.push_back(std::string("LONGNAME").append(std::to_string(1000 + n))); break;
     }
   }
   return names;
@@ -38,9 +38,14 @@ TEST_P(NameTableFamilies, KeepFirstSlotsAndEveryNameIsFoundAfterRemovals) {
   NameTable table;
   std::map<std::string, std::int32_t> model;
   const std::vector<std::string> names = drawn_names(random, GetParam());
+  // The name slot s bears: the table holds none itself.
+  const auto bears = [&](const std::string& name) {
+    return [&names, name](std::int32_t s) { return names[static_cast<std::size_t>(s - 1)] == name; };
+  };
   for (std::int32_t slot = 1; slot <= static_cast<std::int32_t>(names.size()); ++slot) {
-    table.insert_first(Name::from(names[slot - 1]), slot);
-    model.emplace(names[slot - 1], slot);
+    const std::string& name = names[static_cast<std::size_t>(slot - 1)];
+    table.insert_first(Name::from(name), slot, bears(name));
+    model.emplace(name, slot);
   }
   std::vector<std::pair<std::string, std::int32_t>> kept(model.begin(), model.end());
   std::shuffle(kept.begin(), kept.end(), random);
@@ -51,14 +56,14 @@ TEST_P(NameTableFamilies, KeepFirstSlotsAndEveryNameIsFoundAfterRemovals) {
       model.erase(kept[k].first);
     }
     if (k % 97 == 0) {
-      for (const auto& [name, slot] : model) ASSERT_EQ(table.find(Name::from(name)), slot) << name;
+      for (const auto& [name, slot] : model) ASSERT_EQ(table.find(Name::from(name), bears(name)), slot) << name;
     }
   }
   for (const auto& [name, slot] : kept) {
     const auto it = model.find(name);
-    EXPECT_EQ(table.find(Name::from(name)), it == model.end() ? 0 : it->second) << name;
+    EXPECT_EQ(table.find(Name::from(name), bears(name)), it == model.end() ? 0 : it->second) << name;
   }
-  EXPECT_EQ(table.find(Name::blank()), 0);
+  EXPECT_EQ(table.find(Name::blank(), bears(std::string(12, ' '))), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(LastCharacterPlaces, NameTableFamilies, testing::Values(0, 1, 2));
@@ -84,6 +89,50 @@ TEST(RegionIndex, AChainWithFarLinksCostsOnlyItsEntries) {
   std::copy(other.chars.begin(), other.chars.end(), image.data() + entry_field::kName);
   index.slot_written(kFar, image);  // B renamed: the index is forgotten
   EXPECT_FALSE(index.built());
+}
+
+// Two names of one tag: found by drawing names until two tags meet.
+std::pair<Name, Name> names_of_one_tag() {
+  std::map<std::uint32_t, Name> seen;
+  for (int i = 0;; ++i) {
+    std::string text = "T";
+    text += std::to_string(i);
+    text += 'X';
+    const Name name = Name::from(text);
+    const auto [it, fresh] = seen.emplace(NameTable::tag_of(name), name);
+    if (!fresh) return {it->second, name};
+  }
+}
+
+// A name that shares its tag with an earlier one is still a name of its
+// own: found, kept apart, removed without touching the other, and a
+// candidate that bears another name of the chain is no sign of a stale
+// index.
+TEST(RegionIndex, NamesOfOneTagAreToldApartByTheirEntries) {
+  const auto [first, second] = names_of_one_tag();
+  ASSERT_NE(first, second);
+  RegionIndex index;
+  index.begin(1);
+  index.add(1, first, 2);
+  index.add(2, second, 3);
+  index.add(3, second, 4);  // a later entry of the same name: the first stays
+  index.finish(4);
+  EXPECT_EQ(index.find(first), 1);
+  EXPECT_EQ(index.find(second), 2);
+
+  // Slots read as they are now: the chain's names, then slot 2 renamed.
+  std::map<std::int32_t, Name> now = {{1, first}, {2, second}, {3, second}};
+  const auto bears_now = [&](const Name& name) { return [&now, name](std::int32_t s) { return now[s] == name; }; };
+  EXPECT_EQ(index.find(second, bears_now(second)), 2);
+  EXPECT_EQ(index.find(first, bears_now(first)), 1);
+  now[2] = Name::from("ELSE");
+  EXPECT_EQ(index.find(second, bears_now(second)), RegionIndex::kStale);
+
+  index.truncate(1, 3);  // the later entry leaves; the second name's first slot stays
+  EXPECT_EQ(index.find(second), 2);
+  index.truncate(1, 2);
+  EXPECT_EQ(index.find(second), 0);
+  EXPECT_EQ(index.find(first), 1);
 }
 
 }  // namespace
