@@ -253,12 +253,14 @@ Status set_number(store::Store& store, std::int32_t unit, std::string_view refer
                   const TypedValue& value) {
   if (Status s = store.make_store_current(unit); s != kOk) return s;
   std::int32_t kind = kPlainName;
-  if (!is_whole_name(reference)) {
+  Name name;
+  if (!take_whole_name(reference, name)) {
     if (Status s = classify_reference(reference, kind); s != kOk) return s;
+    name = name_of(reference);
   }
   if (kind == kPlainName) {
     std::int32_t slot = 0;
-    return assign_number_to_scalar(store, name_of(reference), value, slot);
+    return assign_number_to_scalar(store, name, value, slot);
   }
   return assign_value(store, reference, kind, tag_typed(value));
 }

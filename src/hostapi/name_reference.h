@@ -7,6 +7,7 @@
 // reads a character outside the view, whatever positions it is given.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -34,25 +35,42 @@ inline constexpr Status kBadIndexWidth = 44;    // read_index: empty or wider th
 inline constexpr Status kNotAnInteger = 45;     // read_index: not a 32-bit integer
 inline constexpr Status kNotAReference = 65;    // classify_reference
 
-// Name::from(text): its first 12 characters, blank-padded; made as one
-// 8-byte and one 4-byte word, the pieces in which the name search reads a
-// name, so that the search is not held up by a store of single characters.
-inline Name name_of(std::string_view text) {
-  if constexpr (std::endian::native != std::endian::little) {
-    return Name::from(text);
+// The first k characters at p (k at most 8) as the low bytes of a word in
+// memory order, blanks above them; read in at most three loads that never
+// pass p + k, so that a name given with its exact length is read as safely
+// as a padded one.
+inline std::uint64_t blank_padded_word(const char* p, std::size_t k) {
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
+  std::uint64_t word = 0;
+  if (k >= 8) {
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  if (k >= 4) {
+    // Two 4-byte loads that overlap in the characters both hold.
+    std::uint32_t low = 0, high = 0;
+    std::memcpy(&low, p, sizeof low);
+    std::memcpy(&high, p + k - 4, sizeof high);
+    word = low | std::uint64_t{high} << (8 * (k - 4));
+  } else if (k > 0) {
+    const auto at = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+    word = at(0) | at(k / 2) | at(k - 1);
   } else {
-    static_assert(Name::size() == 12);
-    std::uint64_t head = 0x2020202020202020ull;
-    std::uint32_t tail = 0x20202020u;
-    const std::size_t n = text.size() < Name::size() ? text.size() : Name::size();
-    for (std::size_t i = 0; i < n && i < 8; ++i) {
-      const unsigned shift = 8 * static_cast<unsigned>(i);
-      head = (head & ~(0xFFull << shift)) | (std::uint64_t{static_cast<unsigned char>(text[i])} << shift);
-    }
-    for (std::size_t i = 8; i < n; ++i) {
-      const unsigned shift = 8 * static_cast<unsigned>(i - 8);
-      tail = (tail & ~(0xFFu << shift)) | (std::uint32_t{static_cast<unsigned char>(text[i])} << shift);
-    }
+    return kBlanks;
+  }
+  return word | kBlanks << (8 * k);
+}
+
+// The name of the first n characters at p (n at most 12), blank-padded;
+// made as one 8-byte and one 4-byte word, the pieces in which the name
+// search reads a name.
+inline Name name_of_characters(const char* p, std::size_t n) {
+  static_assert(Name::size() == 12);
+  if constexpr (std::endian::native != std::endian::little) {
+    return Name::from(std::string_view(p, n));
+  } else {
+    const std::uint64_t head = blank_padded_word(p, n < 8 ? n : 8);
+    const auto tail = static_cast<std::uint32_t>(n > 8 ? blank_padded_word(p + 8, n - 8) : 0x20202020u);
     Name name;
     std::memcpy(name.chars.data(), &head, sizeof head);
     std::memcpy(name.chars.data() + sizeof head, &tail, sizeof tail);
@@ -60,14 +78,27 @@ inline Name name_of(std::string_view text) {
   }
 }
 
+// Name::from(text): its first 12 characters, blank-padded.
+inline Name name_of(std::string_view text) {
+  return name_of_characters(text.data(), text.size() < Name::size() ? text.size() : Name::size());
+}
+
 // Reference kinds.
 inline constexpr std::int32_t kPlainName = 1;
 inline constexpr std::int32_t kElementReference = 2;
 
 // The characters of names.
-inline bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
-inline bool is_name_character(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+constexpr bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_name_character(char c) {
+  // One load per character: a host's names are read a character at a time.
+  static constexpr auto kNameCharacters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = is_letter(static_cast<char>(c)) || is_digit(static_cast<char>(c)) || c == '_';
+    return table;
+  }();
+  return kNameCharacters[static_cast<unsigned char>(c)];
+}
 
 // Whether the text holds nothing but blanks; 8 of them compared at a time,
 // as a host's name argument is often a long blank-padded buffer.
@@ -89,16 +120,18 @@ inline bool only_blanks(std::string_view text) {
 // most 11 letters, digits or "_", then blanks to its end (the blank-padded
 // name argument of a host written in the fixed calling style, or a name
 // given with its exact length). classify_reference takes such a text as a
-// plain name, and name_of makes it the name; a host's usual reference,
-// told apart without the general scan.
-inline bool is_whole_name(std::string_view text) {
+// plain name, and name gets what name_of(text) gives; a host's usual
+// reference, told apart and taken without the general scan.
+inline bool take_whole_name(std::string_view text, Name& name) {
   if (text.empty() || !is_letter(text[0])) return false;
   const std::size_t n = text.size() < static_cast<std::size_t>(kNameLength) ? text.size() : kNameLength;
   std::size_t i = 1;
   while (i < n && is_name_character(text[i])) ++i;
   // A 13th name character, or anything but a blank after the name, is left
   // to the general scan.
-  return i == text.size() || only_blanks(text.substr(i));
+  if (i != text.size() && !only_blanks(text.substr(i))) return false;
+  name = name_of_characters(text.data(), i);
+  return true;
 }
 
 // Recognises a name starting at position start; last receives the position

@@ -204,10 +204,10 @@ Status read_as_number(store::Store& store, std::int32_t unit, std::string_view r
   value = 0;
   TypedValue typed;
   Status fetched = kOk;
-  if (is_whole_name(reference)) {
+  if (Name name; take_whole_name(reference, name)) {
     // What classify_reference and fetch_value do with a plain name.
     std::int32_t slot = 0;
-    fetched = read_scalar(store, name_of(reference), typed, slot);
+    fetched = read_scalar(store, name, typed, slot);
     if (fetched == kIsCharacter) fetched = kCharacterAsNumber;
   } else {
     std::int32_t kind = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace qv::hostapi {
@@ -20,6 +22,24 @@ TEST(NameOf, IsTheBlankPaddedFirstTwelveCharacters) {
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     EXPECT_EQ(name_of(text), Name::from(text));
+  }
+}
+
+// A name given with its exact length is read within it: each length in a
+// heap block of its own size, so that the sanitizers see any read past it.
+TEST(NameOf, ReadsNoCharacterPastTheText) {
+  const std::string letters = "ABCDEFGHIJKLMN";
+  for (std::size_t n = 0; n <= letters.size(); ++n) {
+    SCOPED_TRACE(n);
+    const auto exact = std::make_unique<char[]>(n == 0 ? 1 : n);
+    std::copy_n(letters.data(), n, exact.get());
+    const std::string_view text(exact.get(), n);
+    EXPECT_EQ(name_of(text), Name::from(text));
+    Name name;
+    EXPECT_EQ(take_whole_name(text, name), n >= 1 && n <= 12);
+    if (n >= 1 && n <= 12) {
+      EXPECT_EQ(name, Name::from(text));
+    }
   }
 }
 
@@ -70,9 +90,10 @@ TEST(ClassifyReference, NeverLooksPastTheTextLength) {
   EXPECT_EQ(kind, kPlainName);
 }
 
-// The hosts' usual references are told apart by is_whole_name without the
+// The hosts' usual references are told apart by take_whole_name without the
 // general scan: whatever it takes must be a plain name to classify_reference,
-// and the padded name arguments of the fixed calling style must be taken.
+// taken as name_of takes it, and the padded name arguments of the fixed
+// calling style must be taken.
 TEST(IsWholeName, TakesOnlyPlainNamesAndTheirBlankPaddedArguments) {
   const std::string padded(128 - 5, ' ');
   const struct {
@@ -87,11 +108,13 @@ TEST(IsWholeName, TakesOnlyPlainNamesAndTheirBlankPaddedArguments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE('"' + c.text + '"');
-    EXPECT_EQ(is_whole_name(c.text), c.whole);
+    Name name;
+    EXPECT_EQ(take_whole_name(c.text, name), c.whole);
     std::int32_t kind = 0;
     if (c.whole) {
       EXPECT_EQ(classify_reference(c.text, kind), kOk);
       EXPECT_EQ(kind, kPlainName);
+      EXPECT_EQ(name, name_of(c.text));
     }
   }
 }
