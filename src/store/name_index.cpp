@@ -76,31 +76,15 @@ std::uint32_t NameTable::tag_of(const Name& name) {
   return static_cast<std::uint32_t>(hash_of(head, tail) >> kHashShift) << kCodeBits | code;
 }
 
-// The hash part numbers the cells from its top bits; a table of more than
-// 2^24 cells spreads the homes over it.
+// The hash part, put at the top of a word, numbers the cells from its top
+// bits; a table of more than 2^24 cells spreads the homes over it.
 std::size_t NameTable::home(std::uint32_t tag) const {
-  const std::size_t hashed = tag >> kCodeBits;
-  const std::size_t base = bits_ <= kHashBits ? hashed >> (kHashBits - bits_) : hashed << (bits_ - kHashBits);
-  return (base + (tag & kCodeMask)) & (cells_.size() - 1);
+  const std::uint64_t hashed = std::uint64_t{tag >> kCodeBits} << (64 - kHashBits);
+  return (static_cast<std::size_t>(hashed >> (64 - bits_)) + (tag & kCodeMask)) & (cells_.size() - 1);
 }
 
 NameTable::Probe::Probe(const NameTable& table, std::uint32_t tag)
     : table_(&table), tag_(tag), cell_(table.cells_.empty() ? 0 : table.home(tag)) {}
-
-// Linear probing from the home cell.
-std::int32_t NameTable::Probe::next() {
-  const std::vector<Cell>& cells = table_->cells_;
-  if (cells.empty()) return 0;
-  const std::size_t mask = cells.size() - 1;
-  for (;; cell_ = (cell_ + 1) & mask) {
-    const Cell& c = cells[cell_];
-    if (c.slot == 0) return 0;
-    if (c.tag == tag_) {
-      cell_ = (cell_ + 1) & mask;
-      return c.slot;
-    }
-  }
-}
 
 // Moving a cell needs only its tag, never its name.
 void NameTable::make_room() {
@@ -108,6 +92,7 @@ void NameTable::make_room() {
   std::vector<Cell> old = std::move(cells_);
   cells_.assign(old.empty() ? kFirstCells : old.size() * 2, Cell{});
   bits_ = static_cast<unsigned>(std::countr_zero(cells_.size()));
+  ++version_;
   const std::size_t mask = cells_.size() - 1;
   for (const Cell& c : old) {
     if (c.slot == 0) continue;
@@ -117,9 +102,10 @@ void NameTable::make_room() {
   }
 }
 
-void NameTable::place(const Probe& p, std::int32_t slot) {
-  cells_[p.cell_] = Cell{p.tag_, slot};
+void NameTable::place(std::size_t cell, std::uint32_t tag, std::int32_t slot) {
+  cells_[cell] = Cell{tag, slot};
   ++used_;
+  ++version_;
 }
 
 // Backward-shift deletion keeps every probe sequence unbroken.
@@ -145,12 +131,14 @@ void NameTable::erase(const Name& name, std::int32_t slot) {
   }
   cells_[hole] = Cell{};
   --used_;
+  ++version_;
 }
 
 void NameTable::clear() {
   cells_.clear();
   used_ = 0;
   bits_ = 0;
+  ++version_;
 }
 
 void RegionIndex::clear() {

@@ -29,7 +29,19 @@ class NameTable {
   class Probe {
    public:
     // The next slot whose cell bears the name's tag, 0 when none is left.
-    std::int32_t next();
+    std::int32_t next() {
+      const std::vector<Cell>& cells = table_->cells_;
+      if (cells.empty()) return 0;
+      const std::size_t mask = cells.size() - 1;
+      for (;; cell_ = (cell_ + 1) & mask) {
+        const Cell& c = cells[cell_];
+        if (c.slot == 0) return 0;
+        if (c.tag == tag_) {
+          cell_ = (cell_ + 1) & mask;
+          return c.slot;
+        }
+      }
+    }
 
    private:
     friend class NameTable;
@@ -44,22 +56,28 @@ class NameTable {
   // The first candidate for which bears(slot) holds, 0 when none does.
   template <class Bears>
   std::int32_t find(const Name& name, Bears bears) const {
-    if (cells_.empty()) return 0;
     for (Probe p = probe(name);;) {
       const std::int32_t slot = p.next();
       if (slot == 0 || bears(slot)) return slot;
     }
   }
 
+  // Keeps where a probe for the name that found nothing came to rest, for
+  // as long as the table stays as it is: a name is most often inserted
+  // right after a search for it failed, and then takes that cell without
+  // a second probe.
+  void note_miss(const Name& name, const Probe& p) { miss_ = Miss{name, p.tag_, p.cell_, version_}; }
+
   // Keeps the name's first slot: a candidate that bears the name stays.
   template <class Bears>
   void insert_first(const Name& name, std::int32_t slot, Bears bears) {
     make_room();
+    if (miss_.version == version_ && miss_.name == name) return place(miss_.cell, miss_.tag, slot);
     Probe p = probe(name);
     for (std::int32_t s = p.next(); s != 0; s = p.next()) {
       if (bears(s)) return;
     }
-    place(p, slot);
+    place(p.cell_, p.tag_, slot);
   }
 
   // Removes the cell of the name's tag that holds this slot, if any.
@@ -80,13 +98,25 @@ class NameTable {
   std::size_t home(std::uint32_t tag) const;
   // Doubles the table when one more cell would make it more than half full.
   void make_room();
-  // Takes the free cell a probe that found nothing rests on.
-  void place(const Probe& p, std::int32_t slot);
+  // Takes a free cell where a probe of the tag found nothing.
+  void place(std::size_t cell, std::uint32_t tag, std::int32_t slot);
+
+  struct Miss {
+    Name name;
+    std::uint32_t tag = 0;
+    std::size_t cell = 0;
+    std::uint64_t version = 0;
+  };
 
   std::vector<Cell> cells_;
   std::size_t used_ = 0;
   // The number of bits that number the cells.
   unsigned bits_ = 0;
+  // Moved on by every change of the cells; a kept miss stands only while
+  // it has not moved. It starts at 1, so that no miss stands before one
+  // is kept.
+  std::uint64_t version_ = 1;
+  Miss miss_;
 };
 
 // One region's chain as the walk reads it.
@@ -119,13 +149,14 @@ class RegionIndex {
   // reads the slot as it is now: kStale when the slot the index keeps for
   // the name bears it no more.
   template <class BearsNow>
-  std::int32_t find(const Name& name, BearsNow bears_now) const {
+  std::int32_t find(const Name& name, BearsNow bears_now) {
     NameTable::Probe p = names_.probe(name);
     for (std::int32_t slot = p.next(); slot != 0; slot = p.next()) {
       if (bears_now(slot)) return slot;
       // Another name of the same tag is a candidate that does not count.
       if (bears(slot, name) || position_of(slot) < 0) return kStale;
     }
+    names_.note_miss(name, p);
     return 0;
   }
 

@@ -37,15 +37,35 @@ TEST_P(NameTableFamilies, KeepFirstSlotsAndEveryNameIsFoundAfterRemovals) {
   std::mt19937 random(7);
   NameTable table;
   std::map<std::string, std::int32_t> model;
-  const std::vector<std::string> names = drawn_names(random, GetParam());
-  // The name slot s bears: the table holds none itself.
+  // The name each slot bears: the table holds none itself.
+  std::map<std::int32_t, std::string> at;
   const auto bears = [&](const std::string& name) {
-    return [&names, name](std::int32_t s) { return names[static_cast<std::size_t>(s - 1)] == name; };
+    return [&at, name](std::int32_t s) { return at.at(s) == name; };
   };
-  for (std::int32_t slot = 1; slot <= static_cast<std::int32_t>(names.size()); ++slot) {
-    const std::string& name = names[static_cast<std::size_t>(slot - 1)];
+  const auto insert = [&](const std::string& name, std::int32_t slot) {
+    at[slot] = name;
     table.insert_first(Name::from(name), slot, bears(name));
     model.emplace(name, slot);
+  };
+  const auto note_miss = [&](const std::string& name) {
+    NameTable::Probe p = table.probe(Name::from(name));
+    while (p.next() != 0) {
+    }
+    table.note_miss(Name::from(name), p);
+  };
+  // Half of the new names are inserted right after a search for them
+  // failed; some of them only after another name went in first, when the
+  // kept miss must no longer stand.
+  std::int32_t slot = 1;
+  for (const std::string& name : drawn_names(random, GetParam())) {
+    if (slot % 2 == 0 && !model.contains(name)) {
+      note_miss(name);
+      if (slot % 6 == 0) {
+        insert(std::string("OTHER").append(std::to_string(slot)), slot);
+        ++slot;
+      }
+    }
+    insert(name, slot++);
   }
   std::vector<std::pair<std::string, std::int32_t>> kept(model.begin(), model.end());
   std::shuffle(kept.begin(), kept.end(), random);
@@ -56,10 +76,10 @@ TEST_P(NameTableFamilies, KeepFirstSlotsAndEveryNameIsFoundAfterRemovals) {
       model.erase(kept[k].first);
     }
     if (k % 97 == 0) {
-      for (const auto& [name, slot] : model) ASSERT_EQ(table.find(Name::from(name), bears(name)), slot) << name;
+      for (const auto& [name, s] : model) ASSERT_EQ(table.find(Name::from(name), bears(name)), s) << name;
     }
   }
-  for (const auto& [name, slot] : kept) {
+  for (const auto& [name, s] : kept) {
     const auto it = model.find(name);
     EXPECT_EQ(table.find(Name::from(name), bears(name)), it == model.end() ? 0 : it->second) << name;
   }
