@@ -13,6 +13,7 @@
 
 #include "common/fixed_text.h"
 #include "store/entry.h"
+#include "store/name_tag.h"
 
 namespace qv::store {
 
@@ -45,7 +46,8 @@ class NameTable {
 
    private:
     friend class NameTable;
-    Probe(const NameTable& table, std::uint32_t tag);
+    Probe(const NameTable& table, std::uint32_t tag)
+        : table_(&table), tag_(tag), cell_(table.cells_.empty() ? 0 : table.home(tag)) {}
     const NameTable* table_;
     std::uint32_t tag_;
     std::size_t cell_;
@@ -84,10 +86,8 @@ class NameTable {
   void erase(const Name& name, std::int32_t slot);
   void clear();
 
-  // The name's tag: the top 24 bits of the hash of the name with its last
-  // character blanked, then that character's code, so that a cell's home
-  // follows from its tag alone.
-  static std::uint32_t tag_of(const Name& name);
+  // The name's tag (see name_tag.h): a cell's home follows from it alone.
+  static std::uint32_t tag_of(const Name& name) { return name_tag::tag_of(name); }
 
  private:
   struct Cell {
@@ -95,7 +95,7 @@ class NameTable {
     std::int32_t slot = 0;
   };
   static_assert(sizeof(Cell) == 8);
-  std::size_t home(std::uint32_t tag) const;
+  std::size_t home(std::uint32_t tag) const { return name_tag::home_of(tag, bits_); }
   // Doubles the table when one more cell would make it more than half full.
   void make_room();
   // Takes a free cell where a probe of the tag found nothing.
