@@ -116,8 +116,7 @@ bool RegionIndex::bears(std::int32_t slot, const Name& name) const {
   return p >= 0 && chain_[static_cast<std::size_t>(p)].name == name;
 }
 
-void RegionIndex::slot_written(std::int32_t slot, const Slot& image) {
-  if (!built_) return;
+void RegionIndex::check_entry_written(std::int32_t slot, const Slot& image) {
   const std::int32_t p = position_of(slot);
   if (p < 0) return;
   const Link& link = chain_[static_cast<std::size_t>(p)];

@@ -166,7 +166,12 @@ class RegionIndex {
 
   // A slot was written: the index is forgotten when the slot is an entry
   // of the chain and its name or next-slot link changed.
-  void slot_written(std::int32_t slot, const Slot& image);
+  void slot_written(std::int32_t slot, const Slot& image) {
+    // Most writes are of values, or of a new entry past the chain's end.
+    if (built_ && !chain_.empty() && slot >= chain_.front().slot && slot <= chain_.back().slot) {
+      check_entry_written(slot, image);
+    }
+  }
 
   // The region now ends before region_free (blocks were left): entries at
   // or above it leave the chain; first is the region's first slot.
@@ -178,6 +183,8 @@ class RegionIndex {
     std::int32_t next;
     Name name;
   };
+  // slot_written for a slot within the chain's span.
+  void check_entry_written(std::int32_t slot, const Slot& image);
   // The chain position of an entry slot, -1 when the slot is none.
   std::int32_t position_of(std::int32_t slot) const;
   // Whether the chain's entry at slot bears the name.
