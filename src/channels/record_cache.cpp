@@ -34,7 +34,8 @@ void RecordCache::store(std::int32_t record, const std::uint8_t* data) {
   try {
     if (c >= chunks_.size()) chunks_.resize(c + 1);
     Chunk& chunk = chunks_[c];
-    if (!chunk.bytes) chunk.bytes = std::make_unique<std::uint8_t[]>(kChunkRecords * record_length_);
+    // Only records marked held are ever read: the rest need no filling.
+    if (!chunk.bytes) chunk.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kChunkRecords * record_length_);
     std::memcpy(chunk.bytes.get() + (index % kChunkRecords) * record_length_, data, record_length_);
     chunk.held.set(index % kChunkRecords);
   } catch (const std::bad_alloc&) {
