@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,19 +81,31 @@ struct FixedBytes {
   friend bool operator==(const FixedBytes&, const FixedBytes&) = default;
 };
 
-// Little-endian 32-bit fields inside byte blocks (store header, entries).
+// Little-endian 32-bit fields inside byte blocks (store header, entries);
+// on a little-endian machine one 4-byte access, as the bytes already lie
+// in the field's order.
 inline std::int32_t load_i32(const std::uint8_t* p) {
-  std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                    (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-  return static_cast<std::int32_t>(v);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::int32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
+                      (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+    return static_cast<std::int32_t>(v);
+  }
 }
 
 inline void store_i32(std::uint8_t* p, std::int32_t value) {
-  auto v = static_cast<std::uint32_t>(value);
-  p[0] = std::uint8_t(v);
-  p[1] = std::uint8_t(v >> 8);
-  p[2] = std::uint8_t(v >> 16);
-  p[3] = std::uint8_t(v >> 24);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &value, sizeof value);
+  } else {
+    auto v = static_cast<std::uint32_t>(value);
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
+    p[3] = std::uint8_t(v >> 24);
+  }
 }
 
 // A name of the store and of the language: 12 blank-padded characters.
