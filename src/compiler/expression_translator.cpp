@@ -68,7 +68,8 @@ const OperatorToken& binary_token(char c) {
 
 // Writes an item of the lead byte and n - 1 further bytes, and one blank,
 // at the output position, advancing it; 11 without writing when they
-// would pass position 800 (as append_item).
+// would pass position 800. Every item goes into a text through here,
+// append_item's too.
 Status put_item(std::uint8_t lead, const void* rest, std::size_t n, PostfixText& text,
                 std::int32_t& output_position) {
   if (output_position < 1 || output_position + static_cast<std::int32_t>(n) > kTextLast) return kTextFull;
@@ -104,12 +105,8 @@ Status append_item(const ItemBuffer& item, std::int32_t first, std::int32_t last
                    std::int32_t& output_position) {
   if (first < 1 || last < first || last > static_cast<std::int32_t>(kItemBufferLength))
     return kTextFull;
-  const std::int32_t n = last - first + 1;
-  if (output_position < 1 || output_position + n > kTextLast) return kTextFull;
-  std::memcpy(text.data() + (output_position - 1), item.data() + (first - 1), static_cast<std::size_t>(n));
-  text[static_cast<std::size_t>(output_position - 1 + n)] = kItemSeparator;
-  output_position += n + 1;
-  return kOk;
+  const auto n = static_cast<std::size_t>(last - first + 1);
+  return put_item(item[static_cast<std::size_t>(first - 1)], item.data() + first, n, text, output_position);
 }
 
 // An apostrophe at position, and the next one after it.
@@ -230,8 +227,9 @@ Status ExpressionTranslator::append_operand(const StatementText& statement, std:
     const std::string_view reference = statement.view().substr(static_cast<std::size_t>(p - 1),
                                                                static_cast<std::size_t>(last - p + 1));
     if (reference.empty() || reference.size() > kReferenceItemMax) return kTextFull;  // longer than an item holds
-    const std::uint8_t marker = reference.find('(') != std::string_view::npos ? kElementMarker : kVariableMarker;
-    if (Status s = put_item(marker, reference.data(), 1 + reference.size(), text, output_position); s != kOk)
+    if (Status s = put_item(reference_marker(reference), reference.data(), 1 + reference.size(), text,
+                            output_position);
+        s != kOk)
       return s;
   } else {
     values::TypedValue constant;

@@ -44,10 +44,10 @@ std::size_t build_constant_item(const values::TypedValue& value, ItemBuffer& ite
   return n;
 }
 
-// Marker by the presence of "(", then the reference text as written.
+// The marker, then the reference text as written.
 std::size_t build_reference_item(std::string_view reference, ItemBuffer& item) {
   if (reference.empty() || reference.size() > kReferenceItemMax) return 0;
-  item[0] = reference.find('(') != std::string_view::npos ? kElementMarker : kVariableMarker;
+  item[0] = reference_marker(reference);
   std::memcpy(item.data() + 1, reference.data(), reference.size());
   return 1 + reference.size();
 }

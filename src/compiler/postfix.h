@@ -62,6 +62,12 @@ std::size_t constant_item_length(std::uint8_t type_code);
 // item. Returns its length, 0 when the type code is not a constant's.
 std::size_t build_constant_item(const values::TypedValue& value, ItemBuffer& item);
 
+// The marker that leads a reference's item: 2 (element) when the reference
+// holds "(", 1 (variable) otherwise.
+inline std::uint8_t reference_marker(std::string_view reference) {
+  return reference.find('(') != std::string_view::npos ? kElementMarker : kVariableMarker;
+}
+
 // Assembles the variable item (marker 1) or, when reference holds "(", the
 // element item (marker 2) at the start of item. Returns its length, 0 when
 // the reference is empty or longer than 29 characters.
