@@ -155,13 +155,10 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
   // value bytes there, as store_scalar_value would write them.
   std::int32_t found = 0;
   if (std::uint8_t* entry = store.pending_entry(name, found)) {
-    const int kind = entry[store::entry_field::kKind];
-    if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
+    if (const std::uint8_t type = store::numeric_scalar_type(entry); type != 0) {
       slot = found;
       std::uint64_t word = 0;
-      if (Status s = word_for_type(value, static_cast<std::uint8_t>(kind - values::scalar_kind(0)), word); s != kOk) {
-        return s;
-      }
+      if (Status s = word_for_type(value, type, word); s != kOk) return s;
       values::store_value_word(entry + store::entry_field::kValue, word);
       return kOk;
     }

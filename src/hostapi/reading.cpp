@@ -61,13 +61,11 @@ Status split_whole(std::string_view reference, Name& name, std::int32_t& index) 
 // scalar (its type code and value bytes), 6 for a character scalar, 5 for
 // an array.
 Status scalar_value(const std::uint8_t* entry, TypedValue& value) {
-  const int kind = entry[store::entry_field::kKind];
-  if (kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar) {
-    values::put_value(value, static_cast<std::uint8_t>(kind - values::scalar_kind(0)),
-                      values::load_value_word(entry + store::entry_field::kValue));
+  if (const std::uint8_t type = store::numeric_scalar_type(entry); type != 0) {
+    values::put_value(value, type, values::load_value_word(entry + store::entry_field::kValue));
     return kOk;
   }
-  if (kind == store::kCharacterScalar) {
+  if (entry[store::entry_field::kKind] == store::kCharacterScalar) {
     value.type = values::kCharacter;
     return kIsCharacter;
   }

@@ -113,9 +113,7 @@ const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scrat
     memo.epoch = step_epoch_;
     memo.slot = slot;
     memo.pending = store_.pending_slot(slot);
-    const int kind = entry.kind();
-    const bool numeric = kind >= store::kFirstNumericScalar && kind <= store::kLastNumericScalar;
-    memo.type = memo.pending != nullptr && numeric ? static_cast<std::uint8_t>(kind - values::scalar_kind(0)) : 0;
+    memo.type = memo.pending != nullptr ? store::numeric_scalar_type(entry.slot.data()) : 0;
   }
   if (const std::uint8_t* bytes = store_.buffered_slot(slot)) return bytes;
   scratch = entry.slot;
@@ -132,9 +130,9 @@ inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
   store::Slot scratch;
   const std::uint8_t* entry = remembered_entry(memo, scratch);
   if (entry == nullptr) return false;
-  const int kind = entry[store::entry_field::kKind];
-  if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
-  value = Number{values::load_value_word(entry + store::entry_field::kValue), static_cast<std::uint8_t>(kind - values::scalar_kind(0))};
+  const std::uint8_t type = store::numeric_scalar_type(entry);
+  if (type == 0) return false;
+  value = Number{values::load_value_word(entry + store::entry_field::kValue), type};
   return true;
 }
 
@@ -276,8 +274,7 @@ bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, St
   store::Slot scratch;
   const std::uint8_t* entry = remembered_entry(target, scratch);
   if (entry == nullptr) return false;  // a new name is created by the general handler
-  const int kind = entry[store::entry_field::kKind];
-  if (kind < store::kFirstNumericScalar || kind > store::kLastNumericScalar) return false;
+  if (store::numeric_scalar_type(entry) == 0) return false;
   if (target.epoch == step_epoch_ && target.type != 0) return store_step_value(target, value);
   std::int32_t slot = 0;
   status = hostapi::assign_number_to_scalar(store_, target.name, typed_value(value), slot);

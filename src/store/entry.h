@@ -51,6 +51,13 @@ inline bool same_name(const void* a, const void* b) {
 }
 static_assert(Name::size() == sizeof(std::uint64_t) + sizeof(std::uint32_t));
 
+// The type code of the entry whose 32 bytes are given when it is a numeric
+// scalar (its kind less 10, 3 to 7); 0 for any other kind.
+inline std::uint8_t numeric_scalar_type(const std::uint8_t* entry) {
+  const int kind = entry[entry_field::kKind];
+  return kind >= kFirstNumericScalar && kind <= kLastNumericScalar ? static_cast<std::uint8_t>(kind - values::scalar_kind(0)) : 0;
+}
+
 struct Entry {
   Slot slot = Slot::blank();
 
