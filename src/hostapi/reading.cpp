@@ -144,19 +144,26 @@ Status get_text(store::Store& store, std::string_view reference, Text128& text,
   return s;
 }
 
+namespace {
+
+// fetch_value of a plain name made already.
+Status fetch_scalar(store::Store& store, const Name& name, TypedValue& value) {
+  std::int32_t slot = 0;
+  const Status s = read_scalar(store, name, value, slot);
+  return s == kIsCharacter ? kCharacterAsNumber : s;
+}
+
+}  // namespace
+
 // Typed value of a numeric variable or element (shared by qvbkli, qvbklr).
 Status fetch_value(store::Store& store, std::string_view reference, std::int32_t kind,
                    TypedValue& value) {
+  if (kind == kPlainName) return fetch_scalar(store, name_of(reference), value);
+  Name name;
+  std::int32_t index = 0;
+  if (split_whole(reference, name, index) != kOk) return kBadIndex;
   std::int32_t slot = 0;
-  Status s = kOk;
-  if (kind == kPlainName) {
-    s = read_scalar(store, reference, value, slot);
-  } else {
-    Name name;
-    std::int32_t index = 0;
-    if (split_whole(reference, name, index) != kOk) return kBadIndex;
-    s = read_element(store, name, index, value, slot);
-  }
+  const Status s = read_element(store, name, index, value, slot);
   return s == kIsCharacter ? kCharacterAsNumber : s;
 }
 
@@ -204,9 +211,7 @@ Status read_as_number(store::Store& store, std::int32_t unit, std::string_view r
   Status fetched = kOk;
   if (Name name; take_whole_name(reference, name)) {
     // What classify_reference and fetch_value do with a plain name.
-    std::int32_t slot = 0;
-    fetched = read_scalar(store, name, typed, slot);
-    if (fetched == kIsCharacter) fetched = kCharacterAsNumber;
+    fetched = fetch_scalar(store, name, typed);
   } else {
     std::int32_t kind = 0;
     if (Status s = classify_reference(reference, kind); s != kOk) return s;

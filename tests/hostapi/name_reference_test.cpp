@@ -94,7 +94,7 @@ TEST(ClassifyReference, NeverLooksPastTheTextLength) {
 // general scan: whatever it takes must be a plain name to classify_reference,
 // taken as name_of takes it, and the padded name arguments of the fixed
 // calling style must be taken.
-TEST(IsWholeName, TakesOnlyPlainNamesAndTheirBlankPaddedArguments) {
+TEST(TakeWholeName, TakesOnlyPlainNamesAndTheirBlankPaddedArguments) {
   const std::string padded(128 - 5, ' ');
   const struct {
     std::string text;
