@@ -1,0 +1,39 @@
+// Messages about a place in a source program, written the way compilers and
+// editors know them:
+//
+//   FILE:LINE:COL: warning: TEXT [-Wname]
+//    LINE | the source line
+//         |     ^
+//
+// Every error and warning the tool gives about a source line goes through
+// here, so they all look the same.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+namespace qvtool {
+
+enum class Severity { kError, kWarning, kNote };
+
+struct Diagnostic {
+  std::string file;     // as the user named it
+  int line = 0;         // 1-based; 0 when no line can be told
+  int column = 0;       // 1-based; 0 when no column can be told
+  Severity severity = Severity::kError;
+  std::string text;     // what is wrong, in a few words
+  std::string option;   // the warning's name without -W ("tabs"); empty for errors
+};
+
+// Writes the diagnostic's first line and, when source_line is given and the
+// diagnostic has a line, the source line with a caret under its column.
+// Tabs in the source line are kept in the caret line, so the caret stays
+// under its character in a terminal.
+void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view source_line = {});
+
+// The text of line `line` (1-based) of the file at path, without its line
+// end; empty when the file or the line cannot be read.
+std::string read_source_line(const std::string& path, int line);
+
+}  // namespace qvtool
