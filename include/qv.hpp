@@ -131,6 +131,7 @@ inline constexpr Message kMessages[] = {
     {kAttach, 76, "the file holds no readable, consistent store header"},
     {kAttach, 79, "the unit is already attached (unit 0 never can be)"},
     {kAttach, 80, "four stores are already attached"},
+    {kAttach, 160, "the store file is attached elsewhere: another process or another unit holds it"},
     {kDetach, 77, "the mode is not 1 (keep), 2 (delete) or 3 (keep without writing)"},
     {kDetach, 81, "closing the store file failed (no file open on the unit)"},
     {kStores, 150,
@@ -369,6 +370,10 @@ inline qv_int compile(const SourceFile& source, const ProgramFile& program) {
 }
 
 // ---- Stores ----------------------------------------------------------------
+
+// The status of an attach refused because the store file is attached
+// elsewhere, by another process or on another unit.
+inline constexpr qv_int kStoreAttachedElsewhere = 160;
 
 // What a variable is: its type code and dimension (0 for a scalar).
 struct Description {

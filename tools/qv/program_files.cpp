@@ -59,9 +59,19 @@ CompileOutcome compile_file(const std::string& source_path, const std::string& p
   return outcome;
 }
 
-void report_compile_error(const std::string& source_path, const CompileOutcome& outcome) {
+bool is_program_file(const std::string& path) {
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (ec || size == 0 || size % format::kRecordLength != 0) return false;
+  std::optional<std::vector<ProgramRecord>> records = read_program_file(path);
+  return records && !records->empty() && is_known_tag(record_tag(records->front()));
+}
+
+void report_compile_error(const std::string& source_path, const CompileOutcome& outcome,
+                          const std::string& shown_name) {
+  const std::string& shown = shown_name.empty() ? source_path : shown_name;
   if (outcome.routine != "qvs1p1") {
-    std::cerr << "qv: error: cannot open " << (outcome.routine == "qvboqu" ? source_path : "the program file")
+    std::cerr << "qv: error: cannot open " << (outcome.routine == "qvboqu" ? shown : "the program file")
               << ": " << qv::status_message(outcome.routine, outcome.status) << " (status " << outcome.status
               << ")\n";
     return;
@@ -76,7 +86,7 @@ void report_compile_error(const std::string& source_path, const CompileOutcome& 
     line = static_cast<int>(i) + 1;
     if (i >= lines.size()) line = static_cast<int>(lines.size());
   }
-  std::cerr << source_path << ":" << line << ": error: " << qv::status_message("qvs1p1", outcome.status)
+  std::cerr << shown << ":" << line << ": error: " << qv::status_message("qvs1p1", outcome.status)
             << " (status " << outcome.status << ")\n";
 }
 

@@ -32,9 +32,15 @@ struct CompileOutcome {
 CompileOutcome compile_file(const std::string& source_path, const std::string& program_path,
                             qv_int source_unit = kSourceUnit, qv_int program_unit = kProgramUnit);
 
+// Whether the file holds a compiled program, told by its content: whole
+// records, the first with a record tag.
+bool is_program_file(const std::string& path);
+
 // Writes a compile error the way editors read it,
-// "PROGRAM:LINE: error: MESSAGE (status N)", to standard error.
-void report_compile_error(const std::string& source_path, const CompileOutcome& outcome);
+// "PROGRAM:LINE: error: MESSAGE (status N)", to standard error; PROGRAM is
+// shown_name when given (a program from standard input or -e).
+void report_compile_error(const std::string& source_path, const CompileOutcome& outcome,
+                          const std::string& shown_name = "");
 
 // The source line whose statement produced the record of the compiled
 // program, found by compiling ever longer beginnings of the source and

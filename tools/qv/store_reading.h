@@ -44,6 +44,20 @@ StoreReadResult read_store_file(const std::string& path);
 // first), or nothing.
 const StoredVariable* find_variable(const StoreImage& image, std::string_view name);
 
+// The value a reference NAME or NAME(index) names, as people read it (a
+// whole array as "[1, undefined, 3]"), or why there is none: the routine
+// and status the library gives for the same reading.
+struct ReferenceReading {
+  std::optional<std::string> text;
+  std::string routine;
+  int status = 0;
+};
+ReferenceReading read_reference(const StoreImage& image, std::string_view reference);
+
+// The values of a variable as people read them: one value, or a whole
+// array in brackets.
+std::string values_text(const StoredVariable& v);
+
 // A value for people: 42, 2.5, (1,2), 'text', or "undefined".
 std::string format_value(const StoredValue& value, int type);
 
