@@ -29,9 +29,13 @@ bool same_file(const std::string& a, const std::string& b) {
   if (std::filesystem::equivalent(a, b, ec)) return true;
   if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec)) return false;
   // One of them is still to be written: the same place is the same file.
-  const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ec);
+  auto place = [&ec](const std::string& p) {
+    const std::filesystem::path absolute = std::filesystem::absolute(p, ec);
+    return ec ? std::filesystem::path(p) : std::filesystem::weakly_canonical(absolute, ec);
+  };
+  const std::filesystem::path pa = place(a);
   if (ec) return false;
-  const std::filesystem::path pb = std::filesystem::weakly_canonical(b, ec);
+  const std::filesystem::path pb = place(b);
   return !ec && pa == pb;
 }
 

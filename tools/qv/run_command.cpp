@@ -481,7 +481,8 @@ int compile_command(const std::vector<std::string>& args) {
   std::string output = a.value("-o");
   if (output.empty()) output = std::filesystem::path(source).replace_extension(".qvi").string();
   if (same_file(output, source))
-    throw UsageError("the output file " + output + " is the program " + source + " itself; name another with -o");
+    throw UsageError("-o " + output + " is the same file as the program " + source +
+                     "; it would be overwritten (name another with -o)");
   CompileOutcome compiled = compile_file(source, output);
   if (compiled.status != 0) {
     report_compile_error(source, compiled);
