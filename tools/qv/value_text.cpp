@@ -59,9 +59,40 @@ std::string quote_text(std::string_view text) {
   return "'" + std::string(qv::trim_blanks(text)) + "'";
 }
 
-// text as a JSON string, trailing blanks removed.
+namespace {
+
+// Whether text is well-formed UTF-8: no stray continuation bytes, no
+// overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t code = 0, least = 0;
+    if (c < 0x80) { ++i; continue; }
+    if (c >= 0xc2 && c <= 0xdf) { length = 2; code = c & 0x1f; least = 0x80; }
+    else if (c >= 0xe0 && c <= 0xef) { length = 3; code = c & 0x0f; least = 0x800; }
+    else if (c >= 0xf0 && c <= 0xf4) { length = 4; code = c & 0x07; least = 0x10000; }
+    else return false;
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xc0) != 0x80) return false;
+      code = code << 6 | (next & 0x3f);
+    }
+    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+// text as a JSON string, trailing blanks removed: valid UTF-8 as it stands,
+// any other text byte by byte, each byte of 128 or more as the character of
+// that number (U+0080 to U+00FF).
 std::string json_string(std::string_view text) {
   text = qv::trim_blanks(text);
+  const bool utf8 = is_utf8(text);
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
@@ -71,7 +102,7 @@ std::string json_string(std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20 || c >= 0x7f) {
+        if (c < 0x20 || c == 0x7f || (c >= 0x80 && !utf8)) {
           char escape[8];
           std::snprintf(escape, sizeof escape, "\\u%04x", c);
           out += escape;
