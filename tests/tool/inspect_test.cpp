@@ -76,6 +76,16 @@ TEST_F(InspectTest, VarsListsNameTypeShapeLevelAndValue) {
             "\"value\":\"hi there\"}]}\n");
 }
 
+TEST_F(InspectTest, JsonWritesUtf8TextsAsTheyStandAndOtherBytesOneByOne) {
+  ASSERT_EQ(qv({"set", "s.qvs", "U", "'caf\xc3\xa9 \xe2\x82\xac'"}).exit_code, 0);
+  ASSERT_EQ(qv({"set", "s.qvs", "L", "'caf\xe9'"}).exit_code, 0);  // Latin-1, no UTF-8
+  ASSERT_EQ(qv({"set", "s.qvs", "C", "'tab\there'"}).exit_code, 0);
+  ToolResult json = qv({"vars", "--json", "s.qvs"});
+  EXPECT_NE(json.out.find("\"value\":\"caf\xc3\xa9 \xe2\x82\xac\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"value\":\"caf\\u00e9\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"value\":\"tab\\there\""), std::string::npos) << json.out;
+}
+
 TEST_F(InspectTest, VarsRefusesAFileThatHoldsNoStore) {
   write("junk.qvs", std::string(256, 'x'));
   ToolResult r = qv({"vars", "junk.qvs"});

@@ -182,6 +182,64 @@ TEST_F(RunTest, KeepLeavesTheIntermediateFile) {
   EXPECT_NE(listing.out.find("  12  PE: end of program\n"), std::string::npos);
 }
 
+TEST_F(RunTest, RunsACompiledProgramToldByItsContentNotItsName) {
+  ASSERT_EQ(qv({"compile", example("count.qv"), "-o", "count.bin"}).exit_code, 0);
+  const std::string compiled = read(path("count.bin"));
+  for (const ToolResult& r : {qv({"run", "count.bin"}), qv({"run", "-"}, compiled)}) {
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "'say two'\n");
+  }
+  // Keeping what is compiled already says so.
+  EXPECT_EQ(qv({"run", "--keep", "again.qvi", "count.bin"}).exit_code, 2);
+}
+
+struct ProgramFrom {
+  std::vector<std::string> args;
+  std::string input;
+  const char* out;
+  const char* err;  // the start of standard error
+};
+
+TEST_F(RunTest, TakesTheProgramFromStandardInputOrTheCommandLine) {
+  const std::string count = read(example("count.qv"));
+  const ProgramFrom cases[] = {
+      {{"run", "-"}, count, "'say two'\n", ""},
+      {{"run", "/dev/stdin"}, count, "'say two'\n", ""},
+      {{"run", "-e", "X := 6 * 7", "--show", "X"}, "", "X = 42\n", ""},
+      {{"run", "-e", "RUN 'one'", "-e", "RUN 'two'"}, "", "'one'\n'two'\n", ""},
+      {{"run", "-e", "DIMI4 A(1)\nBEGIN\nA(1) := 3\nEND", "--show", "A"}, "", "A = [3]\n", ""},
+      {{"run", "-"}, "BEGIN\nX = 1 +\nEND\n", "", "<stdin>:2: error: faulty assignment (status 18)"},
+      {{"run", "-e", "X = 1 / 0"}, "", "", "-e:2: error: record 2: division by zero (status 11)"},
+  };
+  for (const ProgramFrom& c : cases) {
+    ToolResult r = qv(c.args, c.input);
+    EXPECT_EQ(r.exit_code, std::string(c.err).empty() ? 0 : 1) << c.args[1] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.args[1] << ": " << r.err;
+  }
+}
+
+TEST_F(RunTest, StopOnFailureEndsTheRunWithTheFailingCommandsStatus) {
+  write("p.qv", "BEGIN\nRUN 'echo one'\nRUN 'exit 3'\nRUN 'echo after'\nEND\n");
+  ToolResult going_on = qv({"run", "--exec", "p.qv"});
+  EXPECT_EQ(going_on.exit_code, 0);
+  EXPECT_EQ(going_on.out, "one\nafter\n");
+  ToolResult stopped = qv({"run", "--exec", "--stop-on-failure", "p.qv"});
+  EXPECT_EQ(stopped.exit_code, 3);
+  EXPECT_EQ(stopped.out, "one\n");
+  EXPECT_EQ(stopped.err, "p.qv:3: error: record 3: the command exited with status 3 (--stop-on-failure)\n");
+}
+
+TEST_F(RunTest, SetAndInitWarnAboutANameTheProgramNeverMentions) {
+  write("p.qv", "DIMI4 A(2)\nBEGIN\nM := N * 2\nRUN 'K is not a name here'\nEND\n");
+  ToolResult r = qv({"run", "p.qv", "--set", "n=3", "--set", "N=4", "--init", "K=1", "--show", "M"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "'K is not a name here'\nM = 8\n");
+  EXPECT_EQ(r.err,
+            "qv: warning: --init K: p.qv never mentions K\n"
+            "qv: warning: --set n: p.qv never mentions n (its names are upper case: N)\n");
+}
+
 TEST_F(RunTest, MissingProgramIsAnErrorNotAUsageError) {
   ToolResult r = qv({"run", "nothing-here.qv"});
   EXPECT_EQ(r.exit_code, 1);

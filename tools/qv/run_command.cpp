@@ -359,11 +359,12 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
 void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
   if (o.sets.empty() && o.inits.empty()) return;
   const std::set<std::string> names = names_in_source(in.path);
-  auto warn = [&](const std::string& option, const std::string& name) {
+  auto warn = [&](const std::string& option, const std::string& reference) {
+    const std::string name = reference.substr(0, reference.find('('));  // an element's array
     if (names.count(name) != 0) return;
     std::string upper;
     for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::cerr << "qv: warning: " << option << " " << name << ": " << in.shown << " never mentions " << name;
+    std::cerr << "qv: warning: " << option << " " << reference << ": " << in.shown << " never mentions " << name;
     if (upper != name && names.count(upper) != 0)
       std::cerr << " (its names are upper case: " << upper << ")";
     std::cerr << "\n";
