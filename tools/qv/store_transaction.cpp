@@ -111,6 +111,11 @@ StoreTransaction::StoreTransaction(const std::string& path) {
     throw failure("cannot make a working copy of the store beside " + path);
   }
   working_ = name.data();
+  // The copy takes the store's owner where it may (a run by another user
+  // than the store's owner), and its permissions.
+  if (fchown(copy_fd, st.st_uid, st.st_gid) != 0) {
+    // Not permitted: the copy keeps the runner as its owner.
+  }
   const bool copied = fchmod(copy_fd, st.st_mode & 07777) == 0 && copy_all(lock_fd_, copy_fd);
   const int error = errno;
   close(copy_fd);
