@@ -191,6 +191,18 @@ TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothing
   EXPECT_EQ(qv({"run", "--store", "cc.qvs", "other.qv", "--show", "V1"}).out, "V1 = 1\n");
 }
 
+TEST_F(StoreSafetyTest, ACommandLeftRunningHoldsNoneOfTheToolsFiles) {
+  write("p.qv", "BEGIN\nN := 1\nRUN 'ls -l /proc/self/fd >fds; sleep 3 >/dev/null 2>&1 &'\nEND\n");
+  ASSERT_EQ(qv({"run", "--exec", "--store", "s.qvs", "p.qv"}).exit_code, 0);
+  const std::string fds = read(path("fds"));
+  EXPECT_NE(fds.find("fds"), std::string::npos) << fds;  // the command's own output
+  for (const char* file : {"s.qvs", ".qv-", "p.qv"}) EXPECT_EQ(fds.find(file), std::string::npos) << file << "\n" << fds;
+  // The store is free at once, though the command still runs.
+  ToolResult next = qv({"run", "--store", "s.qvs", "-e", "N := N + 1", "--show", "N"});
+  EXPECT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(next.out, "N = 2\n");
+}
+
 TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
   const std::string program = read(example("count.qv"));
   write("mine.qv", program);

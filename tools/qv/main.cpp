@@ -8,6 +8,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "shell_command.h"
 #include "signals.h"
 
 #ifndef QV_TOOL_VERSION
@@ -118,6 +119,7 @@ int dispatch(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   qvtool::catch_stop_signals();
+  qvtool::note_inherited_descriptors();
   int exit_code = qvtool::kExitProgramError;
   try {
     exit_code = qvtool::dispatch(args);

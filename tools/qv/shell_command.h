@@ -5,6 +5,13 @@
 
 namespace qvtool {
 
+// Notes the file descriptors the tool was started with, which its commands
+// inherit as they would from a shell; every other descriptor open in the
+// tool (the files the library has open, their locks) is closed in the
+// command, so that a command left running in the background holds none of
+// them. Called once at the start.
+void note_inherited_descriptors();
+
 // How a command ended.
 struct CommandEnd {
   int status = 0;  // its exit status, or 128 plus the signal that ended it
