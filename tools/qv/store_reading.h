@@ -1,6 +1,8 @@
 // Reading a store file directly, for listing its variables: the C interface
 // finds variables by name but cannot enumerate them. The file is read as it
-// is on disk, which is complete after a mode-1 detach.
+// is on disk, which is complete after a mode-1 detach: read-only, under a
+// shared lock, a regular file only, and never unfolded into more values
+// than the file holds.
 #pragma once
 
 #include <cstdint>
