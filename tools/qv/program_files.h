@@ -33,7 +33,8 @@ CompileOutcome compile_file(const std::string& source_path, const std::string& p
                             qv_int source_unit = kSourceUnit, qv_int program_unit = kProgramUnit);
 
 // Writes a compile error the way editors read it,
-// "PROGRAM:LINE: error: MESSAGE (status N)", to standard error.
+// "PROGRAM:LINE:COL: error: MESSAGE: REASON (status N)" with the source line
+// and a caret, to standard error.
 void report_compile_error(const std::string& source_path, const CompileOutcome& outcome);
 
 // The source line whose statement produced the record of the compiled

@@ -17,6 +17,7 @@
 #include "program_listing.h"
 #include "qv.hpp"
 #include "scratch.h"
+#include "source_checks.h"
 #include "store_reading.h"
 #include "value_text.h"
 
@@ -44,11 +45,13 @@ struct RunOptions {
   bool exec = false;
   bool trace = false;
   std::int64_t max_steps = 0;  // 0: no limit
+  WarningMode warnings = WarningMode::kShow;
 };
 
 RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--show", true},
-                     {"--exec", false}, {"--trace", false}, {"--max-steps", true}});
+                     {"--exec", false}, {"--trace", false}, {"--max-steps", true}, {"-w", false},
+                     {"--warnings-as-errors", false}});
   help = a.help();
   RunOptions o;
   if (help) return o;
@@ -58,6 +61,7 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   o.store = a.value("--store");
   o.exec = a.has("--exec");
   o.trace = a.has("--trace");
+  o.warnings = warning_mode(a.has("-w"), a.has("--warnings-as-errors"));
   o.shows = a.all("--show");
   for (const std::string& set : a.all("--set")) {
     std::size_t eq = set.find('=');
@@ -252,6 +256,7 @@ int run_command(const std::vector<std::string>& args) {
   }
   ScratchDir scratch;
   const std::string program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
+  if (!report_source_warnings(o.source, o.warnings)) return kExitProgramError;
   CompileOutcome compiled = compile_file(o.source, program_path);
   if (compiled.status != 0) {
     report_compile_error(o.source, compiled);
@@ -297,7 +302,7 @@ int run_command(const std::vector<std::string>& args) {
 }
 
 int compile_command(const std::vector<std::string>& args) {
-  Arguments a(args, {{"-o", true}});
+  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}});
   if (a.help()) {
     std::cout << help_text("compile");
     return kExitSuccess;
@@ -307,6 +312,8 @@ int compile_command(const std::vector<std::string>& args) {
   std::string output = a.value("-o");
   if (output.empty()) output = std::filesystem::path(source).replace_extension(".qvi").string();
   if (output == source) throw UsageError("the output file would overwrite the program; name it with -o");
+  if (!report_source_warnings(source, warning_mode(a.has("-w"), a.has("--warnings-as-errors"))))
+    return kExitProgramError;
   CompileOutcome compiled = compile_file(source, output);
   if (compiled.status != 0) {
     report_compile_error(source, compiled);
