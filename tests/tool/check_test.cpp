@@ -67,7 +67,7 @@ TEST_F(CheckTest, AWarningShowsTheLineAndACaretUnderTheColumn) {
   // The caret counts a character of several UTF-8 bytes once.
   write("u.qv", "BEGIN\nX = 'caf\xC3\xA9' + 1\nEND\n");
   EXPECT_NE(qv({"check", "u.qv"}).err.find(":2:13: error: faulty assignment: text after the character constant (status 18)\n"
-                                         " 2 | X = 'caf\xC3\xA9' + 1\n   |             ^\n"),
+                                         " 2 | X = 'caf\xC3\xA9' + 1\n   |            ^\n"),
             std::string::npos)
       << qv({"check", "u.qv"}).err;
 }
