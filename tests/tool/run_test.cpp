@@ -173,6 +173,9 @@ TEST_F(RunTest, CompileErrorsNameFileLineAndColumn) {
        ":2:17: error: faulty WHILE statement or condition: the first DO (inside a character constant) ends the "
        "condition, and no ')' stands before it (status 16)"},
       {"DIMI4 A\nBEGIN\nEND\n", ":1:8: error: faulty declaration: the array needs its dimension, as in A(10) (status 36)"},
+      {"BEGIN\n\tX = 1\nEND\n",
+       ":2:1: error: faulty assignment: it begins with a tab, which the compiler takes for a character, not for a "
+       "blank (status 18)"},
       {"BEGIN\nhello\nEND\n",
        ":2:1: error: statement of no known kind: it is no statement of the language, and no assignment (it has no "
        "'=') (status 34)"},

@@ -80,6 +80,8 @@ class Explainer {
       default: break;
     }
     if (fault.status != status_) fault = {status_, 1, ""};
+    if (s.at(1) == '\t' && (status_ == kFaultyAssignment || status_ == kUnknownStatement || status_ == kBeforeBegin))
+      fault = {status_, 1, "it begins with a tab, which the compiler takes for a character, not for a blank"};
     if (status_ == kBeforeBegin && *index == 0 && source_.bytes().starts_with(kByteOrderMark))
       fault.reason = "the file's byte-order mark is read as the beginning of the first statement";
     error(s.place(fault.position), fault.reason.empty() ? message : message + ": " + fault.reason);
