@@ -284,6 +284,9 @@ std::size_t print_source_warnings(const std::string& path, WarningMode mode) {
   if (mode == WarningMode::kSilent) return 0;
   std::optional<ProgramSource> source = ProgramSource::read(path);
   if (!source) return 0;  // the compilation says why it cannot be read
+  // A file with NUL bytes is no program text (a compiled program, say):
+  // line by line warnings about it would say nothing useful.
+  if (source->bytes().find('\0') != std::string::npos) return 0;
   std::vector<Diagnostic> warnings = check_source(*source, path);
   for (Diagnostic& d : warnings) {
     if (mode == WarningMode::kErrors) {

@@ -129,7 +129,8 @@ std::optional<ProgramSource> ProgramSource::read(const std::string& path) {
 std::string ProgramSource::shown_line(int n) const {
   if (n < 1 || n > static_cast<int>(lines_.size())) return {};
   const std::string& line = lines_[static_cast<std::size_t>(n) - 1];
-  return line.substr(0, line.find(kCarriageReturn));
+  // A NUL ends what a terminal shows as well.
+  return line.substr(0, line.find_first_of(std::string_view("\r\0", 2)));
 }
 
 }  // namespace qvtool

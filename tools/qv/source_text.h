@@ -85,8 +85,8 @@ class ProgramSource {
   // it dropped, every column kept (also past 80).
   const std::vector<std::string>& lines() const { return lines_; }
   // Line n (1-based) for showing under a message: cut before a CR, which
-  // would send a terminal back to the line's start; empty when there is
-  // no such line.
+  // would send a terminal back to the line's start, or a NUL; empty when
+  // there is no such line.
   std::string shown_line(int n) const;
   // Every statement read whole, in order.
   const std::vector<Statement>& statements() const { return statements_; }
