@@ -183,6 +183,7 @@ TEST_F(RunTest, CompileErrorsNameFileLineAndColumn) {
       {"BEGIN\nX = 1\n", ":1:1: error: this BEGIN has no END: the source ends while it is open (status 29)"},
       {"BEGIN\nENDDO\nEND\n", ":2:1: error: ENDDO without a matching WHILE (status 33)"},
       {"BEGIN\nEND\nX = 1\n", ":3:1: error: the program does not end with END: only blank lines may follow the last END (status 45)"},
+      {"# only a comment\n", ":1:1: error: the program does not end with END: the source holds no BEGIN ... END block (status 45)"},
       {"BEGIN\n\nX = 1 &\n", ":3:7: error: the source ends inside a continued statement: this line ends in '&' (status 21)"},
       {"BEGIN\nX = 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1\nEND\n",
        ":2:1: error: a statement spans more than 5 lines: this one goes on past its fifth line (status 20)"},

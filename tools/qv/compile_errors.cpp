@@ -53,7 +53,10 @@ class Explainer {
     if (status_ == kNoFinalEnd) {
       if (source_.statements().empty()) return plain(0, message + ": the source holds no statement");
       const Statement& last = source_.statements().back();
-      error(last.place(1), message + ": only blank lines may follow the last END");
+      bool any_end = false;
+      for (const Statement& s : source_.statements()) any_end = any_end || kind_of(s) == StatementKind::kEnd;
+      error(last.place(1), message + (any_end ? ": only blank lines may follow the last END"
+                                              : ": the source holds no BEGIN ... END block"));
       return found_;
     }
     std::optional<std::size_t> index = statement_ending_at(line_count);
