@@ -139,27 +139,85 @@ TEST_F(RunTest, RecordByRecordRunBehavesLikeThePlainRun) {
 
 struct CompileErrorCase {
   const char* source;
-  const char* expected;  // the start of the message after the file name
+  const char* expected;  // the first line of the message after the file name
 };
 
-TEST_F(RunTest, CompileErrorsNameFileAndLine) {
+// Each error names the line and column of the statement that caused it,
+// with a reason, and shows the line with a caret.
+TEST_F(RunTest, CompileErrorsNameFileLineAndColumn) {
   const CompileErrorCase cases[] = {
-      {"BEGIN\nX = 1 +\nEND\n", ":2: error: faulty assignment (status 18)"},
-      {"BEGIN\n\nIF (A) THEN\nENDIF\nEND\n", ":3: error: faulty IF statement or condition (status 14)"},
-      {"X = 1\nBEGIN\nEND\n", ":1: error: only comments and declarations may come before the first BEGIN (status 44)"},
-      {"BEGIN\nX = 1\n", ":2: error: the source ends while a BEGIN, IF or WHILE is still open (status 29)"},
-      {"BEGIN\nENDDO\nEND\n", ":2: error: ENDDO without a matching WHILE (status 33)"},
-      {"BEGIN\nEND\nX = 1\n", ":3: error: the program does not end with END (status 45)"},
-      {"BEGIN\n\nX = 1 &\n", ":3: error: the source ends inside a continued statement (status 21)"},
-      {"BEGIN\nX = 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1\nEND\n", ":2: error: a statement spans more than 5 lines (status 20)"},
+      {"BEGIN\nX = 1 +\nEND\n", ":2:7: error: faulty assignment: the expression ends after the operator '+' (status 18)"},
+      {"BEGIN\nX := 1E50\nEND\n",
+       ":2:6: error: faulty assignment: 1E50 is beyond the largest 4-byte real (about 3.4E38); a double is written "
+       "with D, as in 1D50 (status 18)"},
+      {"BEGIN\nX = 2147483648\nEND\n",
+       ":2:5: error: faulty assignment: 2147483648 lies outside the integers of 4 bytes (-2147483648 to 2147483647) "
+       "(status 18)"},
+      {"BEGIN\nX = 12345678901234\nEND\n",
+       ":2:5: error: faulty assignment: the integer 12345678901234 has more than 11 characters (status 18)"},
+      {"BEGIN\nX = 2 * -5\nEND\n",
+       ":2:9: error: faulty assignment: a sign after an operator is written in parentheses, as in 2*(-5) (status 18)"},
+      {"BEGIN\n  X = (A + B\nEND\n", ":2:7: error: faulty assignment: '(' is never closed (status 18)"},
+      {"BEGIN\nX(I) = 1\nEND\n",
+       ":2:1: error: faulty assignment: the target X(I) is no name or element (a name, or a name with a digit index "
+       "such as A(3)) (status 18)"},
+      {"BEGIN\nX = 'AB' + 1\nEND\n", ":2:10: error: faulty assignment: text after the character constant (status 18)"},
+      {"BEGIN\n\nIF (A) THEN\nENDIF\nEND\n",
+       ":3:5: error: faulty IF statement or condition: no comparison: a condition compares two operands with =, <>, "
+       "<, <=, > or >= (status 14)"},
+      {"BEGIN\nIF (A = 1) THEN X\nENDIF\nEND\n", ":2:17: error: faulty IF statement or condition: text after THEN (status 14)"},
+      {"BEGIN\nIF ('A' = 1) THEN\nENDIF\nEND\n",
+       ":2:5: error: faulty IF statement or condition: a character constant is compared with an arithmetic "
+       "expression (status 14)"},
+      {"BEGIN\nWHILE (NAME <> 'DONE') DO\nENDDO\nEND\n",
+       ":2:17: error: faulty WHILE statement or condition: the first DO (inside a character constant) ends the "
+       "condition, and no ')' stands before it (status 16)"},
+      {"DIMI4 A\nBEGIN\nEND\n", ":1:8: error: faulty declaration: the array needs its dimension, as in A(10) (status 36)"},
+      {"BEGIN\n\tX = 1\nEND\n",
+       ":2:1: error: faulty assignment: it begins with a tab, which the compiler takes for a character, not for a "
+       "blank (status 18)"},
+      {"BEGIN\nhello\nEND\n",
+       ":2:1: error: statement of no known kind: it is no statement of the language, and no assignment (it has no "
+       "'=') (status 34)"},
+      {"X = 1\nBEGIN\nEND\n", ":1:1: error: only comments and declarations may come before the first BEGIN (status 44)"},
+      {"BEGIN\nX = 1\n", ":1:1: error: this BEGIN has no END: the source ends while it is open (status 29)"},
+      {"BEGIN\nENDDO\nEND\n", ":2:1: error: ENDDO without a matching WHILE (status 33)"},
+      {"BEGIN\nEND\nX = 1\n", ":3:1: error: the program does not end with END: only blank lines may follow the last END (status 45)"},
+      {"# only a comment\n", ":1:1: error: the program does not end with END: the source holds no BEGIN ... END block (status 45)"},
+      {"BEGIN\n\nX = 1 &\n", ":3:7: error: the source ends inside a continued statement: this line ends in '&' (status 21)"},
+      {"BEGIN\nX = 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1\nEND\n",
+       ":2:1: error: a statement spans more than 5 lines: this one goes on past its fifth line (status 20)"},
   };
   for (const CompileErrorCase& c : cases) {
     write("bad.qv", c.source);
-    ToolResult r = qv({"run", "bad.qv"});
+    ToolResult r = qv({"run", "-w", "bad.qv"});
     EXPECT_EQ(r.exit_code, 1) << c.source;
-    EXPECT_EQ(r.err, std::string("bad.qv") + c.expected + "\n") << c.source;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string("bad.qv") + c.expected + "\n") << c.source;
     EXPECT_EQ(r.out, "");
   }
+}
+
+// A block left open is reported at the IF or WHILE that opened it, with a
+// note at the statement where the compiler found it open.
+TEST_F(RunTest, ABlockLeftOpenIsReportedAtItsOpeningStatement) {
+  write("open.qv", "BEGIN\nI = 0\n  IF (I = 0) THEN\n  I = 1\nEND\n");
+  ToolResult r = qv({"compile", "open.qv"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "open.qv:3:3: error: this IF has no ENDIF: END on line 5 comes while it is open (status 31)\n"
+            " 3 |   IF (I = 0) THEN\n"
+            "   |   ^\n"
+            "open.qv:5:1: note: END is here\n"
+            " 5 | END\n"
+            "   | ^\n");
+  write("while.qv", "BEGIN\nWHILE (I < 3) DO\nENDIF\nEND\n");
+  EXPECT_EQ(qv({"compile", "while.qv"}).err.rfind(
+                "while.qv:2:1: error: this WHILE has no ENDDO: ENDIF on line 3 comes while it is open (status 32)\n", 0),
+            0u);
+  write("end.qv", "BEGIN\nIF (I < 3) THEN\n");
+  EXPECT_EQ(qv({"compile", "end.qv"}).err.rfind(
+                "end.qv:2:1: error: this IF has no ENDIF: the source ends while it is open (status 29)\n", 0),
+            0u);
 }
 
 TEST_F(RunTest, RunTimeErrorsNameRecordMessageAndLine) {
@@ -208,7 +266,7 @@ TEST_F(RunTest, TakesTheProgramFromStandardInputOrTheCommandLine) {
       {{"run", "-e", "X := 6 * 7", "--show", "X"}, "", "X = 42\n", ""},
       {{"run", "-e", "RUN 'one'", "-e", "RUN 'two'"}, "", "'one'\n'two'\n", ""},
       {{"run", "-e", "DIMI4 A(1)\nBEGIN\nA(1) := 3\nEND", "--show", "A"}, "", "A = [3]\n", ""},
-      {{"run", "-"}, "BEGIN\nX = 1 +\nEND\n", "", "<stdin>:2: error: faulty assignment (status 18)"},
+      {{"run", "-"}, "BEGIN\nX = 1 +\nEND\n", "", "<stdin>:2:7: error: faulty assignment: the expression ends after the operator '+' (status 18)"},
       {{"run", "-e", "X = 1 / 0"}, "", "", "-e:2: error: record 2: division by zero (status 11)"},
   };
   for (const ProgramFrom& c : cases) {

@@ -16,5 +16,6 @@ add_executable(qv_tool_tests ${qv_tool_test_sources})
 target_link_libraries(qv_tool_tests PRIVATE qv GTest::gtest GTest::gtest_main)
 add_dependencies(qv_tool_tests qv_tool)
 target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_PATH="$<TARGET_FILE:qv_tool>"
-                                                 QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+                                                 QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
+                                                 QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(qv_tool_tests DISCOVERY_TIMEOUT 60)

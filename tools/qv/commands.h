@@ -10,6 +10,7 @@ namespace qvtool {
 
 int run_command(const std::vector<std::string>& args);
 int compile_command(const std::vector<std::string>& args);
+int check_command(const std::vector<std::string>& args);
 int list_command(const std::vector<std::string>& args);
 int vars_command(const std::vector<std::string>& args);
 int get_command(const std::vector<std::string>& args);

@@ -25,6 +25,7 @@ std::string help_text(const std::string& command) {
            "Commands:\n"
            "  run PROGRAM        compile and run a program, printing its commands\n"
            "  compile PROGRAM    compile a program into an intermediate file\n"
+           "  check PROGRAM...   print the warnings and the compile error of programs\n"
            "  list FILE          show an intermediate file (or a program) record by record\n"
            "  vars STORE         list the variables of a store file\n"
            "  get STORE NAME     print one variable of a store file\n"
@@ -59,14 +60,22 @@ std::string help_text(const std::string& command) {
            "  --keep FILE        keep the compiled intermediate file as FILE\n"
            "  --max-steps N      stop with an error once N records have been executed\n"
            "  --trace            write each record executed to standard error\n"
+           "  -w                 print no warnings about the program\n"
+           "  --warnings-as-errors  stop with exit status 1 when there are warnings\n"
            "\n"
            "Exit status: 0 when the program reached its end (whatever its commands returned: it sees\n"
            "them in RC), 1 for a compile or run-time error or a stop, the failing command's status\n"
            "with --stop-on-failure, 2 for a wrong command line; a run ended by a signal ends qv by\n"
            "the same signal (130 in the shell for Ctrl-C).\n";
   if (command == "compile")
-    return "Usage: qv compile PROGRAM [-o FILE]\n"
-           "Compile PROGRAM into an intermediate file: FILE, or PROGRAM with the extension .qvi.\n";
+    return "Usage: qv compile PROGRAM [-o FILE] [-w] [--warnings-as-errors]\n"
+           "Compile PROGRAM into an intermediate file: FILE, or PROGRAM with the extension .qvi.\n"
+           "Warnings about the program are printed first (-w: none; --warnings-as-errors: they fail).\n";
+  if (command == "check")
+    return "Usage: qv check PROGRAM...\n"
+           "Print the warnings about each PROGRAM (source that compiles but likely does not mean what\n"
+           "it says), and its compile error if it has one, as FILE:LINE:COL: warning: TEXT [-Wname]\n"
+           "with the source line and a caret. Exit status 1 when there is any, else 0.\n";
   if (command == "list")
     return "Usage: qv list FILE\n"
            "Print the intermediate file FILE record by record: tags, value texts item by item,\n"
@@ -105,6 +114,7 @@ int dispatch(const std::vector<std::string>& args) {
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "run") return run_command(rest);
   if (command == "compile") return compile_command(rest);
+  if (command == "check") return check_command(rest);
   if (command == "list") return list_command(rest);
   if (command == "vars") return vars_command(rest);
   if (command == "get") return get_command(rest);

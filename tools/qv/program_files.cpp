@@ -5,10 +5,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "compile_errors.h"
 #include "formats.h"
 #include "program_listing.h"
 #include "qv.hpp"
 #include "scratch.h"
+#include "source_checks.h"
 
 namespace qvtool {
 
@@ -22,8 +24,6 @@ std::vector<std::string> read_lines(const std::string& path) {
   while (std::getline(file, line)) lines.push_back(line + "\n");
   return lines;
 }
-
-bool is_blank(const std::string& line) { return line.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 // Number of records a compilation of the first k lines leaves in its file.
 std::int64_t records_after(const ScratchDir& scratch, const std::vector<std::string>& lines, std::size_t k) {
@@ -76,18 +76,10 @@ void report_compile_error(const std::string& source_path, const CompileOutcome& 
               << ")\n";
     return;
   }
-  int line = outcome.lines;
-  // A statement that could not be read whole is not in the line count: it
-  // begins at the first non-blank line after the lines counted.
-  if (outcome.status == 20 || outcome.status == 21) {
-    std::vector<std::string> lines = read_lines(source_path);
-    std::size_t i = static_cast<std::size_t>(outcome.lines);
-    while (i < lines.size() && is_blank(lines[i])) ++i;
-    line = static_cast<int>(i) + 1;
-    if (i >= lines.size()) line = static_cast<int>(lines.size());
-  }
-  std::cerr << shown << ":" << line << ": error: " << qv::status_message("qvs1p1", outcome.status)
-            << " (status " << outcome.status << ")\n";
+  std::optional<ProgramSource> source = ProgramSource::read(source_path);
+  if (!source) source = ProgramSource("");
+  for (const Diagnostic& d : compile_error_diagnostics(*source, shown, outcome.status, outcome.lines))
+    print_source_diagnostic(std::cerr, *source, d);
 }
 
 std::optional<int> source_line_of_record(const std::string& source_path, std::int32_t record) {

@@ -37,8 +37,9 @@ CompileOutcome compile_file(const std::string& source_path, const std::string& p
 bool is_program_file(const std::string& path);
 
 // Writes a compile error the way editors read it,
-// "PROGRAM:LINE: error: MESSAGE (status N)", to standard error; PROGRAM is
-// shown_name when given (a program from standard input or -e).
+// "PROGRAM:LINE:COL: error: MESSAGE: REASON (status N)" with the source line
+// and a caret, to standard error; PROGRAM is shown_name when given (a program
+// from standard input or -e).
 void report_compile_error(const std::string& source_path, const CompileOutcome& outcome,
                           const std::string& shown_name = "");
 

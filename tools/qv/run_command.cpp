@@ -23,6 +23,7 @@
 #include "shell_command.h"
 #include "signals.h"
 #include "source_names.h"
+#include "source_checks.h"
 #include "store_reading.h"
 #include "store_transaction.h"
 #include "value_text.h"
@@ -60,6 +61,7 @@ struct RunOptions {
   bool keep_partial = false;
   bool trace = false;
   std::int64_t max_steps = 0;  // 0: no limit
+  WarningMode warnings = WarningMode::kShow;
 };
 
 // The assignments of a repeatable NAME=VALUE option.
@@ -80,7 +82,8 @@ std::vector<Assignment> parse_assignments(const Arguments& a, const std::string&
 RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true}, {"--show", true},
                      {"--exec", false}, {"--stop-on-failure", false}, {"--keep-partial", false},
-                     {"--trace", false}, {"--max-steps", true}, {"-e", true}});
+                     {"--trace", false}, {"--max-steps", true}, {"-e", true}, {"-w", false},
+                     {"--warnings-as-errors", false}});
   help = a.help();
   RunOptions o;
   if (help) return o;
@@ -99,6 +102,7 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   o.keep_partial = a.has("--keep-partial");
   if (o.keep_partial && o.store.empty()) throw UsageError("--keep-partial needs --store");
   o.trace = a.has("--trace");
+  o.warnings = warning_mode(a.has("-w"), a.has("--warnings-as-errors"));
   o.shows = a.all("--show");
   o.sets = parse_assignments(a, "--set");
   o.inits = parse_assignments(a, "--init");
@@ -357,7 +361,7 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
 // Warns about --set and --init names the program never mentions: the
 // program would not see them.
 void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
-  if (o.sets.empty() && o.inits.empty()) return;
+  if ((o.sets.empty() && o.inits.empty()) || o.warnings == WarningMode::kSilent) return;
   const std::set<std::string> names = names_in_source(in.path);
   auto warn = [&](const std::string& option, const std::string& reference) {
     const std::string name = reference.substr(0, reference.find('('));  // an element's array
@@ -419,6 +423,7 @@ int run_command(const std::vector<std::string>& args) {
   std::string program_path = input.path;
   if (!input.compiled) {
     program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
+    if (!report_source_warnings(input.path, o.warnings, input.shown)) return kExitProgramError;
     CompileOutcome compiled = compile_file(input.path, program_path);
     if (compiled.status != 0) {
       report_compile_error(input.path, compiled, input.shown);
@@ -472,7 +477,7 @@ int run_command(const std::vector<std::string>& args) {
 }
 
 int compile_command(const std::vector<std::string>& args) {
-  Arguments a(args, {{"-o", true}});
+  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}});
   if (a.help()) {
     std::cout << help_text("compile");
     return kExitSuccess;
@@ -484,6 +489,8 @@ int compile_command(const std::vector<std::string>& args) {
   if (same_file(output, source))
     throw UsageError("-o " + output + " is the same file as the program " + source +
                      "; it would be overwritten (name another with -o)");
+  if (!report_source_warnings(source, warning_mode(a.has("-w"), a.has("--warnings-as-errors"))))
+    return kExitProgramError;
   CompileOutcome compiled = compile_file(source, output);
   if (compiled.status != 0) {
     report_compile_error(source, compiled);
