@@ -1,4 +1,5 @@
 // qv vars, qv get and qv set: looking inside a store file and changing it.
+#include <complex>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -69,29 +70,19 @@ std::string base_name(const std::string& reference) {
   return open == std::string::npos ? reference : reference.substr(0, open);
 }
 
-// One value read through the C interface, as text; double and complex
-// values come from the file itself, since the C interface hands out only
-// 4-byte reals (and of a complex value only its real part).
-std::string read_one(const qv::Store& store, const std::string& reference, int type, const std::string& store_path,
-                     int index) {
-  switch (type) {
-    case 3: return std::to_string(store.get_int(reference));
-    case 4:
-    case 5: return format_real(store.get_real(reference));
-    case 8: return quote_text(store.get_text(reference));
-    default: {
-      // The library's own checks first: the name exists, the index is in
-      // range, the element is defined; a numeric value answers 69.
-      char text[qv::kValueWidth];
-      qv_int unit = store.unit(), found_type = 0, status = 0;
-      qvbklc(&unit, reference.data(), text, &found_type, &status, reference.size(), sizeof text);
-      if (status != 69) qv::check("qvbklc", status == 0 ? 69 : status);
-      StoreReadResult read = read_store_file(store_path);
-      const StoredVariable* v = read.image ? find_variable(*read.image, base_name(reference)) : nullptr;
-      if (v == nullptr || index < 1 || index > static_cast<int>(v->values.size())) return "?";
-      return format_value(v->values[index - 1], type);
-    }
+// One value read through the C interface, as text: numbers as doubles or
+// complex values of two doubles, which hold every stored value exactly.
+std::string read_one(const qv::Store& store, const std::string& reference, int type) {
+  if (type == 8) return quote_text(store.get_text(reference));
+  StoredValue value;
+  if (type == 7) {
+    const std::complex<double> c = store.get<std::complex<double>>(reference);
+    value.real = c.real();
+    value.imaginary = c.imag();
+  } else {
+    value.real = store.get<double>(reference);
   }
+  return format_value(value, type);
 }
 
 }  // namespace
@@ -126,18 +117,13 @@ int get_command(const std::vector<std::string>& args) {
     store.on_detach(qv::Store::Detach::abandon);  // reading changes nothing
     const bool element = name.find('(') != std::string::npos;
     qv::Description d = store.describe(base_name(name));
-    int index = 1;
-    if (element) {
-      std::string digits = name.substr(name.find('(') + 1);
-      index = std::atoi(digits.c_str());
-    }
     if (!element && d.dimension > 0) {
       std::string out = "[";
       for (int i = 1; i <= d.dimension; ++i) {
         const std::string ref = name + "(" + std::to_string(i) + ")";
         std::string value;
         try {
-          value = read_one(store, ref, d.type, store_path, i);
+          value = read_one(store, ref, d.type);
         } catch (const qv::Error& e) {
           if (e.status() != 9) throw;
           value = "undefined";
@@ -148,7 +134,7 @@ int get_command(const std::vector<std::string>& args) {
     } else {
       std::string value;
       try {
-        value = read_one(store, name, d.type, store_path, index);
+        value = read_one(store, name, d.type);
       } catch (const qv::Error& e) {
         if (e.status() != 9) throw;
         value = "undefined";  // an element never assigned is a state, not a failure
@@ -175,9 +161,7 @@ int set_command(const std::vector<std::string>& args) {
     std::error_code ec;
     const bool existing = std::filesystem::exists(store_path, ec);
     qv::Store store(kStoreUnit, store_path, existing ? qv::Store::Attach::existing : qv::Store::Attach::new_store);
-    if (const auto* i = std::get_if<std::int32_t>(&*value)) store.set(name, *i);
-    else if (const auto* r = std::get_if<float>(&*value)) store.set(name, *r);
-    else store.set(name, std::string_view(std::get<std::string>(*value)));
+    set_host_value(store, name, *value);
     store.detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
     return report(store_path + " " + name, e);

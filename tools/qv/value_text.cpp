@@ -44,10 +44,15 @@ std::optional<HostValue> parse_host_value(std::string_view text) {
   }
   if (text.find_first_of(".eE") == std::string_view::npos) return std::nullopt;
   std::string_view number = text[0] == '+' ? text.substr(1) : text;
-  float value = 0;
+  double value = 0;
   auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
   return HostValue(value);
+}
+
+// Through the overloads of qv::Store::set for the three kinds.
+void set_host_value(qv::Store& store, const std::string& name, const HostValue& value) {
+  std::visit([&](const auto& v) { store.set(name, v); }, value);
 }
 
 // The shortest decimal text that reads back as the same number.

@@ -8,14 +8,22 @@
 #include <string_view>
 #include <variant>
 
+#include "qv.hpp"
+
 namespace qvtool {
 
-// A value given on the command line: an integer, a real (with a decimal
-// point or an exponent) or a text in apostrophes.
-using HostValue = std::variant<std::int32_t, float, std::string>;
+// A value given on the command line: an integer, a number with a decimal
+// point or an exponent (taken as a double, so that a double variable gets
+// it exactly) or a text in apostrophes.
+using HostValue = std::variant<std::int32_t, double, std::string>;
 
 // The value a text stands for, or nothing when it is none of the three.
 std::optional<HostValue> parse_host_value(std::string_view text);
+
+// Sets the variable or element through the library: an integer with
+// qvbksi, a number with qvxsdb (a plain name that does not exist becomes a
+// double scalar), a text with qvbksc.
+void set_host_value(qv::Store& store, const std::string& name, const HostValue& value);
 
 // The shortest decimal text that reads back as the same number.
 std::string format_real(float value);
