@@ -227,8 +227,9 @@ void qvxstp(const qv_int *max_records, qv_int *status);
  * complex; both exactly, for every numeric type: a complex read by qvxldb
  * gives its real part, any other type read by qvxlcx the imaginary part 0.
  * value is set 0 (both parts) first and is untouched on 84; type as for
- * qvbklr. Status: 0; 84; 85; 65; 13; 1; 5; 7; 8; 9 (value 0, type set);
- *   68 a character variable. Never 18.
+ * qvbklr (0 when the variable cannot be read, untouched on 65).
+ * Status: 0; 84; 85; 65; 13; 1; 5; 7; 8; 9; 68 a character variable.
+ *   Never 18.
  *
  * qvxsdb sets a variable or element from a double: a double variable takes
  * it exactly, whatever its size (0.1 reads back as 0.1); a real or integer
