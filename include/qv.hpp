@@ -321,30 +321,13 @@ class Store {
   }
 
   // Reads a numeric variable or element as an integer (truncated).
-  qv_int get_int(std::string_view name) const {
-    qv_int value = 0, type = 0, status = 0;
-    qvbkli(&unit_, name.data(), &value, &type, &status, name.size());
-    check("qvbkli", status);
-    return value;
-  }
+  qv_int get_int(std::string_view name) const { return read_number<qv_int>(qvbkli, "qvbkli", name); }
 
   // Reads a numeric variable or element as a 4-byte real.
-  qv_real get_real(std::string_view name) const {
-    qv_real value = 0;
-    qv_int type = 0, status = 0;
-    qvbklr(&unit_, name.data(), &value, &type, &status, name.size());
-    check("qvbklr", status);
-    return value;
-  }
+  qv_real get_real(std::string_view name) const { return read_number<qv_real>(qvbklr, "qvbklr", name); }
 
   // Reads a numeric variable or element as a double, exactly.
-  double get_double(std::string_view name) const {
-    double value = 0;
-    qv_int type = 0, status = 0;
-    qvxldb(&unit_, name.data(), &value, &type, &status, name.size());
-    check("qvxldb", status);
-    return value;
-  }
+  double get_double(std::string_view name) const { return read_number<double>(qvxldb, "qvxldb", name); }
 
   // Reads a numeric variable or element as a complex, exactly.
   std::complex<double> get_complex(std::string_view name) const {
@@ -398,21 +381,9 @@ class Store {
   // with the value's type (qv_int integer, qv_real real, double double,
   // std::complex<double> complex, a text character). A number is
   // converted to an existing variable's type, or refused (Error).
-  void set(std::string_view name, qv_int value) {
-    qv_int status = 0;
-    qvbksi(&unit_, name.data(), &value, &status, name.size());
-    check("qvbksi", status);
-  }
-  void set(std::string_view name, qv_real value) {
-    qv_int status = 0;
-    qvbksr(&unit_, name.data(), &value, &status, name.size());
-    check("qvbksr", status);
-  }
-  void set(std::string_view name, double value) {
-    qv_int status = 0;
-    qvxsdb(&unit_, name.data(), &value, &status, name.size());
-    check("qvxsdb", status);
-  }
+  void set(std::string_view name, qv_int value) { set_number(qvbksi, "qvbksi", name, value); }
+  void set(std::string_view name, qv_real value) { set_number(qvbksr, "qvbksr", name, value); }
+  void set(std::string_view name, double value) { set_number(qvxsdb, "qvxsdb", name, value); }
   void set(std::string_view name, std::complex<double> value) {
     const double parts[2] = {value.real(), value.imag()};
     qv_int status = 0;
@@ -428,6 +399,26 @@ class Store {
   void set(std::string_view name, const std::string& text) { set(name, std::string_view(text)); }
 
  private:
+  // One read routine's call: qvbkli, qvbklr or qvxldb.
+  template <typename Number>
+  Number read_number(void (*routine)(const qv_int*, const char*, Number*, qv_int*, qv_int*, qv_len),
+                     const char* routine_name, std::string_view name) const {
+    Number value = 0;
+    qv_int type = 0, status = 0;
+    routine(&unit_, name.data(), &value, &type, &status, name.size());
+    check(routine_name, status);
+    return value;
+  }
+
+  // One set routine's call: qvbksi, qvbksr or qvxsdb.
+  template <typename Number>
+  void set_number(void (*routine)(const qv_int*, const char*, const Number*, qv_int*, qv_len),
+                  const char* routine_name, std::string_view name, Number value) {
+    qv_int status = 0;
+    routine(&unit_, name.data(), &value, &status, name.size());
+    check(routine_name, status);
+  }
+
   qv_int unit_;
   bool attached_ = true;
   Detach on_detach_ = Detach::keep;
