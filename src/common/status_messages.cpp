@@ -46,7 +46,7 @@ constexpr Named kRoutines[] = {
     {"qvxlcx", kReadNumber}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
 };
 
-// The family of a routine name as status_message takes it; 0 for a name
+// The family of a routine name as find_status_message takes it; 0 for a name
 // that is no routine.
 unsigned family_of(std::string_view routine) {
   while (!routine.empty() && routine.back() == ' ') routine.remove_suffix(1);
@@ -176,7 +176,7 @@ constexpr Message kMessages[] = {
 
 }  // namespace
 
-Status status_message(std::string_view routine, Status status, std::string_view& message) {
+Status find_status_message(std::string_view routine, Status status, std::string_view& message) {
   message = std::string_view();
   const unsigned family = family_of(routine);
   if (family == 0) return kUnknownRoutine;

@@ -15,6 +15,6 @@ namespace qv {
 // blanks ignored) reports: kOk and the message ("success" for 0; for a
 // failed open the system's words for its error number, valid until the
 // next call); kUnknownRoutine or kUnknownStatus and an empty message.
-Status status_message(std::string_view routine, Status status, std::string_view& message);
+Status find_status_message(std::string_view routine, Status status, std::string_view& message);
 
 }  // namespace qv

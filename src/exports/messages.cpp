@@ -11,7 +11,7 @@ static_assert(qv::kUnknownRoutine == QV_STATUS_UNKNOWN_ROUTINE && qv::kUnknownSt
 QV_EXPORT void qvxmsg(const char* routine, const qv_int* of_status, char* message, qv_int* status,
                       qv_len routine_len, qv_len message_len) {
   std::string_view text;
-  *status = qv::status_message(qv::exports::host_text(routine, routine_len), *of_status, text);
+  *status = qv::find_status_message(qv::exports::host_text(routine, routine_len), *of_status, text);
   qv::put_blank_padded(text, qv::exports::host_buffer(message, message_len));
 }
 QV_FORTRAN_ALIAS(qvxmsg);
