@@ -212,6 +212,10 @@ void qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command,
 void qvxstp(const qv_int *max_records, qv_int *status);
 
 /* ---- Extensions: doubles, complex values, listing, status texts ---------
+ * (Fortran hosts: the module in qv.f90 declares every routine of this
+ * header with its argument types and intents, and the QV_STATUS_
+ * constants as qv_status_... parameters.)
+ *
  * Reading and setting follow the rules of qvbkli/qvbklr and qvbksi/qvbksr:
  * the same names and element references, the same creation of a plain name
  * that does not exist (as a scalar of the value's type: double for qvxsdb,
