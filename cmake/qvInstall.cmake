@@ -1,6 +1,6 @@
-# Installing qv: the shared library with its SONAME links, both headers, a
-# CMake package (find_package(qv CONFIG) gives the target qv::qv) and a
-# pkg-config file (qv.pc). The qv tool installs itself from tools/.
+# Installing qv: the shared library with its SONAME links, the headers and
+# the Fortran module source, a CMake package (find_package(qv CONFIG)
+# gives the target qv::qv) and a pkg-config file (qv.pc). The qv tool installs itself from tools/.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -8,7 +8,10 @@ install(TARGETS qv EXPORT qvTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# qv.f90, the Fortran interface module, as source: a Fortran host compiles
+# it with its own compiler, whose module files are its own.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/qv.h ${CMAKE_CURRENT_SOURCE_DIR}/include/qv.hpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/include/qv.f90
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(qv_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/qv)

@@ -211,6 +211,73 @@ void qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command,
  * Status: 0; 152 the limit is negative (the old limit stays). */
 void qvxstp(const qv_int *max_records, qv_int *status);
 
+/* ---- Extensions: doubles, complex values, listing, status texts ---------
+ * (Fortran hosts: the module in qv.f90 declares every routine of this
+ * header with its argument types and intents, and the QV_STATUS_
+ * constants as qv_status_... parameters.)
+ *
+ * Reading and setting follow the rules of qvbkli/qvbklr and qvbksi/qvbksr:
+ * the same names and element references, the same creation of a plain name
+ * that does not exist (as a scalar of the value's type: double for qvxsdb,
+ * complex for qvxscx), the same conversion to an existing variable's type
+ * and the same statuses.
+ *
+ * A complex value crosses the interface as two doubles, real part first
+ * (double value[2]; a COMPLEX*16 in Fortran). The library keeps a complex
+ * value as two 4-byte reals, so reading one is exact and setting one
+ * rounds each part to the nearest real.
+ *
+ * qvxldb reads a numeric variable or element as a double, qvxlcx as a
+ * complex; both exactly, for every numeric type: a complex read by qvxldb
+ * gives its real part, any other type read by qvxlcx the imaginary part 0.
+ * value is set 0 (both parts) first and is untouched on 84; type as for
+ * qvbklr (0 when the variable cannot be read, untouched on 65).
+ * Status: 0; 84; 85; 65; 13; 1; 5; 7; 8; 9; 68 a character variable.
+ *   Never 18.
+ *
+ * qvxsdb sets a variable or element from a double: a double variable takes
+ * it exactly, whatever its size (0.1 reads back as 0.1); a real or integer
+ * one after the range checks of qvbksr (18), truncated for an integer;
+ * a complex one refuses it with 17. qvxscx sets one from a complex of two
+ * doubles: each part beyond +-1.7e38 gives 18 (checked once the store is
+ * current, before the name is looked at); a complex variable takes both
+ * parts, an integer or real one the real part (both parts within its
+ * range), a double one refuses it with 17.
+ * Status (both): those of qvbksi and qvbksr. */
+void qvxldb(const qv_int *unit, const char *name, double *value, qv_int *type, qv_int *status, qv_len name_len);
+void qvxsdb(const qv_int *unit, const char *name, const double *value, qv_int *status, qv_len name_len);
+void qvxlcx(const qv_int *unit, const char *name, double *value, qv_int *type, qv_int *status, qv_len name_len);
+void qvxscx(const qv_int *unit, const char *name, const double *value, qv_int *status, qv_len name_len);
+
+/* qvxvar lists a store's variables: the one at position (from 1, in the
+ * order names are searched: the store's global variables oldest first,
+ * then those of the open blocks) gives its name (exactly name_len
+ * characters, the 12 of the name cut or blank-padded), its dimension and
+ * its type code as qvbkdh gives them. Call it with 1, 2, ... until 172.
+ * Status: 0; 84 unit not attached (nothing set); 85; 172 no variable at
+ *   that position (fewer variables, or a position below 1): name blank,
+ *   dimension and type 0. */
+void qvxvar(const qv_int *unit, const qv_int *position, char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
+
+/* qvxmsg writes the message for status of_status of a routine into
+ * exactly message_len characters, cut or blank-padded (QV_MESSAGE_LENGTH
+ * characters hold every message). routine is a routine's name as in this
+ * header, in either case, with or without the trailing underscore, blanks
+ * after it ignored. Status 0 is "success"; a failed open's system error
+ * number gets the system's words for it.
+ * Status: 0; 170 no routine has that name; 171 the routine reports no such
+ *   status (the message is blank on both). */
+void qvxmsg(const char *routine, const qv_int *of_status, char *message, qv_int *status, qv_len routine_len, qv_len message_len);
+
+#define QV_MESSAGE_LENGTH 128
+#define QV_STATUS_NOT_ATTACHED 84
+#define QV_STATUS_STORE_DAMAGED 85
+#define QV_STATUS_RECORD_LIMIT 151
+#define QV_STATUS_NEGATIVE_LIMIT 152
+#define QV_STATUS_UNKNOWN_ROUTINE 170
+#define QV_STATUS_UNKNOWN_STATUS 171
+#define QV_STATUS_NO_VARIABLE 172
+
 #ifdef __cplusplus
 }
 #endif

@@ -22,4 +22,16 @@ inline constexpr Status kWriteFailed = 150;
 // attached.
 inline constexpr Status kNotAttached = 84;
 
+// The routine name given to qvxmsg is none of the library's routines.
+// Public as QV_STATUS_UNKNOWN_ROUTINE in qv.h.
+inline constexpr Status kUnknownRoutine = 170;
+
+// The status given to qvxmsg is none that the named routine reports.
+// Public as QV_STATUS_UNKNOWN_STATUS in qv.h.
+inline constexpr Status kUnknownStatus = 171;
+
+// qvxvar: the store holds no variable at the position asked for (fewer
+// variables, or a position below 1). Public as QV_STATUS_NO_VARIABLE.
+inline constexpr Status kNoVariableAtPosition = 172;
+
 }  // namespace qv

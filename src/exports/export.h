@@ -3,6 +3,7 @@
 // trailing underscore, which is the name gfortran calls.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "qv.h"
@@ -27,6 +28,11 @@ namespace qv::exports {
 // A host's character argument as a view of exactly its passed length.
 inline std::string_view host_text(const char* text, qv_len length) {
   return length == 0 || text == nullptr ? std::string_view() : std::string_view(text, length);
+}
+
+// A host's character buffer of its passed length, empty when there is none.
+inline std::span<char> host_buffer(char* buffer, qv_len length) {
+  return length == 0 || buffer == nullptr ? std::span<char>() : std::span<char>(buffer, length);
 }
 
 }  // namespace qv::exports

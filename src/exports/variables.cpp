@@ -1,5 +1,6 @@
 // The variable routines: qvbkdh (describe), qvbkdm (declare an array),
-// qvbklc, qvbkli, qvbklr (read) and qvbksc, qvbksi, qvbksr (set). Every
+// qvbklc, qvbkli, qvbklr, qvxldb, qvxlcx (read), qvbksc, qvbksi, qvbksr,
+// qvxsdb, qvxscx (set) and qvxvar (list). Every
 // character argument is read or written only within its passed length.
 
 #include <span>
@@ -34,9 +35,8 @@ QV_FORTRAN_ALIAS(qvbkdm);
 // Reads a character variable or element into exactly value_len characters.
 QV_EXPORT void qvbklc(const qv_int* unit, const char* name, char* value, qv_int* type,
                       qv_int* status, qv_len name_len, qv_len value_len) {
-  std::span<char> out = value_len == 0 || value == nullptr ? std::span<char>() : std::span<char>(value, value_len);
   *status = qv::hostapi::read_as_text(process_store(), *unit, qv::exports::host_text(name, name_len),
-                                      out, *type);
+                                      qv::exports::host_buffer(value, value_len), *type);
 }
 QV_FORTRAN_ALIAS(qvbklc);
 
@@ -80,3 +80,48 @@ QV_EXPORT void qvbksr(const qv_int* unit, const char* name, const qv_real* value
                                     qv::values::TypedValue::real(*value));
 }
 QV_FORTRAN_ALIAS(qvbksr);
+
+// ---- Doubles, complex values and listing ---------------------------------
+
+// Reads a numeric variable or element as a double, exactly.
+QV_EXPORT void qvxldb(const qv_int* unit, const char* name, double* value, qv_int* type, qv_int* status,
+                      qv_len name_len) {
+  *status = qv::hostapi::read_as_double(process_store(), *unit, qv::exports::host_text(name, name_len),
+                                        *value, *type);
+}
+QV_FORTRAN_ALIAS(qvxldb);
+
+// Sets a variable or element from a double.
+QV_EXPORT void qvxsdb(const qv_int* unit, const char* name, const double* value, qv_int* status,
+                      qv_len name_len) {
+  *status = qv::hostapi::set_number(process_store(), *unit, qv::exports::host_text(name, name_len),
+                                    qv::values::TypedValue::dbl(*value));
+}
+QV_FORTRAN_ALIAS(qvxsdb);
+
+// Reads a numeric variable or element as a complex of two doubles.
+QV_EXPORT void qvxlcx(const qv_int* unit, const char* name, double* value, qv_int* type, qv_int* status,
+                      qv_len name_len) {
+  qv::hostapi::HostComplex read{value[0], value[1]};
+  *status = qv::hostapi::read_as_complex(process_store(), *unit, qv::exports::host_text(name, name_len),
+                                         read, *type);
+  value[0] = read.re;
+  value[1] = read.im;
+}
+QV_FORTRAN_ALIAS(qvxlcx);
+
+// Sets a variable or element from a complex of two doubles.
+QV_EXPORT void qvxscx(const qv_int* unit, const char* name, const double* value, qv_int* status,
+                      qv_len name_len) {
+  *status = qv::hostapi::set_complex(process_store(), *unit, qv::exports::host_text(name, name_len),
+                                     value[0], value[1]);
+}
+QV_FORTRAN_ALIAS(qvxscx);
+
+// The name, dimension and type of the variable at a position of the store.
+QV_EXPORT void qvxvar(const qv_int* unit, const qv_int* position, char* name, qv_int* dimension,
+                      qv_int* type, qv_int* status, qv_len name_len) {
+  *status = qv::hostapi::list_variable(process_store(), *unit, *position,
+                                       qv::exports::host_buffer(name, name_len), *dimension, *type);
+}
+QV_FORTRAN_ALIAS(qvxvar);

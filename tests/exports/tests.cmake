@@ -10,3 +10,9 @@ add_test(NAME exports.symbol_table
          COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:qv>
                  -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/expected_exports.txt
                  -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
+
+# The extension routines for doubles, complex values, listing and status
+# texts, from a C host: the status and value of every path.
+add_executable(qv_host_values_c_test ${CMAKE_CURRENT_LIST_DIR}/host_values_c_test.c)
+target_link_libraries(qv_host_values_c_test PRIVATE qv)
+add_test(NAME exports.host_values_c COMMAND qv_host_values_c_test)

@@ -180,7 +180,21 @@ TEST_P(CorruptStoreTest, EveryCallEndsWithAStatus) {
     hostapi::read_as_text(rt.store, kUnit, name, text, type);
     hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_integer(11));
     hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_characters("text"));
+    double wide = 0;
+    hostapi::HostComplex pair;
+    hostapi::read_as_double(rt.store, kUnit, name, wide, type);
+    hostapi::read_as_complex(rt.store, kUnit, name, pair, type);
+    hostapi::set_complex(rt.store, kUnit, name, 1.5, -2);
   }
+  // The listing ends, with 172 or a damaged store's status, before it
+  // could run round a chain for ever.
+  Status listed = kOk;
+  for (std::int32_t position = 1; position <= 64 && listed == kOk; ++position) {
+    char name[12];
+    std::int32_t dimension = 0, type = 0;
+    listed = hostapi::list_variable(rt.store, kUnit, position, name, dimension, type);
+  }
+  EXPECT_NE(listed, kOk) << "more than 64 variables listed";
   // A global variable outlives the blocks left below.
   const bool global = rt.store.header().block_level == 0;
   const Status set_new = hostapi::set_variable(rt.store, kUnit, "NEWONE", hostapi::tag_integer(42));

@@ -25,7 +25,7 @@ function(expect_consumer_output text)
 endfunction()
 
 step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f lib/libqv.so lib/libqv.so.1 include/qv.h include/qv.hpp bin/qv lib/pkgconfig/qv.pc lib/cmake/qv/qvConfig.cmake)
+foreach(f lib/libqv.so lib/libqv.so.1 include/qv.h include/qv.hpp include/qv.f90 bin/qv lib/pkgconfig/qv.pc lib/cmake/qv/qvConfig.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()

@@ -19,3 +19,13 @@ target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_PATH="$<TARGET_FILE:qv_
                                                  QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
                                                  QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(qv_tool_tests DISCOVERY_TIMEOUT 60)
+
+# qv.hpp compiles as C++17 and as C++20, warnings as errors, and its
+# numbers cross exactly under both.
+foreach(standard 17 20)
+  add_executable(qv_wrapper_cxx${standard} ${CMAKE_CURRENT_LIST_DIR}/standards/wrapper_numbers.cpp)
+  set_target_properties(qv_wrapper_cxx${standard} PROPERTIES CXX_STANDARD ${standard} CXX_EXTENSIONS OFF)
+  target_compile_options(qv_wrapper_cxx${standard} PRIVATE -pedantic)
+  target_link_libraries(qv_wrapper_cxx${standard} PRIVATE qv)
+  add_test(NAME tool.wrapper_cxx${standard} COMMAND qv_wrapper_cxx${standard} ${CMAKE_CURRENT_BINARY_DIR})
+endforeach()

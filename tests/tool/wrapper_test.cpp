@@ -51,6 +51,22 @@ TEST(StatusMessage, OneNumberMeansDifferentThingsInDifferentRoutines) {
   EXPECT_EQ(qv::status_message("qvboqu", 2), std::strerror(2));
 }
 
+// qv.hpp and a C host read the one table of the library alike.
+TEST(StatusMessage, IsTheTextThatQvxmsgWrites) {
+  for (const char* routine : {"qvbkos", "qvbsex", "qvbkis", "qvbkss", "qvbkdh", "qvbkdm", "qvbklc", "qvbkli",
+                              "qvbklr", "qvbksc", "qvbksi", "qvbksr", "qvs1p1", "qva2pk", "qvxstp", "qvxldb",
+                              "qvxsdb", "qvxlcx", "qvxscx", "qvxvar", "qvxmsg"}) {
+    for (qv_int status = 0; status < 200; ++status) {
+      char message[QV_MESSAGE_LENGTH];
+      qv_int found = -1;
+      qvxmsg(routine, &status, message, &found, std::strlen(routine), sizeof message);
+      const std::string expected =
+          found == 0 ? std::string(qv::trim_blanks(std::string_view(message, sizeof message))) : "unknown status";
+      EXPECT_EQ(qv::status_message(routine, status), expected) << routine << " " << status;
+    }
+  }
+}
+
 TEST_F(WrapperTest, ErrorCarriesRoutineStatusAndMessage) {
   qv::Store store(1, path("s.qvs"), qv::Store::Attach::new_store);
   store.set("N", 5);

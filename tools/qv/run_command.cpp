@@ -115,13 +115,6 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   return o;
 }
 
-// Sets one variable from a host value.
-void set_host_value(qv::Store& store, const std::string& name, const HostValue& value) {
-  if (const auto* i = std::get_if<std::int32_t>(&value)) store.set(name, *i);
-  else if (const auto* r = std::get_if<float>(&value)) store.set(name, *r);
-  else store.set(name, std::string_view(std::get<std::string>(value)));
-}
-
 // The command text as the shell gets it: the language's apostrophes removed.
 std::string shell_text(std::string_view command) {
   std::string out;

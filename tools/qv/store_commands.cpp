@@ -115,9 +115,7 @@ int set_command(const std::vector<std::string>& args) {
   try {
     qv::Store store(kStoreUnit, transaction.working_path(),
                     transaction.fresh() ? qv::Store::Attach::new_store : qv::Store::Attach::existing);
-    if (const auto* i = std::get_if<std::int32_t>(&*value)) store.set(name, *i);
-    else if (const auto* r = std::get_if<float>(&*value)) store.set(name, *r);
-    else store.set(name, std::string_view(std::get<std::string>(*value)));
+    set_host_value(store, name, *value);
     store.detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
     return report(store_path + " " + name, e);

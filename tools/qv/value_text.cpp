@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli.h"
 #include "qv.hpp"
 
 namespace qvtool {
@@ -29,6 +30,9 @@ std::string shortest(T value) {
   return std::string(buffer, end);
 }
 
+// The largest magnitude a real variable takes.
+constexpr double kLargestReal = 1.7e38;
+
 }  // namespace
 
 // The value a text stands for, or nothing when it is none of the three.
@@ -42,12 +46,35 @@ std::optional<HostValue> parse_host_value(std::string_view text) {
     if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return HostValue(value);
   }
-  if (text.find_first_of(".eE") == std::string_view::npos) return std::nullopt;
-  std::string_view number = text[0] == '+' ? text.substr(1) : text;
-  float value = 0;
-  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (text.find_first_of(".eEdD") == std::string_view::npos) return std::nullopt;
+  std::string number(text[0] == '+' ? text.substr(1) : text);
+  HostNumber n;
+  const std::size_t d = number.find_first_of("dD");
+  if (d != std::string::npos) {
+    number[d] = 'e';
+    n.written_double = true;
+  }
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n.value);
   if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-  return HostValue(value);
+  return HostValue(n);
+}
+
+void set_host_value(qv::Store& store, const std::string& name, const HostValue& value) {
+  if (const auto* i = std::get_if<std::int32_t>(&value)) {
+    store.set(name, *i);
+  } else if (const auto* n = std::get_if<HostNumber>(&value)) {
+    if (n->written_double || name.find('(') != std::string::npos || store.exists(name)) {
+      store.set(name, n->value);
+    } else {
+      // A new real, within the range of reals.
+      if (!(std::fabs(n->value) <= kLargestReal))
+        throw UsageError(name + ": " + shortest(n->value) +
+                         " is beyond the range of a real (1.7E38); write it with D, as 1D300, for a double");
+      store.set(name, static_cast<float>(n->value));
+    }
+  } else {
+    store.set(name, std::string_view(std::get<std::string>(value)));
+  }
 }
 
 // The shortest decimal text that reads back as the same number.
