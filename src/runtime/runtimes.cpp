@@ -12,11 +12,8 @@ namespace detail {
 constinit thread_local Runtime* thread_runtime = nullptr;
 constinit std::atomic<bool> process_runtime_in_call{false};
 
-Runtime& process_runtime() {
-  // Never destroyed: a host may call the library from its own exit handlers.
-  static Runtime* runtime = new Runtime();
-  return *runtime;
-}
+// Never destroyed: a host may call the library from its own exit handlers.
+Runtime* const process_runtime = new Runtime();
 
 }  // namespace detail
 

@@ -46,10 +46,35 @@ extern constinit thread_local Runtime* thread_runtime __attribute__((tls_model("
 extern constinit thread_local Runtime* thread_runtime;
 #endif
 
-// Set while a call runs on the process-wide runtime.
+// The process-wide runtime, made when the library is loaded (before any
+// host can call it) and never freed, and whether a call runs on it now.
+extern Runtime* const process_runtime;
 extern constinit std::atomic<bool> process_runtime_in_call;
 
-Runtime& process_runtime();
+// The runtime of one call: the thread's own, or else the process-wide one,
+// held for as long as this lives unless another thread holds it (busy).
+class CallRuntime {
+ public:
+  CallRuntime() : runtime_(thread_runtime) {
+    if (runtime_ != nullptr) return;
+    busy_ = process_runtime_in_call.exchange(true, std::memory_order_acquire);
+    holds_ = !busy_;
+    runtime_ = process_runtime;
+  }
+  ~CallRuntime() {
+    if (holds_) process_runtime_in_call.store(false, std::memory_order_release);
+  }
+  CallRuntime(const CallRuntime&) = delete;
+  CallRuntime& operator=(const CallRuntime&) = delete;
+
+  bool busy() const { return busy_; }
+  Runtime& runtime() const { return *runtime_; }
+
+ private:
+  Runtime* runtime_;
+  bool busy_ = false;
+  bool holds_ = false;
+};
 
 }  // namespace detail
 
@@ -58,12 +83,9 @@ Runtime& process_runtime();
 // process-wide runtime and another thread's call is running on it.
 template <typename Body>
 inline Status on_current_runtime(Body&& body) {
-  if (Runtime* own = detail::thread_runtime) return body(*own);
-  if (detail::process_runtime_in_call.exchange(true, std::memory_order_acquire)) return kRuntimeBusy;
-  struct Release {
-    ~Release() { detail::process_runtime_in_call.store(false, std::memory_order_release); }
-  } release;
-  return body(detail::process_runtime());
+  detail::CallRuntime call;
+  if (call.busy()) return kRuntimeBusy;
+  return body(call.runtime());
 }
 
 }  // namespace qv
