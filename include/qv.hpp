@@ -10,9 +10,12 @@
 //     they go (a store is detached in mode 1 by default, so it persists);
 //   - compile() and run() drive the host cycle of compile, run and command;
 //     set_record_limit() and run_in_slices() bound how many records one
-//     call of qva2pk executes.
+//     call of qva2pk executes;
+//   - Runtime owns a runtime of its own (qvxrtn, qvxrtu, qvxrtd), so that
+//     several threads can each run programs at the same time.
 //
-// Like the library, the wrapper is for one thread at a time.
+// Like the library, every object here works on the calling thread's current
+// runtime; an object is used from one thread at a time.
 #ifndef QV_HPP
 #define QV_HPP
 
@@ -88,11 +91,16 @@ enum Family : unsigned {
   kCompile = 1u << 9,     // qvs1p1
   kRun = 1u << 10,        // qva2pk
   kRecordLimit = 1u << 11,  // qvxstp
+  kMakeRuntime = 1u << 12,  // qvxrtn
+  kUseRuntime = 1u << 13,   // qvxrtu
+  kDeleteRuntime = 1u << 14,  // qvxrtd
 };
 
 inline constexpr unsigned kRead = kReadText | kReadNumber;
 inline constexpr unsigned kVariables = kDescribe | kDeclare | kRead | kWrite;
 inline constexpr unsigned kStores = kAttach | kDetach | kVariables | kRun;
+// The routines that work on the calling thread's current runtime.
+inline constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit;
 
 // The family of a routine name, with or without its trailing underscore; 0
 // for a name that is no routine.
@@ -106,6 +114,7 @@ inline unsigned family_of(std::string_view routine) {
       {"qvbklc", kReadText},  {"qvbkli", kReadNumber}, {"qvbklr", kReadNumber},
       {"qvbksc", kWrite},     {"qvbksi", kWrite},      {"qvbksr", kWrite},
       {"qvs1p1", kCompile},   {"qva2pk", kRun},        {"qvxstp", kRecordLimit},
+      {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
   };
   for (const Named& r : kRoutines)
     if (r.name == routine) return r.family;
@@ -219,6 +228,15 @@ inline constexpr Message kMessages[] = {
     {kRun, 63, "the record is no intermediate record"},
     {kRun, 151, "the record limit was reached"},
     {kRecordLimit, 152, "the record limit is negative"},
+    // Runtimes.
+    {kOnRuntime, QV_STATUS_RUNTIME_BUSY,
+     "another thread is inside a call on this thread's runtime (the process-wide runtime is shared by "
+     "every thread that chose no other); nothing was done"},
+    {kUseRuntime | kDeleteRuntime, 180, "no runtime has this handle (never made, deleted, or below 0)"},
+    {kUseRuntime, 181, "the runtime is current in another thread"},
+    {kDeleteRuntime, 181, "the runtime is current in a thread (make another one current there first)"},
+    {kDeleteRuntime, 182, "the process-wide runtime (handle 0) is never deleted"},
+    {kMakeRuntime, 184, "no runtime could be made (out of memory or of handles)"},
 };
 
 }  // namespace detail
@@ -526,7 +544,7 @@ class Store {
 inline constexpr qv_int kRecordLimitReached = 151;
 
 // Sets how many records one call of qva2pk may execute before it returns
-// (0: no limit). The limit holds for every later call in the process until
+// (0: no limit). The limit holds for every later call in the runtime until
 // it is set again; a negative one throws and leaves the old limit.
 inline void set_record_limit(qv_int max_records) {
   qv_int status = 0;
@@ -654,6 +672,83 @@ inline bool run_in_slices(const ProgramFile& program, Store& store, qv_int recor
     }
   }
 }
+
+// ---- Runtimes --------------------------------------------------------------
+
+// A runtime of its own: units, stores, record limit and caches apart from
+// every other runtime's, made when this is made and deleted when it goes.
+// A thread that runs programs at the same time as others makes one and
+// makes it current with Use; objects made while it is current (files,
+// stores) belong to it, and each call on them must find it current again.
+class Runtime {
+ public:
+  Runtime() {
+    qv_int status = 0;
+    qvxrtn(&handle_, &status);
+    check("qvxrtn", status);
+  }
+  Runtime(Runtime&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+  Runtime& operator=(Runtime&& other) noexcept {
+    if (this != &other) {
+      release();
+      handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+  }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  // Deletes the runtime: its files are closed without writing anything, so
+  // let the objects made in it go first (a Store detaches in mode 1). If it
+  // is current in the calling thread, the process-wide runtime becomes
+  // current there first; one current in another thread is left alone,
+  // never deleted under that thread.
+  ~Runtime() { release(); }
+
+  qv_int handle() const noexcept { return handle_; }
+
+  // Makes a runtime current in the calling thread until this goes; then the
+  // process-wide runtime is current there again. Throws Error (qvxrtu, 181)
+  // when the runtime is current in another thread.
+  class Use {
+   public:
+    explicit Use(const Runtime& runtime) { use(runtime.handle_); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ~Use() {
+      const qv_int process_wide = 0;
+      qv_int status = 0;
+      qvxrtu(&process_wide, &status);
+    }
+  };
+
+  // Makes the runtime with the handle (0: the process-wide one) current in
+  // the calling thread, for good.
+  static void use(qv_int handle) {
+    qv_int status = 0;
+    qvxrtu(&handle, &status);
+    check("qvxrtu", status);
+  }
+
+ private:
+  void release() noexcept {
+    if (handle_ == 0) return;
+    qv_int status = 0;
+    qvxrtd(&handle_, &status);
+    if (status == 181) {
+      // Current in some thread. qvxrtu of a runtime current in the calling
+      // thread succeeds, of one current in another it does not.
+      qvxrtu(&handle_, &status);
+      if (status == 0) {
+        const qv_int process_wide = 0;
+        qvxrtu(&process_wide, &status);
+        qvxrtd(&handle_, &status);
+      }
+    }
+    handle_ = 0;
+  }
+
+  qv_int handle_ = 0;
+};
 
 }  // namespace qv
 
