@@ -14,6 +14,7 @@
 #include "channels/scratch_dir.h"
 #include "host_session.h"
 #include "qv.h"
+#include "store_calls.h"
 
 extern "C" {
 void qvxrtn_(qv_int* handle, qv_int* status);
@@ -25,7 +26,10 @@ namespace {
 
 using qv::channels::testing::read_file;
 using qv::channels::testing::ScratchDir;
+using qv::exports::testing::attach;
+using qv::exports::testing::detach;
 using qv::exports::testing::HostSession;
+using qv::exports::testing::open_store;
 
 constexpr qv_int kNoSuchRuntime = 180;
 constexpr qv_int kRuntimeCurrent = 181;
@@ -51,25 +55,6 @@ qv_int use(qv_int handle) {
 qv_int remove(qv_int handle) {
   qv_int status = -1;
   qvxrtd(&handle, &status);
-  return status;
-}
-
-qv_int open_store(qv_int unit, const std::string& path, qv_int opt1 = 3) {
-  const qv_int opt2 = 0;
-  qv_int status = -1;
-  qvbkos(&unit, path.data(), &opt1, &opt2, &status, path.size());
-  return status;
-}
-
-qv_int attach(qv_int unit, qv_int mode) {
-  qv_int status = -1;
-  qvbkis(&unit, &mode, &status);
-  return status;
-}
-
-qv_int detach(qv_int unit, qv_int mode) {
-  qv_int status = -1;
-  qvbkss(&unit, &mode, &status);
   return status;
 }
 
@@ -166,7 +151,7 @@ TEST(Runtimes, EachRuntimeHasItsOwnUnitsStoresAndRecordLimit) {
   // The same unit number names a different store in each runtime.
   for (qv_int h : {a, b}) {
     ASSERT_EQ(use(h), 0);
-    ASSERT_EQ(open_store(kUnit, dir.file("store" + std::to_string(h))), 0);
+    ASSERT_EQ(open_store(kUnit, dir.file("store" + std::to_string(h)), 3), 0);
     ASSERT_EQ(attach(kUnit, 1), 0);
     ASSERT_EQ(set(kUnit, "X", h), 0);
   }
@@ -195,7 +180,7 @@ TEST(Runtimes, EachRuntimeHasItsOwnUnitsStoresAndRecordLimit) {
 TEST(Runtimes, DeleteLeavesAttachedStoresAsAModeThreeDetach) {
   ScratchDir dir;
   auto work = [&](const std::string& path) {
-    ASSERT_EQ(open_store(kUnit, path), 0);
+    ASSERT_EQ(open_store(kUnit, path, 3), 0);
     ASSERT_EQ(attach(kUnit, 1), 0);
     ASSERT_EQ(set(kUnit, "KEPT", 1), 0);
     ASSERT_EQ(detach(kUnit, 1), 0);
