@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace qv {
@@ -28,15 +29,14 @@ struct MadeRuntime {
 // The runtimes that hosts made, by handle. Every lookup, insertion and
 // removal holds the lock, and nothing else does: making and deleting a
 // runtime, which opens and closes files, happen outside it. The lock spins,
-// as it is held for a few hundred instructions at most and the library
-// needs no thread library this way.
+// yielding the processor, as it is held for a few hundred instructions at
+// most and the library needs no thread library this way.
 class RuntimeTable {
  public:
   class Locked {
    public:
     explicit Locked(RuntimeTable& table) : table_(table) {
-      while (table_.lock_.test_and_set(std::memory_order_acquire)) {
-      }
+      while (table_.lock_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     }
     ~Locked() { table_.lock_.clear(std::memory_order_release); }
     Locked(const Locked&) = delete;
@@ -91,8 +91,12 @@ struct ThreadEnd {
 
 Status create_runtime(std::int32_t& handle) {
   handle = 0;
-  std::unique_ptr<Runtime> runtime(new (std::nothrow) Runtime());
-  if (runtime == nullptr) return kNoRuntimeMade;
+  std::unique_ptr<Runtime> runtime;
+  try {
+    runtime = std::make_unique<Runtime>();
+  } catch (const std::bad_alloc&) {
+    return kNoRuntimeMade;
+  }
   RuntimeTable::Locked table(runtime_table());
   if (table.last_handle() == std::numeric_limits<std::int32_t>::max()) return kNoRuntimeMade;
   try {
