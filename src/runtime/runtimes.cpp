@@ -7,14 +7,16 @@
 #include <thread>
 #include <utility>
 
+#include "runtime/process_barrier.h"
+
 namespace qv {
 namespace detail {
 
-constinit thread_local Runtime* thread_runtime = nullptr;
-constinit std::atomic<bool> process_runtime_in_call{false};
+constinit thread_local ThreadRuntime this_thread;
 
 // Never destroyed: a host may call the library from its own exit handlers.
 Runtime* const process_runtime = new Runtime();
+constinit ProcessSharing process_sharing;
 
 }  // namespace detail
 
@@ -74,7 +76,7 @@ void release_thread_runtime(RuntimeTable::Locked& table) {
     if (made != table.runtimes().end()) made->second.current = false;
   }
   thread_handle = 0;
-  detail::thread_runtime = nullptr;
+  detail::this_thread.runtime = nullptr;
 }
 
 // Gives the thread's runtime back when the thread ends, so that a runtime
@@ -88,6 +90,46 @@ struct ThreadEnd {
 };
 
 }  // namespace
+
+bool detail::settle_process_sharing() {
+  // The table's lock keeps the changes of state one at a time.
+  RuntimeTable::Locked table(runtime_table());
+  switch (process_sharing.state.load(std::memory_order_relaxed)) {
+    case Sharing::kUnbound:
+      if (process_barrier_ready()) {
+        this_thread.binds_process_runtime = true;
+        process_sharing.state.store(Sharing::kBound, std::memory_order_relaxed);
+        return true;
+      }
+      process_sharing.state.store(Sharing::kShared, std::memory_order_release);
+      return false;
+    case Sharing::kBound:
+      // A second thread. After the barrier, a call of the bound thread that
+      // saw kBound has its mark visible, and every later one sees kSharing
+      // and waits here for the lock.
+      process_sharing.state.store(Sharing::kSharing, std::memory_order_relaxed);
+      process_barrier();
+      process_sharing.state.store(Sharing::kShared, std::memory_order_release);
+      return false;
+    case Sharing::kSharing:
+    case Sharing::kShared:
+      return false;
+  }
+  return false;
+}
+
+detail::Hold detail::enter_process_runtime() {
+  if (process_sharing.state.load(std::memory_order_acquire) != Sharing::kShared && settle_process_sharing() &&
+      enter_bound())
+    return Hold::kBound;
+  if (process_sharing.shared_call_running.exchange(true, std::memory_order_acquire)) return Hold::kBusy;
+  // A call the bound thread began before the runtime became shared.
+  if (process_sharing.bound_call_running.load(std::memory_order_acquire)) {
+    process_sharing.shared_call_running.store(false, std::memory_order_release);
+    return Hold::kBusy;
+  }
+  return Hold::kShared;
+}
 
 Status create_runtime(std::int32_t& handle) {
   handle = 0;
@@ -125,7 +167,7 @@ Status use_runtime(std::int32_t handle) {
   release_thread_runtime(table);
   made->second.current = true;
   thread_handle = handle;
-  detail::thread_runtime = made->second.runtime.get();
+  detail::this_thread.runtime = made->second.runtime.get();
   return kOk;
 }
 

@@ -1,13 +1,18 @@
 // Which runtime each thread works on. There is one process-wide runtime,
-// made at the first call and never freed, and any number that a host makes
-// (qvxrtn), each known by a handle above 0. A thread works on the
+// made when the library is loaded and never freed, and any number that a
+// host makes (qvxrtn), each known by a handle above 0. A thread works on the
 // process-wide runtime until it makes another one current (qvxrtu).
 //
 // A runtime that a host made is current in at most one thread at a time,
-// so calls on it never overlap and need no guard. The process-wide one is
-// shared by every thread that chose no other: each call holds it for as
-// long as it runs, and a call from another thread meanwhile is refused
-// with kRuntimeBusy rather than let two calls change the same state.
+// so calls on it never overlap and need no guard. The process-wide one may
+// be used by every thread that chose no other; a call that enters while
+// another thread's call runs on it is refused with kRuntimeBusy rather than
+// let two calls change the same state. As long as one thread alone has
+// ever called on it, that thread is its bound thread and its calls mark
+// themselves with plain stores; the first call from a second thread makes
+// it shared for good, with one process-wide memory barrier (which makes the
+// bound thread's marks visible or its later calls see the change), and
+// from then on every call holds it with an atomic exchange.
 #pragma once
 
 #include <atomic>
@@ -36,44 +41,66 @@ Status delete_runtime(std::int32_t handle);
 
 namespace detail {
 
-// The runtime the calling thread made current, nullptr while that is the
-// process-wide one. Constant-initialized, and on ELF systems in the
-// initial-exec model, so that reading it is one load from the thread
+// What the calling thread works on: the runtime it made current (nullptr
+// while that is the process-wide one), and whether it is the bound thread
+// of the process-wide runtime. Constant-initialized, and on ELF systems in
+// the initial-exec model, so that reading it is a load from the thread
 // pointer.
+struct ThreadRuntime {
+  Runtime* runtime = nullptr;
+  bool binds_process_runtime = false;
+};
 #if defined(__ELF__)
-extern constinit thread_local Runtime* thread_runtime __attribute__((tls_model("initial-exec")));
+extern constinit thread_local ThreadRuntime this_thread __attribute__((tls_model("initial-exec")));
 #else
-extern constinit thread_local Runtime* thread_runtime;
+extern constinit thread_local ThreadRuntime this_thread;
 #endif
 
-// The process-wide runtime, made when the library is loaded (before any
-// host can call it) and never freed, and whether a call runs on it now.
+// The process-wide runtime and how its calls are kept apart.
 extern Runtime* const process_runtime;
-extern constinit std::atomic<bool> process_runtime_in_call;
+enum class Sharing : int {
+  kUnbound,  // no call yet
+  kBound,    // calls from the bound thread only
+  kSharing,  // becoming shared: the barrier has not returned yet
+  kShared,   // calls from any thread, each holding shared_call_running
+};
+struct ProcessSharing {
+  std::atomic<Sharing> state{Sharing::kUnbound};
+  // Set by the bound thread while its call runs, in the bound state.
+  std::atomic<bool> bound_call_running{false};
+  // Held by each call once the runtime is shared.
+  std::atomic<bool> shared_call_running{false};
+};
+extern constinit ProcessSharing process_sharing;
 
-// The runtime of one call: the thread's own, or else the process-wide one,
-// held for as long as this lives unless another thread holds it (busy).
-class CallRuntime {
- public:
-  CallRuntime() : runtime_(thread_runtime) {
-    if (runtime_ != nullptr) return;
-    busy_ = process_runtime_in_call.exchange(true, std::memory_order_acquire);
-    holds_ = !busy_;
-    runtime_ = process_runtime;
-  }
-  ~CallRuntime() {
-    if (holds_) process_runtime_in_call.store(false, std::memory_order_release);
-  }
-  CallRuntime(const CallRuntime&) = delete;
-  CallRuntime& operator=(const CallRuntime&) = delete;
+// Out of line, for a call that finds the runtime not yet shared: binds it
+// to the calling thread when no call came before and the system has a
+// process-wide barrier (true); otherwise makes it shared, or waits until
+// another thread has made it so (false).
+bool settle_process_sharing();
 
-  bool busy() const { return busy_; }
-  Runtime& runtime() const { return *runtime_; }
+// The bound thread's call: its mark, then the state; true when the runtime
+// is still bound. Only the compiler must keep the two in order; the barrier
+// of the thread that shares the runtime does the rest.
+inline bool enter_bound() {
+  process_sharing.bound_call_running.store(true, std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (process_sharing.state.load(std::memory_order_relaxed) == Sharing::kBound) return true;
+  process_sharing.bound_call_running.store(false, std::memory_order_release);
+  return false;
+}
 
- private:
-  Runtime* runtime_;
-  bool busy_ = false;
-  bool holds_ = false;
+// How a call holds the process-wide runtime.
+enum class Hold { kBound, kShared, kBusy };
+
+// Out of line: a call on the process-wide runtime in any state but bound to
+// the calling thread.
+Hold enter_process_runtime();
+
+// Gives the runtime back at the end of a call, however it ends.
+struct Leave {
+  std::atomic<bool>& running;
+  ~Leave() { running.store(false, std::memory_order_release); }
 };
 
 }  // namespace detail
@@ -83,9 +110,13 @@ class CallRuntime {
 // process-wide runtime and another thread's call is running on it.
 template <typename Body>
 inline Status on_current_runtime(Body&& body) {
-  detail::CallRuntime call;
-  if (call.busy()) return kRuntimeBusy;
-  return body(call.runtime());
+  if (Runtime* own = detail::this_thread.runtime) return body(*own);
+  const detail::Hold hold = detail::this_thread.binds_process_runtime && detail::enter_bound()
+                                ? detail::Hold::kBound
+                                : detail::enter_process_runtime();
+  if (hold == detail::Hold::kBusy) return kRuntimeBusy;
+  detail::Leave leave{hold == detail::Hold::kBound ? detail::process_sharing.bound_call_running : detail::process_sharing.shared_call_running};
+  return body(*detail::process_runtime);
 }
 
 }  // namespace qv
