@@ -2,6 +2,7 @@
 // programs against their own stores at the same time, setting and reading
 // variables at every command: every value read and every store file is
 // what the same work gives done one program after another in one runtime.
+// Threads that share the process-wide runtime take turns call by call.
 // Built with ThreadSanitizer too (.ci/run), which must find nothing.
 
 #include <gtest/gtest.h>
@@ -127,6 +128,103 @@ Outcome run_program(int k, const ScratchDir& dir) {
   out.failed("qvbsex", status);
   out.store = read_file(store);
   return out;
+}
+
+// Repeats a call while another thread's call holds the runtime; gives the
+// last status.
+template <typename Call>
+qv_int when_free(Call call) {
+  qv_int status = QV_STATUS_RUNTIME_BUSY;
+  while (status == QV_STATUS_RUNTIME_BUSY) call(status);
+  return status;
+}
+
+// Program k of the shared runtime: commands at which the host reads I and
+// sets J, which the program adds up.
+std::string shared_program_text(int k) {
+  return "BEGIN\n"
+         "I := 0\n"
+         "J := 0\n"
+         "S := 0\n"
+         "WHILE (I < " + std::to_string(1000 + 100 * k) + ") DO\n"
+         "  I := I + 1\n"
+         "  RUN TICK\n"
+         "  S := S + J\n"
+         "ENDDO\n"
+         "END\n";
+}
+
+// Compiles and runs shared program k on units 10k+1 to 10k+3 of the
+// process-wide runtime, waiting out every refusal; gives the first wrong
+// status or value, empty when all went right.
+std::string run_on_shared_runtime(int k, const ScratchDir& dir) {
+  const std::string name = "s" + std::to_string(k);
+  const std::string source = dir.file(name + ".qv"), program = dir.file(name + ".qvi"),
+                    store = dir.file(name + ".qvs");
+  write_file(source, shared_program_text(k));
+  const qv_int src = 10 * k + 1, prog = 10 * k + 2, unit = 10 * k + 3, must_exist = 1, replace = 3,
+               read_only = 1, read_write = 0, new_store = 1, remove = 2;
+  qv_int lines = 0, counter = 0;
+  auto failed = [](const char* what, qv_int status) {
+    return status == 0 ? std::string() : std::string(what) + " gave " + std::to_string(status);
+  };
+  std::string failure =
+      failed("qvboqu", when_free([&](qv_int& st) { qvboqu(&src, source.data(), &must_exist, &read_only, &st, source.size()); }));
+  if (failure.empty())
+    failure = failed("qvboex", when_free([&](qv_int& st) {
+                       qvboex(&prog, program.data(), &replace, &read_write, &st, program.size());
+                     }));
+  if (failure.empty()) failure = failed("qvs1p1", when_free([&](qv_int& st) { qvs1p1(&src, &prog, &lines, &st); }));
+  if (failure.empty())
+    failure = failed("qvbkos", when_free([&](qv_int& st) {
+                       qvbkos(&unit, store.data(), &replace, &read_write, &st, store.size());
+                     }));
+  if (failure.empty()) failure = failed("qvbkis", when_free([&](qv_int& st) { qvbkis(&unit, &new_store, &st); }));
+  qv_int expected_sum = 0;
+  for (qv_int pass = 1; failure.empty(); ++pass) {
+    char command[kCommandLength];
+    failure = failed("qva2pk", when_free([&](qv_int& st) {
+                       qva2pk(&prog, &unit, command, &counter, &st, sizeof command);
+                     }));
+    if (!failure.empty() || command[0] == ' ') break;
+    qv_int i = 0, type = 0;
+    failure = failed("qvbkli", when_free([&](qv_int& st) { qvbkli(&unit, "I", &i, &type, &st, 1); }));
+    if (failure.empty() && i != pass) failure = "I is " + std::to_string(i) + " at pass " + std::to_string(pass);
+    const qv_int j = 3 * i + k;
+    expected_sum += j;
+    if (failure.empty()) failure = failed("qvbksi", when_free([&](qv_int& st) { qvbksi(&unit, "J", &j, &st, 1); }));
+  }
+  qv_int sum = 0, type = 0;
+  if (failure.empty()) failure = failed("qvbkli", when_free([&](qv_int& st) { qvbkli(&unit, "S", &sum, &type, &st, 1); }));
+  if (failure.empty() && sum != expected_sum) failure = "S is " + std::to_string(sum);
+  when_free([&](qv_int& st) { qvbkss(&unit, &remove, &st); });
+  when_free([&](qv_int& st) { qvbsex(&prog, &remove, &st); });
+  when_free([&](qv_int& st) { qvbsqu(&src, &remove, &st); });
+  return failure;
+}
+
+// Threads that never chose a runtime share the process-wide one. The first
+// thread's calls run bound to it until the others' first calls share it;
+// from then on every call that meets another thread's is refused, and each
+// thread, calling again, gets all its work done as if alone.
+TEST(Threads, ThreadsOnTheProcessWideRuntimeTakeTurnsCallByCall) {
+  ScratchDir dir;
+  constexpr int kSharing = 4;
+  std::string failures[kSharing];
+  std::atomic<bool> first_started{false};
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kSharing; ++k) {
+    threads.emplace_back([&, k] {
+      if (k > 0) {
+        while (!first_started) std::this_thread::yield();
+      } else {
+        first_started = true;
+      }
+      failures[k] = run_on_shared_runtime(k, dir);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kSharing; ++k) EXPECT_EQ(failures[k], "") << "thread " << k;
 }
 
 TEST(Threads, EightRuntimesAtOnceDoWhatOneRuntimeDoesInTurn) {
