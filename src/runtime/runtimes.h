@@ -81,12 +81,14 @@ bool settle_process_sharing();
 
 // The bound thread's call: its mark, then the state; true when the runtime
 // is still bound. Only the compiler must keep the two in order; the barrier
-// of the thread that shares the runtime does the rest.
+// of the thread that shares the runtime does the rest. Once the runtime is
+// shared, the thread is bound no more.
 inline bool enter_bound() {
   process_sharing.bound_call_running.store(true, std::memory_order_relaxed);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   if (process_sharing.state.load(std::memory_order_relaxed) == Sharing::kBound) return true;
   process_sharing.bound_call_running.store(false, std::memory_order_release);
+  this_thread.binds_process_runtime = false;
   return false;
 }
 
@@ -115,7 +117,8 @@ inline Status on_current_runtime(Body&& body) {
                                 ? detail::Hold::kBound
                                 : detail::enter_process_runtime();
   if (hold == detail::Hold::kBusy) return kRuntimeBusy;
-  detail::Leave leave{hold == detail::Hold::kBound ? detail::process_sharing.bound_call_running : detail::process_sharing.shared_call_running};
+  detail::ProcessSharing& sharing = detail::process_sharing;
+  detail::Leave leave{hold == detail::Hold::kBound ? sharing.bound_call_running : sharing.shared_call_running};
   return body(*detail::process_runtime);
 }
 
