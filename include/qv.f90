@@ -31,6 +31,7 @@ module qv
   integer(int32), parameter :: qv_status_unknown_routine = 170
   integer(int32), parameter :: qv_status_unknown_status = 171
   integer(int32), parameter :: qv_status_no_variable = 172
+  integer(int32), parameter :: qv_status_runtime_busy = 183
   ! A message buffer of this length holds every message of qvxmsg.
   integer(int32), parameter :: qv_message_length = 128
 
@@ -211,6 +212,24 @@ module qv
       character(len=*), intent(out) :: message
       integer(int32), intent(out) :: status
     end subroutine qvxmsg
+
+    ! ---- Runtimes ----
+    subroutine qvxrtn(handle, status)
+      import :: int32
+      integer(int32), intent(out) :: handle, status
+    end subroutine qvxrtn
+
+    subroutine qvxrtu(handle, status)
+      import :: int32
+      integer(int32), intent(in) :: handle
+      integer(int32), intent(out) :: status
+    end subroutine qvxrtu
+
+    subroutine qvxrtd(handle, status)
+      import :: int32
+      integer(int32), intent(in) :: handle
+      integer(int32), intent(out) :: status
+    end subroutine qvxrtd
 
   end interface
 

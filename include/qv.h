@@ -10,8 +10,15 @@
  *     last ordinary argument, 0 for success, a numbered condition otherwise.
  *     A number can mean different things in different routines.
  *
- * The library is not re-entrant and not thread-safe: call it from one thread
- * at a time. It never prints, logs or reads the environment.
+ * Threads: every routine works on the calling thread's current runtime, the
+ * state of units, stores, compiler and interpreter that the routines keep
+ * between calls. A thread that never calls qvxrtu works on the process-wide
+ * runtime, which every such thread shares: call it from one thread at a
+ * time. A call that enters while another thread's call runs on the same
+ * runtime does nothing and gives status 183 (see QV_STATUS_RUNTIME_BUSY).
+ * A host that runs programs in several threads at once gives each thread
+ * a runtime of its own (qvxrtn, qvxrtu, below). The library never prints,
+ * logs or reads the environment.
  *
  * Fortran hosts: each routine is also exported with a trailing underscore
  * (qvbkis_), as gfortran calls it, with the hidden lengths as size_t.
@@ -25,6 +32,9 @@
  *   150  a record of a store file could not be written (disk full, file size
  *        limit, read-only file), or a record that had to be updated could
  *        not be read first: the work of the routine is not on disk
+ *   183  another thread is inside a call on the calling thread's current
+ *        runtime (every routine but qvxrtn, qvxrtu and qvxrtd): nothing was
+ *        done and no argument but the status was written
  */
 #ifndef QV_H
 #define QV_H
@@ -41,6 +51,7 @@ typedef float qv_real;   /* the 4-byte reals of qvbklr and qvbksr */
 typedef size_t qv_len;   /* length of a character argument, passed by value after all other arguments */
 
 #define QV_STATUS_WRITE_FAILED 150
+#define QV_STATUS_RUNTIME_BUSY 183
 
 /* ---- Files ------------------------------------------------------------
  * qvbkos opens a store file (256-byte records), qvboex an intermediate
@@ -277,6 +288,39 @@ void qvxmsg(const char *routine, const qv_int *of_status, char *message, qv_int 
 #define QV_STATUS_UNKNOWN_ROUTINE 170
 #define QV_STATUS_UNKNOWN_STATUS 171
 #define QV_STATUS_NO_VARIABLE 172
+
+/* ---- Runtimes ---------------------------------------------------------
+ * A runtime holds everything the routines keep between calls: the units and
+ * their files, the attached stores, the record limit, every cache. Besides
+ * the process-wide runtime (handle 0) a host may make any number, one for
+ * each thread that runs programs at the same time as others.
+ *
+ * qvxrtn makes a runtime, with no unit open, no store attached and no record
+ * limit; handle receives its handle, a number above 0 that no other runtime
+ * had before (0 on failure). It is current in no thread yet.
+ * Status: 0; 184 no runtime could be made (out of memory or of handles). */
+void qvxrtn(qv_int *handle, qv_int *status);
+
+/* qvxrtu makes the runtime with the handle current in the calling thread:
+ * every later routine called from this thread works on it. Handle 0 makes
+ * the process-wide runtime current again. A runtime is current in one
+ * thread at most; it is current nowhere again when its thread makes another
+ * one current or ends. Units and stores stay open in a runtime that is
+ * current nowhere, ready for the next thread that takes it.
+ * Status: 0; 180 no runtime has the handle (never made, deleted, or below
+ *   0); 181 the runtime is current in another thread. On failure the
+ *   thread's current runtime stays as it was. */
+void qvxrtu(const qv_int *handle, qv_int *status);
+
+/* qvxrtd deletes the runtime with the handle: every file open on its units
+ * is closed and kept, and nothing is written. A store still attached is
+ * left as a mode-3 qvbkss leaves it: what earlier routines wrote stays,
+ * what was pending is lost, so detach stores in mode 1 first to keep them
+ * complete. The handle names no runtime afterwards.
+ * Status: 0; 180 no runtime has the handle; 181 the runtime is current in a
+ *   thread, the calling one included (make another runtime current there
+ *   first); 182 handle 0: the process-wide runtime is never deleted. */
+void qvxrtd(const qv_int *handle, qv_int *status);
 
 #ifdef __cplusplus
 }

@@ -11,7 +11,9 @@
 //     they go (a store is detached in mode 1 by default, so it persists);
 //   - compile() and run() drive the host cycle of compile, run and command;
 //     set_record_limit() and run_in_slices() bound how many records one
-//     call of qva2pk executes.
+//     call of qva2pk executes;
+//   - Runtime owns a runtime of its own (qvxrtn, qvxrtu, qvxrtd), so that
+//     several threads can each run programs at the same time.
 //
 // Numbers cross without silent narrowing: get<double> and set(name, double)
 // go through qvxldb and qvxsdb (a double variable keeps every bit),
@@ -20,7 +22,8 @@
 //
 // It compiles as C++17 and as C++20.
 //
-// Like the library, the wrapper is for one thread at a time.
+// Like the library, every object here works on the calling thread's current
+// runtime; an object is used from one thread at a time.
 #ifndef QV_HPP
 #define QV_HPP
 
@@ -435,7 +438,7 @@ class Store {
 inline constexpr qv_int kRecordLimitReached = 151;
 
 // Sets how many records one call of qva2pk may execute before it returns
-// (0: no limit). The limit holds for every later call in the process until
+// (0: no limit). The limit holds for every later call in the runtime until
 // it is set again; a negative one throws and leaves the old limit.
 inline void set_record_limit(qv_int max_records) {
   qv_int status = 0;
@@ -563,6 +566,83 @@ inline bool run_in_slices(const ProgramFile& program, Store& store, qv_int recor
     }
   }
 }
+
+// ---- Runtimes --------------------------------------------------------------
+
+// A runtime of its own: units, stores, record limit and caches apart from
+// every other runtime's, made when this is made and deleted when it goes.
+// A thread that runs programs at the same time as others makes one and
+// makes it current with Use; objects made while it is current (files,
+// stores) belong to it, and each call on them must find it current again.
+class Runtime {
+ public:
+  Runtime() {
+    qv_int status = 0;
+    qvxrtn(&handle_, &status);
+    check("qvxrtn", status);
+  }
+  Runtime(Runtime&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+  Runtime& operator=(Runtime&& other) noexcept {
+    if (this != &other) {
+      release();
+      handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+  }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  // Deletes the runtime: its files are closed without writing anything, so
+  // let the objects made in it go first (a Store detaches in mode 1). If it
+  // is current in the calling thread, the process-wide runtime becomes
+  // current there first; one current in another thread is left alone,
+  // never deleted under that thread.
+  ~Runtime() { release(); }
+
+  qv_int handle() const noexcept { return handle_; }
+
+  // Makes a runtime current in the calling thread until this goes; then the
+  // process-wide runtime is current there again. Throws Error (qvxrtu, 181)
+  // when the runtime is current in another thread.
+  class Use {
+   public:
+    explicit Use(const Runtime& runtime) { use(runtime.handle_); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ~Use() {
+      const qv_int process_wide = 0;
+      qv_int status = 0;
+      qvxrtu(&process_wide, &status);
+    }
+  };
+
+  // Makes the runtime with the handle (0: the process-wide one) current in
+  // the calling thread, for good.
+  static void use(qv_int handle) {
+    qv_int status = 0;
+    qvxrtu(&handle, &status);
+    check("qvxrtu", status);
+  }
+
+ private:
+  void release() noexcept {
+    if (handle_ == 0) return;
+    qv_int status = 0;
+    qvxrtd(&handle_, &status);
+    if (status == 181) {
+      // Current in some thread. qvxrtu of a runtime current in the calling
+      // thread succeeds, of one current in another it does not.
+      qvxrtu(&handle_, &status);
+      if (status == 0) {
+        const qv_int process_wide = 0;
+        qvxrtu(&process_wide, &status);
+        qvxrtd(&handle_, &status);
+      }
+    }
+    handle_ = 0;
+  }
+
+  qv_int handle_ = 0;
+};
 
 }  // namespace qv
 

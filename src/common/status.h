@@ -34,4 +34,20 @@ inline constexpr Status kUnknownStatus = 171;
 // variables, or a position below 1). Public as QV_STATUS_NO_VARIABLE.
 inline constexpr Status kNoVariableAtPosition = 172;
 
+// ---- Runtimes (qvxrtn, qvxrtu, qvxrtd and every routine) ----
+// No runtime has the handle: never created, deleted, or below 0.
+inline constexpr Status kNoSuchRuntime = 180;
+// qvxrtu: the runtime is current in another thread; qvxrtd: it is current
+// in a thread, the calling one included.
+inline constexpr Status kRuntimeCurrent = 181;
+// qvxrtd of handle 0: the process-wide runtime is never deleted.
+inline constexpr Status kProcessRuntime = 182;
+// Any routine: another thread is inside a call on the calling thread's
+// current runtime at this moment (only the process-wide runtime can be
+// shared by threads); the call did nothing. Public as
+// QV_STATUS_RUNTIME_BUSY in qv.h.
+inline constexpr Status kRuntimeBusy = 183;
+// qvxrtn: no runtime could be made (no memory, or every handle used up).
+inline constexpr Status kNoRuntimeMade = 184;
+
 }  // namespace qv

@@ -23,11 +23,16 @@ enum Family : unsigned {
   kRecordLimit = 1u << 11,   // qvxstp
   kList = 1u << 12,          // qvxvar
   kMessage = 1u << 13,       // qvxmsg
+  kMakeRuntime = 1u << 14,   // qvxrtn
+  kUseRuntime = 1u << 15,    // qvxrtu
+  kDeleteRuntime = 1u << 16, // qvxrtd
 };
 
 constexpr unsigned kRead = kReadText | kReadNumber;
 constexpr unsigned kVariables = kDescribe | kDeclare | kRead | kWrite | kList;
 constexpr unsigned kStores = kAttach | kDetach | kVariables | kRun;
+// The routines that work on the calling thread's current runtime.
+constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit;
 
 // The longest routine name: six characters.
 constexpr std::size_t kRoutineNameLength = 6;
@@ -44,6 +49,7 @@ constexpr Named kRoutines[] = {
     {"qvbksc", kWrite},      {"qvbksi", kWrite},      {"qvbksr", kWrite},    {"qvs1p1", kCompile},
     {"qva2pk", kRun},        {"qvxstp", kRecordLimit}, {"qvxldb", kReadNumber}, {"qvxsdb", kWrite},
     {"qvxlcx", kReadNumber}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
+    {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
 };
 
 // The family of a routine name as find_status_message takes it; 0 for a name
@@ -173,6 +179,15 @@ constexpr Message kMessages[] = {
     {kList, kNoVariableAtPosition, "the store holds no variable at that position"},
     {kMessage, kUnknownRoutine, "no routine of the library has that name"},
     {kMessage, kUnknownStatus, "the routine reports no such status"},
+    // Runtimes.
+    {kOnRuntime, kRuntimeBusy,
+     "another thread is inside a call on this runtime (threads that chose none share the process-wide one); "
+     "nothing done"},
+    {kUseRuntime | kDeleteRuntime, kNoSuchRuntime, "no runtime has this handle (never made, deleted, or below 0)"},
+    {kUseRuntime, kRuntimeCurrent, "the runtime is current in another thread"},
+    {kDeleteRuntime, kRuntimeCurrent, "the runtime is current in a thread (make another one current there first)"},
+    {kDeleteRuntime, kProcessRuntime, "the process-wide runtime (handle 0) is never deleted"},
+    {kMakeRuntime, kNoRuntimeMade, "no runtime could be made (out of memory or of handles)"},
 };
 
 }  // namespace

@@ -5,9 +5,11 @@
 
 QV_EXPORT void qvs1p1(const qv_int* source_unit, const qv_int* program_unit, qv_int* line_count,
                       qv_int* status) {
-  qv_int lines = 0;
-  *status = qv::compiler::compile_program(qv::process_runtime().units, *source_unit,
-                                          *program_unit, lines);
-  *line_count = lines;
+  *status = qv::on_current_runtime([&](qv::Runtime& rt) {
+    qv_int lines = 0;
+    const qv::Status compiled = qv::compiler::compile_program(rt.units, *source_unit, *program_unit, lines);
+    *line_count = lines;
+    return compiled;
+  });
 }
 QV_FORTRAN_ALIAS(qvs1p1);

@@ -1,13 +1,17 @@
 // What every exported entry shares: the C interface, default visibility
-// (everything else in the library is hidden), and the Fortran alias with a
-// trailing underscore, which is the name gfortran calls.
+// (everything else in the library is hidden), the Fortran alias with a
+// trailing underscore, which is the name gfortran calls, and the runtime it
+// works on. Every entry's body is one
+//   *status = qv::on_current_runtime([&](qv::Runtime& rt) { return ...; });
+// which runs on the calling thread's current runtime and refuses the call
+// with status 183 when another thread's call holds that runtime.
 #pragma once
 
 #include <span>
 #include <string_view>
 
 #include "qv.h"
-#include "runtime/runtime.h"
+#include "runtime/runtimes.h"
 
 #ifdef _WIN32
 // In the DLL the module definition file names what is exported (the
@@ -22,6 +26,8 @@
 #define QV_FORTRAN_ALIAS(name) \
   extern "C" __attribute__((visibility("default"), alias(#name))) decltype(name) name##_
 #endif
+
+static_assert(qv::kRuntimeBusy == QV_STATUS_RUNTIME_BUSY && qv::kWriteFailed == QV_STATUS_WRITE_FAILED);
 
 namespace qv::exports {
 

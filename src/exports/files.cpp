@@ -12,8 +12,9 @@ using qv::channels::FileKind;
 // The common body of the three open entries.
 void open_entry(FileKind kind, const qv_int* unit, const char* file, const qv_int* opt1,
                 const qv_int* opt2, qv_int* status, qv_len file_len) {
-  *status = qv::channels::open_file(qv::process_runtime().units, kind, *unit,
-                                    qv::exports::host_text(file, file_len), *opt1, *opt2);
+  *status = qv::on_current_runtime([&](qv::Runtime& rt) {
+    return qv::channels::open_file(rt.units, kind, *unit, qv::exports::host_text(file, file_len), *opt1, *opt2);
+  });
 }
 
 }  // namespace
@@ -41,12 +42,12 @@ QV_FORTRAN_ALIAS(qvboqu);
 
 // Closes the intermediate file: mode 1 keeps it, mode 2 deletes it.
 QV_EXPORT void qvbsex(const qv_int* unit, const qv_int* mode, qv_int* status) {
-  *status = qv::channels::close_file(qv::process_runtime().units, *unit, *mode);
+  *status = qv::on_current_runtime([&](qv::Runtime& rt) { return qv::channels::close_file(rt.units, *unit, *mode); });
 }
 QV_FORTRAN_ALIAS(qvbsex);
 
 // Closes the source file: mode 1 keeps it, mode 2 deletes it.
 QV_EXPORT void qvbsqu(const qv_int* unit, const qv_int* mode, qv_int* status) {
-  *status = qv::channels::close_file(qv::process_runtime().units, *unit, *mode);
+  *status = qv::on_current_runtime([&](qv::Runtime& rt) { return qv::channels::close_file(rt.units, *unit, *mode); });
 }
 QV_FORTRAN_ALIAS(qvbsqu);

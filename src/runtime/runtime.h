@@ -1,6 +1,7 @@
 // The runtime: every piece of state the library keeps between calls lives in
-// one object of this type. The exported entries work on one process-wide
-// instance; tests build their own, so each starts clean.
+// one object of this type. The exported entries work on the calling
+// thread's current runtime (runtime/runtimes.h); tests build their own, so
+// each starts clean.
 #pragma once
 
 #include "channels/unit_table.h"
@@ -19,9 +20,5 @@ struct Runtime {
   store::Store store{units};
   interpreter::Interpreter interpreter{units, store};
 };
-
-// The instance behind the exported entries, created at first use and never
-// freed.
-Runtime& process_runtime();
 
 }  // namespace qv

@@ -1,7 +1,7 @@
 /* A C host of the qv library, loading it by name: the calling style (every
  * argument by address, the lengths of character arguments by value at the
- * end), the file layer's statuses on this system, and variables that
- * survive a detach and a fresh attach.
+ * end), the file layer's statuses on this system, variables that survive
+ * a detach and a fresh attach, and runtimes that keep units apart.
  *
  * Usage: qv_windows_host_test FOLDER   (the folder is created; its files
  * are replaced) */
@@ -242,6 +242,48 @@ static void test_source_with_crlf(void) {
   CHECK_INT("close and delete the program", close_program(kProgramUnit, kDelete), 0);
 }
 
+/* Two runtimes keep the same unit apart, and the handle statuses. */
+static void test_runtimes(void) {
+  qv_int handles[2], status = -1, process_wide = 0;
+  for (int i = 0; i < 2; ++i) {
+    qv.qvxrtn(&handles[i], &status);
+    CHECK_INT("make a runtime", status, 0);
+    qv.qvxrtu(&handles[i], &status);
+    CHECK_INT("make it current", status, 0);
+    CHECK_INT("open a store in it", open_store(kStoreUnit, i == 0 ? "rt1.qvs" : "rt2.qvs", kReplace, kReadWrite), 0);
+    qv_int unit = kStoreUnit, mode = 1;
+    qv.qvbkis(&unit, &mode, &status);
+    CHECK_INT("attach it", status, 0);
+    char name[4];
+    host_fixed(name, sizeof name, "N");
+    qv.qvbksi(&unit, name, &handles[i], &status, sizeof name);
+    CHECK_INT("set N", status, 0);
+  }
+  qv.qvxrtd(&handles[1], &status);
+  CHECK_INT("a current runtime is not deleted", status, 181);
+  for (int i = 0; i < 2; ++i) {
+    qv.qvxrtu(&handles[i], &status);
+    qv_int unit = kStoreUnit, mode = kDelete, value = 0, type = 0;
+    char name[4];
+    host_fixed(name, sizeof name, "N");
+    qv.qvbkli(&unit, name, &value, &type, &status, sizeof name);
+    CHECK_INT("read N", status, 0);
+    CHECK_INT("N of this runtime", value, handles[i]);
+    qv.qvbkss(&unit, &mode, &status);
+    CHECK_INT("detach and delete", status, 0);
+  }
+  qv.qvxrtu(&process_wide, &status);
+  CHECK_INT("back to the process-wide runtime", status, 0);
+  qv.qvxrtd(&process_wide, &status);
+  CHECK_INT("the process-wide runtime stays", status, 182);
+  for (int i = 0; i < 2; ++i) {
+    qv.qvxrtd(&handles[i], &status);
+    CHECK_INT("delete a runtime", status, 0);
+  }
+  qv.qvxrtu(&handles[0], &status);
+  CHECK_INT("a deleted runtime is gone", status, 180);
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -261,5 +303,6 @@ int main(int argc, char **argv) {
   test_variables_across_attach();
   test_read_only_store();
   test_source_with_crlf();
+  test_runtimes();
   return host_result();
 }
