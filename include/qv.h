@@ -21,7 +21,16 @@
  * logs or reads the environment.
  *
  * Fortran hosts: each routine is also exported with a trailing underscore
- * (qvbkis_), as gfortran calls it, with the hidden lengths as size_t.
+ * (qvbkis_), as gfortran calls it, with the hidden lengths as size_t; in
+ * qv.dll also in upper case (QVBKIS), as Fortran compilers that upper-case
+ * names without decoration call it.
+ *
+ * Calling convention: cdecl (the caller removes the arguments), stated by
+ * QV_CALL on every routine; on Windows it is __cdecl, so a host compiled
+ * with another default (/Gz, stdcall) still calls the routines correctly
+ * through this header. A host that declares the routines itself as stdcall
+ * does not link through the import library (it looks for decorated names
+ * such as _qvbkis@12) and, bound by name at run time, corrupts its stack.
  *
  * Status codes that several routines share:
  *   84   the store unit is not attached (every variable routine, qva2pk)
@@ -46,6 +55,13 @@
 extern "C" {
 #endif
 
+/* The calling convention of every routine: cdecl. */
+#ifdef _WIN32
+#define QV_CALL __cdecl
+#else
+#define QV_CALL
+#endif
+
 typedef int32_t qv_int;  /* units, modes, statuses, counts, integer values */
 typedef float qv_real;   /* the 4-byte reals of qvbklr and qvbksr */
 typedef size_t qv_len;   /* length of a character argument, passed by value after all other arguments */
@@ -67,16 +83,16 @@ typedef size_t qv_len;   /* length of a character argument, passed by value afte
  *   byte; otherwise the system's error number of the failing call
  *   (2 no such file, 13 permission denied, 17 exists, 21 is a directory...).
  */
-void qvbkos(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
-void qvboex(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
-void qvboqu(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
+void QV_CALL qvbkos(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
+void QV_CALL qvboex(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
+void QV_CALL qvboqu(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
 
 /* qvbsex closes the intermediate file, qvbsqu the source file.
  * mode 1 keeps the file, mode 2 deletes it.
  * Status: 0; 62 closing failed (no file open on the unit); 77 mode not 1 or 2
  *   (nothing is closed). */
-void qvbsex(const qv_int *unit, const qv_int *mode, qv_int *status);
-void qvbsqu(const qv_int *unit, const qv_int *mode, qv_int *status);
+void QV_CALL qvbsex(const qv_int *unit, const qv_int *mode, qv_int *status);
+void QV_CALL qvbsqu(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* ---- Stores -----------------------------------------------------------
  * qvbkis attaches the store file open on the unit and makes it current:
@@ -85,7 +101,7 @@ void qvbsqu(const qv_int *unit, const qv_int *mode, qv_int *status);
  *   consistent store header (nothing attached); 79 the unit is already
  *   attached (a free position holds unit 0, so unit 0 gives 79 too);
  *   80 four stores are already attached. */
-void qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
+void QV_CALL qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* qvbkss detaches the store on the unit and closes the unit.
  *   mode 1 writes the header and all pending data, syncs and keeps the file
@@ -96,7 +112,7 @@ void qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
  *   store is detached all the same); 150 (mode 1) a record or the sync could
  *   not be written, now or when another store became current earlier; it
  *   outranks 81, and the store is detached all the same. */
-void qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
+void QV_CALL qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* ---- Variables --------------------------------------------------------
  * Every variable routine first makes the store on the unit current.
@@ -109,7 +125,7 @@ void qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
  * parsed, so an element reference such as A(3) is not found.
  * Status: 0; 84 unit not attached (dimension and type untouched); 1 no such
  *   name (dimension and type 0). */
-void qvbkdh(const qv_int *unit, const char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvbkdh(const qv_int *unit, const char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
 
 /* qvbkdm declares an array NAME(dimension) of the given type code (3, 4, 6,
  * 7 or 8) at the current block level; every element holds its type's
@@ -119,7 +135,7 @@ void qvbkdh(const qv_int *unit, const char *name, qv_int *dimension, qv_int *typ
  *   13 the dimension cannot be read; 19 the name exists; 3 the store's
  *   global region is full; 57 a dimension the store cannot hold back
  *   (above 32767, or 8192 to 8447); 150. */
-void qvbkdm(const qv_int *unit, const char *text, const qv_int *type, qv_int *status, qv_len text_len);
+void QV_CALL qvbkdm(const qv_int *unit, const char *text, const qv_int *type, qv_int *status, qv_len text_len);
 
 /* qvbklc, qvbkli, qvbklr read a scalar or an element as characters, an
  * integer or a 4-byte real; type receives the variable's type code.
@@ -134,9 +150,9 @@ void qvbkdm(const qv_int *unit, const char *text, const qv_int *type, qv_int *st
  *   a scalar; 9 the element holds its undefined value; 68 (qvbkli, qvbklr)
  *   a character variable; 69 (qvbklc) a numeric variable; 18 (qvbkli,
  *   qvbklr) the value is beyond the range limits (value 0, type set). */
-void qvbklc(const qv_int *unit, const char *name, char *value, qv_int *type, qv_int *status, qv_len name_len, qv_len value_len);
-void qvbkli(const qv_int *unit, const char *name, qv_int *value, qv_int *type, qv_int *status, qv_len name_len);
-void qvbklr(const qv_int *unit, const char *name, qv_real *value, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvbklc(const qv_int *unit, const char *name, char *value, qv_int *type, qv_int *status, qv_len name_len, qv_len value_len);
+void QV_CALL qvbkli(const qv_int *unit, const char *name, qv_int *value, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvbklr(const qv_int *unit, const char *name, qv_real *value, qv_int *type, qv_int *status, qv_len name_len);
 
 /* qvbksc, qvbksi, qvbksr set a scalar or an element from characters (the
  * first 128 count), an integer or a 4-byte real. A number is converted to
@@ -151,9 +167,9 @@ void qvbklr(const qv_int *unit, const char *name, qv_real *value, qv_int *type, 
  *   42 a number to an array name, 43 to a character scalar, 44 to an
  *   element reference of a scalar, 45 to an element of a character array;
  *   49 index below 1 or above the dimension, or no such array; 150. */
-void qvbksc(const qv_int *unit, const char *name, const char *value, qv_int *status, qv_len name_len, qv_len value_len);
-void qvbksi(const qv_int *unit, const char *name, const qv_int *value, qv_int *status, qv_len name_len);
-void qvbksr(const qv_int *unit, const char *name, const qv_real *value, qv_int *status, qv_len name_len);
+void QV_CALL qvbksc(const qv_int *unit, const char *name, const char *value, qv_int *status, qv_len name_len, qv_len value_len);
+void QV_CALL qvbksi(const qv_int *unit, const char *name, const qv_int *value, qv_int *status, qv_len name_len);
+void QV_CALL qvbksr(const qv_int *unit, const char *name, const qv_real *value, qv_int *status, qv_len name_len);
 
 /* ---- Programs ---------------------------------------------------------
  * qvs1p1 compiles the source program open on source_unit into the
@@ -174,7 +190,7 @@ void qvbksr(const qv_int *unit, const char *name, const qv_real *value, qv_int *
  *   declaration before the first BEGIN; 45 the last statement is not END,
  *   or the source holds none. A failed compilation leaves the records
  *   written so far and no end record: do not run it. */
-void qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_count, qv_int *status);
+void QV_CALL qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_count, qv_int *status);
 
 /* qva2pk runs the compiled program on program_unit against the store on
  * store_unit, from the record after *record_counter (start with 0). It
@@ -213,14 +229,14 @@ void qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_
  *        the next call continues exactly where this one stopped.
  * On failure the counter names the failing record; records executed
  * before it keep their effects. */
-void qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command, qv_int *record_counter, qv_int *status, qv_len command_len);
+void QV_CALL qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command, qv_int *record_counter, qv_int *status, qv_len command_len);
 
 /* ---- Extensions -------------------------------------------------------
  * qvxstp sets how many records one call of qva2pk may execute before it
  * returns with status 151 (0, the default, means no limit), so that a host
  * can stop a program that runs away or run it in slices.
  * Status: 0; 152 the limit is negative (the old limit stays). */
-void qvxstp(const qv_int *max_records, qv_int *status);
+void QV_CALL qvxstp(const qv_int *max_records, qv_int *status);
 
 /* ---- Extensions: doubles, complex values, listing, status texts ---------
  * (Fortran hosts: the module in qv.f90 declares every routine of this
@@ -255,10 +271,10 @@ void qvxstp(const qv_int *max_records, qv_int *status);
  * parts, an integer or real one the real part (both parts within its
  * range), a double one refuses it with 17.
  * Status (both): those of qvbksi and qvbksr. */
-void qvxldb(const qv_int *unit, const char *name, double *value, qv_int *type, qv_int *status, qv_len name_len);
-void qvxsdb(const qv_int *unit, const char *name, const double *value, qv_int *status, qv_len name_len);
-void qvxlcx(const qv_int *unit, const char *name, double *value, qv_int *type, qv_int *status, qv_len name_len);
-void qvxscx(const qv_int *unit, const char *name, const double *value, qv_int *status, qv_len name_len);
+void QV_CALL qvxldb(const qv_int *unit, const char *name, double *value, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvxsdb(const qv_int *unit, const char *name, const double *value, qv_int *status, qv_len name_len);
+void QV_CALL qvxlcx(const qv_int *unit, const char *name, double *value, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvxscx(const qv_int *unit, const char *name, const double *value, qv_int *status, qv_len name_len);
 
 /* qvxvar lists a store's variables: the one at position (from 1, in the
  * order names are searched: the store's global variables oldest first,
@@ -268,7 +284,7 @@ void qvxscx(const qv_int *unit, const char *name, const double *value, qv_int *s
  * Status: 0; 84 unit not attached (nothing set); 85; 172 no variable at
  *   that position (fewer variables, or a position below 1): name blank,
  *   dimension and type 0. */
-void qvxvar(const qv_int *unit, const qv_int *position, char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvxvar(const qv_int *unit, const qv_int *position, char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
 
 /* qvxmsg writes the message for status of_status of a routine into
  * exactly message_len characters, cut or blank-padded (QV_MESSAGE_LENGTH
@@ -278,7 +294,7 @@ void qvxvar(const qv_int *unit, const qv_int *position, char *name, qv_int *dime
  * number gets the system's words for it.
  * Status: 0; 170 no routine has that name; 171 the routine reports no such
  *   status (the message is blank on both). */
-void qvxmsg(const char *routine, const qv_int *of_status, char *message, qv_int *status, qv_len routine_len, qv_len message_len);
+void QV_CALL qvxmsg(const char *routine, const qv_int *of_status, char *message, qv_int *status, qv_len routine_len, qv_len message_len);
 
 #define QV_MESSAGE_LENGTH 128
 #define QV_STATUS_NOT_ATTACHED 84
@@ -299,7 +315,7 @@ void qvxmsg(const char *routine, const qv_int *of_status, char *message, qv_int 
  * limit; handle receives its handle, a number above 0 that no other runtime
  * had before (0 on failure). It is current in no thread yet.
  * Status: 0; 184 no runtime could be made (out of memory or of handles). */
-void qvxrtn(qv_int *handle, qv_int *status);
+void QV_CALL qvxrtn(qv_int *handle, qv_int *status);
 
 /* qvxrtu makes the runtime with the handle current in the calling thread:
  * every later routine called from this thread works on it. Handle 0 makes
@@ -310,7 +326,7 @@ void qvxrtn(qv_int *handle, qv_int *status);
  * Status: 0; 180 no runtime has the handle (never made, deleted, or below
  *   0); 181 the runtime is current in another thread. On failure the
  *   thread's current runtime stays as it was. */
-void qvxrtu(const qv_int *handle, qv_int *status);
+void QV_CALL qvxrtu(const qv_int *handle, qv_int *status);
 
 /* qvxrtd deletes the runtime with the handle: every file open on its units
  * is closed and kept, and nothing is written. A store still attached is
@@ -320,7 +336,7 @@ void qvxrtu(const qv_int *handle, qv_int *status);
  * Status: 0; 180 no runtime has the handle; 181 the runtime is current in a
  *   thread, the calling one included (make another runtime current there
  *   first); 182 handle 0: the process-wide runtime is never deleted. */
-void qvxrtd(const qv_int *handle, qv_int *status);
+void QV_CALL qvxrtd(const qv_int *handle, qv_int *status);
 
 #ifdef __cplusplus
 }

@@ -14,9 +14,10 @@
 #include "runtime/runtimes.h"
 
 #ifdef _WIN32
-// In the DLL the module definition file names what is exported (the
-// routines of qv.h, undecorated), and there are no Fortran aliases: hosts
-// there call the plain names.
+// In the DLL the module definition file generated from qv.h names what is
+// exported: each routine undecorated, with a trailing underscore and in
+// upper case, the last two as aliases the linker makes, so no alias is
+// declared here.
 #define QV_EXPORT extern "C"
 #define QV_FORTRAN_ALIAS(name) static_assert(true, "no alias of " #name " in a DLL")
 #else

@@ -296,8 +296,11 @@ int main(int argc, char **argv) {
   }
   if (qv_library_load(&qv) != 0) return 1;
 #ifdef _WIN32
-  /* The DLL has the plain names only; Fortran hosts there call those. */
-  CHECK_INT("no Fortran alias exported", qv_library_exports("qvbkos_"), 0);
+  /* Fortran hosts call the trailing-underscore or the upper-case names,
+   * which are the same routines. */
+  CHECK_INT("gfortran's name exported", qv_library_exports("qvbkos_"), 1);
+  CHECK_INT("upper-case name exported", qv_library_exports("QVBKOS"), 1);
+  CHECK_INT("the same routine", qv_library_same("qvbkos", "qvbkos_") && qv_library_same("qvbkos", "QVBKOS"), 1);
 #endif
   test_opening_and_closing();
   test_variables_across_attach();

@@ -29,6 +29,8 @@ int qv_library_load(struct qv_library *lib);
 #ifdef _WIN32
 /* Whether the loaded DLL exports a routine of this name. */
 int qv_library_exports(const char *name);
+/* Whether both names are exported and lead to the same routine. */
+int qv_library_same(const char *name, const char *other);
 #endif
 
 #endif
