@@ -80,8 +80,13 @@ typedef size_t qv_len;   /* length of a character argument, passed by value afte
  * opt2, access: 0 read and write, 1 read only (a source is always read).
  * Status: 0 open; 59 the unit is not 1 to 2147483647 or already has a file
  *   open; 22 an invalid option, an all-blank name or a name holding a NUL
- *   byte; otherwise the system's error number of the failing call
- *   (2 no such file, 13 permission denied, 17 exists, 21 is a directory...).
+ *   byte; otherwise the system's error number of the failing call, the
+ *   same on every system (Linux's errno numbers; Windows errors are mapped
+ *   onto them): 2 no such file, 13 permission denied, 17 exists, 20 a part
+ *   of the path is a file, 21 is a directory, 22 not a disk file, 36 a name
+ *   or part of it too long, ... (the table in docs/host-interface.md). On
+ *   Windows names are UTF-8 (or, when not valid UTF-8, the ANSI code page)
+ *   and may be longer than 259 characters.
  */
 void QV_CALL qvbkos(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
 void QV_CALL qvboex(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);

@@ -2,7 +2,7 @@
 // status number one meaning.
 #include "common/status_messages.h"
 
-#include <cstring>
+#include "common/system_errors.h"
 
 namespace qv {
 namespace {
@@ -208,8 +208,8 @@ Status find_status_message(std::string_view routine, Status status, std::string_
   }
   // A failed open reports the system's error number.
   if (family == kOpen && status > 0) {
-    message = std::strerror(status);
-    return kOk;
+    message = system_error::text(status);
+    return message.empty() ? kUnknownStatus : kOk;
   }
   return kUnknownStatus;
 }

@@ -139,12 +139,6 @@ static void set_real(qv_int unit, const char *name, qv_real value) {
   CHECK_INT(name, status, 0);
 }
 
-/* The trimmed length of a blank-padded text. */
-static int trimmed(const char *text, int length) {
-  while (length > 0 && text[length - 1] == ' ') --length;
-  return length;
-}
-
 /* Runs the program from its first record to its end, carrying out each
  * command: "'start'" sets LIMIT to limit, "REPORTTOTAL" reads what the
  * loop made and sets FACTOR. Returns the number of commands seen. */
@@ -159,7 +153,7 @@ static int run_program(qv_int limit) {
     }
     memset(command, '#', sizeof command);
     qv.qva2pk(&program, &store, command, &counter, &status, sizeof command);
-    int length = trimmed(command, kCommandLength);
+    int length = host_trimmed(command, kCommandLength);
     fprintf(transcript, "record %d: status %d command [%.*s]\n", (int)counter, (int)status, length,
             command);
     if (status == kSliceDone) continue; /* the record limit: go on where it stopped */

@@ -96,6 +96,71 @@ static void test_opening_and_closing(void) {
   CHECK_INT("the replaced file is empty", host_file_size(path), 0);
 }
 
+/* Opens name (a path from the folder) with the store routine through an
+ * argument of argument_size characters; returns the status. */
+static qv_int open_long(const char *name, qv_int opt1) {
+  static char path[4 * HOST_PATH_SIZE];
+  static char argument[4 * HOST_PATH_SIZE];
+  snprintf(path, sizeof path, "%s/%s", folder, name);
+  host_fixed(argument, sizeof argument, path);
+  qv_int unit = kStoreUnit, opt2 = kReadWrite, status = -1;
+  qv.qvbkos(&unit, argument, &opt1, &opt2, &status, sizeof argument);
+  return status;
+}
+
+/* The message of a status of qvbkos. */
+static const char *open_message(qv_int of_status) {
+  static char message[QV_MESSAGE_LENGTH + 1];
+  qv_int status = -1;
+  qv.qvxmsg("qvbkos", &of_status, message, &status, 6, QV_MESSAGE_LENGTH);
+  message[host_trimmed(message, QV_MESSAGE_LENGTH)] = '\0';
+  return status == 0 ? message : "";
+}
+
+/* One status for one condition on every system (the Linux errno numbers),
+ * with the same words from qvxmsg; names beyond the old 259-character
+ * limit of Windows and names in UTF-8. */
+static void test_same_statuses_everywhere(void) {
+  char path[HOST_PATH_SIZE];
+  host_path(path, folder, "plain.dat");
+  host_write_file(path, "x");
+  char long_component[301];
+  memset(long_component, 'n', 300);
+  long_component[300] = '\0';
+  CHECK_INT("a path through a file", open_long("plain.dat/inner.dat", kOpenOrCreate), 20);
+  CHECK_INT("a missing folder", open_long("nowhere/inner.dat", kOpenOrCreate), 2);
+  CHECK_INT("a component of 300 characters", open_long(long_component, kOpenOrCreate), 36);
+  CHECK_INT("words for 2", strcmp(open_message(2), "No such file or directory"), 0);
+  CHECK_INT("words for 20", strcmp(open_message(20), "Not a directory"), 0);
+  CHECK_INT("words for 36", strcmp(open_message(36), "File name too long"), 0);
+
+  /* A name of more than 259 characters: sub/.. repeated, which only a
+   * name beyond the limit reaches. */
+  host_path(path, folder, "sub");
+  CHECK_INT("make sub", host_make_folder(path), 0);
+  char name[4 * HOST_PATH_SIZE] = "sub";
+  for (int i = 0; i < 60; ++i) strcat(name, "/../sub");
+  strcat(name, "/long.dat");
+  CHECK_INT("the name is long", strlen(folder) + 1 + strlen(name) > 400, 1);
+  CHECK_INT("open a long name", open_long(name, kReplace), 0);
+  CHECK_INT("close it", close_program(kStoreUnit, kKeep), 0);
+  host_path(path, folder, "sub/long.dat");
+  CHECK_INT("the file of the long name", host_file_size(path), 0);
+  CHECK_INT("open it again", open_long(name, kMustExist), 0);
+  CHECK_INT("close and delete it", close_program(kStoreUnit, kDelete), 0);
+  CHECK_INT("the long name's file is gone", host_file_size(path), -1);
+
+  /* A name in UTF-8 is that name on disk. */
+  static const char kUtf8Name[] = "caf\xc3\xa9 \xe2\x82\xac.dat";
+  host_path(path, folder, kUtf8Name);
+  CHECK_INT("open a UTF-8 name", open_long(kUtf8Name, kReplace), 0);
+  CHECK_INT("close the UTF-8 name", close_program(kStoreUnit, kKeep), 0);
+  CHECK_INT("the UTF-8 name is on disk", host_utf8_file_exists(path), 1);
+  CHECK_INT("open the UTF-8 name again", open_long(kUtf8Name, kMustExist), 0);
+  CHECK_INT("close and delete the UTF-8 name", close_program(kStoreUnit, kDelete), 0);
+  CHECK_INT("the UTF-8 name is gone", host_utf8_file_exists(path), 0);
+}
+
 /* Sets an integer, a real, a character scalar and an array element, then
  * detaches, attaches again and reads them back. */
 static void test_variables_across_attach(void) {
@@ -303,6 +368,7 @@ int main(int argc, char **argv) {
   CHECK_INT("the same routine", qv_library_same("qvbkos", "qvbkos_") && qv_library_same("qvbkos", "QVBKOS"), 1);
 #endif
   test_opening_and_closing();
+  test_same_statuses_everywhere();
   test_variables_across_attach();
   test_read_only_store();
   test_source_with_crlf();
