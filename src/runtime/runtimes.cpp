@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "runtime/process_barrier.h"
+#include "runtime/thread_end.h"
 
 namespace qv {
 namespace detail {
@@ -81,13 +82,11 @@ void release_thread_runtime(RuntimeTable::Locked& table) {
 
 // Gives the thread's runtime back when the thread ends, so that a runtime
 // is never left current in a thread that no longer exists.
-struct ThreadEnd {
-  ~ThreadEnd() {
-    if (thread_handle == 0) return;
-    RuntimeTable::Locked table(runtime_table());
-    release_thread_runtime(table);
-  }
-};
+void release_at_thread_end() {
+  if (thread_handle == 0) return;
+  RuntimeTable::Locked table(runtime_table());
+  release_thread_runtime(table);
+}
 
 }  // namespace
 
@@ -154,8 +153,7 @@ Status use_runtime(std::int32_t handle) {
   if (handle < 0) return kNoSuchRuntime;
   if (handle == thread_handle) return kOk;
   // Registers the thread's end the first time a thread chooses a runtime.
-  static thread_local ThreadEnd thread_end;
-  (void)thread_end;
+  call_at_thread_end(release_at_thread_end);
   RuntimeTable::Locked table(runtime_table());
   if (handle == 0) {
     release_thread_runtime(table);

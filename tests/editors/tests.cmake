@@ -1,6 +1,7 @@
 # The editor grammars in editors/, checked against the language's keywords
 # and literal forms by a small script.
 if(CMAKE_CROSSCOMPILING)
+  qv_skipped_test(editors.grammars "the grammars are the same files on every system; the native build checks them")
   return()
 endif()
 find_package(Python3 COMPONENTS Interpreter)

@@ -7,9 +7,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "qv.h"
+#include "support/scratch_folder.h"
 
 /* The names a Fortran host calls. */
 void qvxldb_(const qv_int *unit, const char *name, double *value, qv_int *type, qv_int *status, qv_len name_len);
@@ -317,10 +317,10 @@ static void messages_fit(void) {
 }
 
 int main(void) {
-  char dir[] = "/tmp/qv-values-c-XXXXXX", path[256];
+  char dir[200], path[256];
   const qv_int unit = kUnit, replace = 3, read_write = 0, attach_new = 1, discard = 2;
   qv_int status = -1;
-  if (mkdtemp(dir) == NULL) return 2;
+  if (qv_scratch_folder(dir, sizeof dir, "qv-values-c") == NULL) return 2;
   snprintf(path, sizeof path, "%s/store", dir);
   qvbkos(&unit, path, &replace, &read_write, &status, strlen(path));
   qvbkis(&unit, &attach_new, &status);
@@ -335,7 +335,7 @@ int main(void) {
   messages_fit();
 
   qvbkss(&unit, &discard, &status);
-  rmdir(dir);
+  qv_remove_scratch_folder(dir);
   if (failures != 0) fprintf(stderr, "%d failures\n", failures);
   return failures == 0 ? 0 : 1;
 }

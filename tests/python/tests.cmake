@@ -2,6 +2,10 @@
 # tests, when a python3 with pytest is found. QV_PYTHON names the
 # interpreter; by default the first python3 on the path that has pytest,
 # else the system's /usr/bin/python3 (Debian's python3-pytest).
+if(CMAKE_CROSSCOMPILING)
+  qv_skipped_test(python.package "the Python package's tests run on the build machine's Python, which cannot load a cross-built library")
+  return()
+endif()
 if(NOT QV_PYTHON)
   find_program(qv_python_on_path NAMES python3)
   foreach(candidate ${qv_python_on_path} /usr/bin/python3)

@@ -6,6 +6,14 @@
 // every variable of the last session whose detach completed, each with a
 // value that it was really given, and no variable of a closed block.
 
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+TEST(CrashTest, AKilledHostLeavesTheStoreOfItsLastDetach) {
+  GTEST_SKIP() << "the crash host is spawned with posix_spawn and killed with SIGKILL, which Windows does not have";
+}
+
+#else
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -135,3 +143,4 @@ TEST(CrashTest, AKilledHostLeavesTheStoreOfItsLastDetach) {
 
 }  // namespace
 }  // namespace qv::reliability
+#endif
