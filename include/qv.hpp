@@ -9,6 +9,7 @@
 //   - SourceFile, ProgramFile and Store own a unit each and close it when
 //     they go (a store is detached in mode 1 by default, so it persists);
 //   - compile() and run() drive the host cycle of compile, run and command;
+//     record_lines() gives the source line of each compiled record;
 //     set_record_limit() and run_in_slices() bound how many records one
 //     call of qva2pk executes.
 //
@@ -25,6 +26,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "qv.h"
 
@@ -88,6 +90,7 @@ enum Family : unsigned {
   kCompile = 1u << 9,     // qvs1p1
   kRun = 1u << 10,        // qva2pk
   kRecordLimit = 1u << 11,  // qvxstp
+  kLineTable = 1u << 12,    // qvxlin
 };
 
 inline constexpr unsigned kRead = kReadText | kReadNumber;
@@ -106,6 +109,7 @@ inline unsigned family_of(std::string_view routine) {
       {"qvbklc", kReadText},  {"qvbkli", kReadNumber}, {"qvbklr", kReadNumber},
       {"qvbksc", kWrite},     {"qvbksi", kWrite},      {"qvbksr", kWrite},
       {"qvs1p1", kCompile},   {"qva2pk", kRun},        {"qvxstp", kRecordLimit},
+      {"qvxlin", kLineTable},
   };
   for (const Named& r : kRoutines)
     if (r.name == routine) return r.family;
@@ -219,6 +223,8 @@ inline constexpr Message kMessages[] = {
     {kRun, 63, "the record is no intermediate record"},
     {kRun, 151, "the record limit was reached"},
     {kRecordLimit, 152, "the record limit is negative"},
+    {kLineTable, 190, "no program was compiled onto the file open on the unit"},
+    {kLineTable, 191, "the compilation wrote no record of that number"},
 };
 
 }  // namespace detail
@@ -365,6 +371,22 @@ inline qv_int compile(const SourceFile& source, const ProgramFile& program) {
   qv_int status = 0;
   qvs1p1(&source_unit, &program_unit, &lines, &status);
   if (status != 0) throw CompileError(status, lines);
+  return lines;
+}
+
+// The source line of each record the last compile() onto the program file
+// wrote, in record order (lines[0] is record 1's), up to the first record
+// it did not write (a failed compilation may leave gaps); read it before the
+// program file is closed, which ends the table. Empty when there is none.
+inline std::vector<qv_int> record_lines(const ProgramFile& program) {
+  std::vector<qv_int> lines;
+  const qv_int unit = program.unit();
+  for (qv_int record = 1;; ++record) {
+    qv_int line = 0, status = 0;
+    qvxlin(&unit, &record, &line, &status);
+    if (status != 0) break;
+    lines.push_back(line);
+  }
   return lines;
 }
 

@@ -22,4 +22,9 @@ inline constexpr Status kWriteFailed = 150;
 // attached.
 inline constexpr Status kNotAttached = 84;
 
+// The line table of qvxlin: no compilation onto the file open on the unit
+// (or no file open there), and no record of that number in it.
+inline constexpr Status kNoLineTable = 190;
+inline constexpr Status kRecordNotCompiled = 191;
+
 }  // namespace qv

@@ -1,13 +1,24 @@
-// Compiling a source program: qvs1p1.
+// Compiling a source program: qvs1p1, and the line of each record it wrote:
+// qvxlin.
 
 #include "compiler/compiler.h"
 #include "exports/export.h"
 
 QV_EXPORT void qvs1p1(const qv_int* source_unit, const qv_int* program_unit, qv_int* line_count,
                       qv_int* status) {
+  qv::Runtime& rt = qv::process_runtime();
   qv_int lines = 0;
-  *status = qv::compiler::compile_program(qv::process_runtime().units, *source_unit,
-                                          *program_unit, lines);
+  *status = qv::compiler::compile_program(rt.units, *source_unit, *program_unit, lines,
+                                          rt.line_tables.begin(rt.units, *program_unit));
   *line_count = lines;
 }
 QV_FORTRAN_ALIAS(qvs1p1);
+
+// The source line of a record of the last compilation onto program_unit.
+QV_EXPORT void qvxlin(const qv_int* program_unit, const qv_int* record, qv_int* line, qv_int* status) {
+  qv::Runtime& rt = qv::process_runtime();
+  qv_int found = 0;
+  *status = rt.line_tables.line_of(rt.units, *program_unit, *record, found);
+  *line = found;
+}
+QV_FORTRAN_ALIAS(qvxlin);

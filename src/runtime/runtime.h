@@ -4,6 +4,7 @@
 #pragma once
 
 #include "channels/unit_table.h"
+#include "compiler/line_table.h"
 #include "interpreter/interpreter.h"
 #include "store/store.h"
 
@@ -18,6 +19,8 @@ struct Runtime {
   channels::UnitTable units;
   store::Store store{units};
   interpreter::Interpreter interpreter{units, store};
+  // The line table of the last compilation onto each program unit (qvxlin).
+  compiler::LineTables line_tables;
 };
 
 // The instance behind the exported entries, created at first use and never

@@ -12,7 +12,7 @@
 #define QV_ROUTINES(X)                                                                     \
   X(qvbkos) X(qvboex) X(qvboqu) X(qvbsex) X(qvbsqu) X(qvbkis) X(qvbkss) X(qvbkdh) X(qvbkdm) \
   X(qvbklc) X(qvbkli) X(qvbklr) X(qvbksc) X(qvbksi) X(qvbksr) X(qvs1p1) X(qva2pk) \
-  X(qvxstp)
+  X(qvxstp) X(qvxlin)
 
 #define QV_ROUTINE_POINTER(name) __typeof__(&name) name;
 struct qv_library {
