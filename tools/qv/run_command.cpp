@@ -13,9 +13,11 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "diagnostics.h"
 #include "program_files.h"
 #include "program_listing.h"
 #include "qv.hpp"
+#include "run_errors.h"
 #include "scratch.h"
 #include "store_reading.h"
 #include "value_text.h"
@@ -109,6 +111,7 @@ struct RunEnd {
   bool failed = false;
   std::string message;      // for people
   std::int32_t record = 0;  // the record it stopped at
+  std::string name;         // the variable at fault, when one is
 };
 
 // A record number as the counter gives it, or one past it, within the
@@ -143,7 +146,7 @@ class ProgramRun {
         stop = run.step(command);
       } catch (const qv::RunError& e) {
         if (options_.trace && e.record() == next) trace(next);
-        return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+        return fault(e);
       }
       ++steps;
       if (options_.trace) trace(next);
@@ -154,6 +157,16 @@ class ProgramRun {
   }
 
  private:
+  // A failing record, told with the names it concerns.
+  RunEnd fault(const qv::RunError& e) {
+    if (e.record() < 1 || e.record() > static_cast<std::int64_t>(program_.size()))
+      return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit());
+    RunEnd end = failure(e.record(), f.text + " (status " + std::to_string(e.status()) + ")");
+    end.name = f.name;
+    return end;
+  }
+
   RunEnd failure(std::int32_t record, std::string message) {
     RunEnd end;
     end.failed = true;
@@ -234,11 +247,16 @@ bool show_variables(const std::vector<std::string>& names, const std::string& st
   return all_found;
 }
 
-void report_run_error(const RunOptions& o, const RunEnd& end) {
-  std::optional<int> line = source_line_of_record(o.source, end.record);
-  std::cerr << o.source;
-  if (line) std::cerr << ":" << *line;
-  std::cerr << ": error: " << end.message << "\n";
+// FILE:LINE: error: MESSAGE, the source line under it, and a caret under
+// the variable at fault where it stands on that line.
+void report_run_error(const RunOptions& o, const CompileOutcome& compiled, const RunEnd& end) {
+  Diagnostic d;
+  d.file = o.source;
+  d.line = line_of_record(compiled, end.record);
+  d.text = end.message;
+  const std::string source_line = read_source_line(o.source, d.line);
+  d.column = column_of_name(source_line, end.name);
+  print_diagnostic(std::cerr, d, source_line);
 }
 
 }  // namespace
@@ -282,7 +300,7 @@ int run_command(const std::vector<std::string>& args) {
     RunEnd end = ProgramRun(o, *program, store).run(program_file);
     std::cout.flush();
     if (end.failed) {
-      report_run_error(o, end);
+      report_run_error(o, compiled, end);
       exit_code = kExitProgramError;
     }
     // A named store persists; a temporary one is kept only to be shown.
