@@ -1,7 +1,5 @@
 // qv run: compile a program, run it against a store, carry out or print its
 // commands.
-#include <sys/wait.h>
-
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "program_listing.h"
 #include "qv.hpp"
 #include "run_errors.h"
+#include "run_support.h"
 #include "scratch.h"
 #include "store_reading.h"
 #include "value_text.h"
@@ -25,17 +24,6 @@
 namespace qvtool {
 
 namespace {
-
-// Name of the variable that receives a command's exit status under --exec.
-constexpr std::string_view kExitStatusVariable = "RC";
-// Exit status reported for a command ended by a signal: 128 plus the signal,
-// as shells do.
-constexpr int kSignalStatusBase = 128;
-
-struct Assignment {
-  std::string name;
-  HostValue value;
-};
 
 struct RunOptions {
   std::string source;
@@ -61,15 +49,7 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   o.exec = a.has("--exec");
   o.trace = a.has("--trace");
   o.shows = a.all("--show");
-  for (const std::string& set : a.all("--set")) {
-    std::size_t eq = set.find('=');
-    if (eq == std::string::npos || eq == 0) throw UsageError("--set needs NAME=VALUE, not '" + set + "'");
-    std::optional<HostValue> value = parse_host_value(set.substr(eq + 1));
-    if (!value)
-      throw UsageError("--set " + set.substr(0, eq) + ": '" + set.substr(eq + 1) +
-                       "' is no integer, real or text in apostrophes");
-    o.sets.push_back({set.substr(0, eq), *value});
-  }
+  for (const std::string& set : a.all("--set")) o.sets.push_back(parse_assignment(set));
   if (a.has("--max-steps")) {
     std::string n = a.value("--max-steps");
     auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), o.max_steps);
@@ -79,33 +59,6 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   return o;
 }
 
-// Sets one variable from a host value.
-void set_host_value(qv::Store& store, const std::string& name, const HostValue& value) {
-  if (const auto* i = std::get_if<std::int32_t>(&value)) store.set(name, *i);
-  else if (const auto* r = std::get_if<float>(&value)) store.set(name, *r);
-  else store.set(name, std::string_view(std::get<std::string>(value)));
-}
-
-// The command text as the shell gets it: the language's apostrophes removed.
-std::string shell_text(std::string_view command) {
-  std::string out;
-  for (char c : command)
-    if (c != '\'') out += c;
-  return out;
-}
-
-// Runs a command through /bin/sh -c and gives its exit status.
-qv_int run_shell(std::string_view command) {
-  std::cout.flush();
-  std::string text = shell_text(command);
-  if (qv::trim_blanks(text).empty()) return 0;
-  int status = std::system(text.c_str());
-  if (status == -1) return kSignalStatusBase - 1;  // the shell could not be started
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return kSignalStatusBase + WTERMSIG(status);
-  return status;
-}
-
 // Where a run stopped.
 struct RunEnd {
   bool failed = false;
@@ -113,12 +66,6 @@ struct RunEnd {
   std::int32_t record = 0;  // the record it stopped at
   std::string name;         // the variable at fault, when one is
 };
-
-// A record number as the counter gives it, or one past it, within the
-// range of record numbers.
-std::int32_t record_after(std::int32_t counter) {
-  return counter == std::numeric_limits<std::int32_t>::max() ? counter : counter + 1;
-}
 
 class ProgramRun {
  public:

@@ -8,33 +8,13 @@
 #include "commands.h"
 #include "program_files.h"
 #include "qv.hpp"
+#include "run_support.h"
 #include "store_reading.h"
 #include "value_text.h"
 
 namespace qvtool {
 
 namespace {
-
-std::string shape_of(const StoredVariable& v) {
-  return v.array ? "array(" + std::to_string(v.dimension) + ")" : "scalar";
-}
-
-std::string values_text(const StoredVariable& v) {
-  if (!v.array) return format_value(v.values[0], v.type);
-  std::string out = "[";
-  for (std::size_t i = 0; i < v.values.size(); ++i) out += (i ? ", " : "") + format_value(v.values[i], v.type);
-  return out + "]";
-}
-
-void print_text_listing(const StoreImage& image) {
-  std::size_t width = 4;
-  for (const StoredVariable& v : image.variables) width = std::max(width, v.name.size());
-  for (const StoredVariable& v : image.variables) {
-    std::cout << std::left << std::setw(static_cast<int>(width)) << v.name << "  " << std::setw(9)
-              << type_word(v.type) << "  " << std::setw(12) << shape_of(v) << "  level " << v.level << "  "
-              << values_text(v) << "\n";
-  }
-}
 
 void print_json_listing(const StoreImage& image) {
   std::cout << "{\"block_level\":" << image.block_level << ",\"variables\":[";
@@ -175,9 +155,7 @@ int set_command(const std::vector<std::string>& args) {
     std::error_code ec;
     const bool existing = std::filesystem::exists(store_path, ec);
     qv::Store store(kStoreUnit, store_path, existing ? qv::Store::Attach::existing : qv::Store::Attach::new_store);
-    if (const auto* i = std::get_if<std::int32_t>(&*value)) store.set(name, *i);
-    else if (const auto* r = std::get_if<float>(&*value)) store.set(name, *r);
-    else store.set(name, std::string_view(std::get<std::string>(*value)));
+    set_host_value(store, name, *value);
     store.detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
     return report(store_path + " " + name, e);

@@ -1,7 +1,10 @@
 #include "store_reading.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <iterator>
 
 #include "formats.h"
@@ -265,6 +268,31 @@ std::string json_value(const StoredValue& value, int type) {
       return "{\"re\":" + json_real(value.real, true) + ",\"im\":" + json_real(value.imaginary, true) + "}";
     case f::kCharacter: return json_string(value.text);
     default: return "null";
+  }
+}
+
+namespace {
+
+std::string shape_of(const StoredVariable& v) {
+  return v.array ? "array(" + std::to_string(v.dimension) + ")" : "scalar";
+}
+
+}  // namespace
+
+std::string values_text(const StoredVariable& v) {
+  if (!v.array) return format_value(v.values[0], v.type);
+  std::string out = "[";
+  for (std::size_t i = 0; i < v.values.size(); ++i) out += (i ? ", " : "") + format_value(v.values[i], v.type);
+  return out + "]";
+}
+
+void print_text_listing(const StoreImage& image) {
+  std::size_t width = 4;
+  for (const StoredVariable& v : image.variables) width = std::max(width, v.name.size());
+  for (const StoredVariable& v : image.variables) {
+    std::cout << std::left << std::setw(static_cast<int>(width)) << v.name << "  " << std::setw(9)
+              << type_word(v.type) << "  " << std::setw(12) << shape_of(v) << "  level " << v.level << "  "
+              << values_text(v) << "\n";
   }
 }
 

@@ -47,6 +47,14 @@ const StoredVariable* find_variable(const StoreImage& image, std::string_view na
 // A value for people: 42, 2.5, (1,2), 'text', or "undefined".
 std::string format_value(const StoredValue& value, int type);
 
+// A variable's value for people, an array's values in brackets:
+// 42, [undefined, 7, undefined].
+std::string values_text(const StoredVariable& variable);
+
+// The variables of the store as qv vars lists them, one line each: name,
+// type, shape, block level and value.
+void print_text_listing(const StoreImage& image);
+
 // The same value as JSON: a number, {"re":..,"im":..}, a string, or null.
 std::string json_value(const StoredValue& value, int type);
 

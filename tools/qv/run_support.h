@@ -1,0 +1,40 @@
+// What qv run and qv debug share in running a program: the variables set
+// from the command line, the commands carried out through the shell, and
+// the record a run goes on with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "qv.hpp"
+#include "value_text.h"
+
+namespace qvtool {
+
+// Name of the variable that receives a command's exit status under --exec.
+inline constexpr std::string_view kExitStatusVariable = "RC";
+
+// One --set NAME=VALUE.
+struct Assignment {
+  std::string name;
+  HostValue value;
+};
+
+// The assignment of an option's text NAME=VALUE; throws UsageError when it
+// is none.
+Assignment parse_assignment(const std::string& text);
+
+// Sets one variable from a host value.
+void set_host_value(qv::Store& store, const std::string& name, const HostValue& value);
+
+// Runs a command through /bin/sh -c, the language's apostrophes removed
+// first, and gives its exit status (128 plus the signal for a command
+// ended by one, as shells do).
+qv_int run_shell(std::string_view command);
+
+// A record number as the counter gives it, or one past it, within the
+// range of record numbers: the record a run executes next.
+std::int32_t record_after(std::int32_t counter);
+
+}  // namespace qvtool
