@@ -23,6 +23,7 @@ std::string help_text(const std::string& command) {
            "Commands:\n"
            "  run PROGRAM        compile and run a program, printing its commands\n"
            "  compile PROGRAM    compile a program into an intermediate file\n"
+           "  debug PROGRAM      run a program statement by statement, with breakpoints\n"
            "  list FILE          show an intermediate file (or a program) record by record\n"
            "  vars STORE         list the variables of a store file\n"
            "  get STORE NAME     print one variable of a store file\n"
@@ -48,6 +49,7 @@ std::string help_text(const std::string& command) {
            "  --keep FILE        keep the compiled intermediate file as FILE\n"
            "  --max-steps N      stop with an error once N records have been executed\n"
            "  --trace            write each record executed to standard error\n";
+  if (command == "debug") return debug_help_text();
   if (command == "compile")
     return "Usage: qv compile PROGRAM [-o FILE]\n"
            "Compile PROGRAM into an intermediate file: FILE, or PROGRAM with the extension .qvi.\n";
@@ -89,6 +91,7 @@ int dispatch(const std::vector<std::string>& args) {
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "run") return run_command(rest);
   if (command == "compile") return compile_command(rest);
+  if (command == "debug") return debug_command(rest);
   if (command == "list") return list_command(rest);
   if (command == "vars") return vars_command(rest);
   if (command == "get") return get_command(rest);

@@ -43,10 +43,11 @@ void set_host_value(qv::Store& store, const std::string& name, const HostValue& 
   else store.set(name, std::string_view(std::get<std::string>(value)));
 }
 
-qv_int run_shell(std::string_view command) {
+qv_int run_shell(std::string_view command, bool input) {
   std::cout.flush();
   std::string text = shell_text(command);
   if (qv::trim_blanks(text).empty()) return 0;
+  if (!input) text = "exec </dev/null\n" + text;
   int status = std::system(text.c_str());
   if (status == -1) return kSignalStatusBase - 1;  // the shell could not be started
   if (WIFEXITED(status)) return WEXITSTATUS(status);

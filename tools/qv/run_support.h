@@ -30,8 +30,9 @@ void set_host_value(qv::Store& store, const std::string& name, const HostValue& 
 
 // Runs a command through /bin/sh -c, the language's apostrophes removed
 // first, and gives its exit status (128 plus the signal for a command
-// ended by one, as shells do).
-qv_int run_shell(std::string_view command);
+// ended by one, as shells do). Without input the command reads from
+// /dev/null instead of the tool's standard input.
+qv_int run_shell(std::string_view command, bool input = true);
 
 // A record number as the counter gives it, or one past it, within the
 // range of record numbers: the record a run executes next.
