@@ -75,6 +75,7 @@ std::vector<int> nesting(const std::vector<ProgramRecord>& program) {
 void catch_interrupts() {
   struct sigaction action {};
   action.sa_handler = on_interrupt;
+  action.sa_flags = SA_RESTART;  // a read of the next command goes on
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
 }
@@ -157,7 +158,11 @@ bool Debugger::execute_one() {
     RunFault fault;
     fault.text = e.message();
     if (e.record() >= 1 && static_cast<std::size_t>(e.record()) <= program_.size())
-      fault = describe_run_fault(program_[static_cast<std::size_t>(e.record()) - 1], e.status(), store_->unit());
+      fault = describe_run_fault(program_[static_cast<std::size_t>(e.record()) - 1], e.status(), store_->unit(),
+                                 [this, image = std::optional<StoreImage>()]() mutable -> const StoreImage* {
+                                   if (!image) image = store_image();
+                                   return image ? &*image : nullptr;
+                                 });
     d.text = "record " + std::to_string(e.record()) + ": " + fault.text + " (status " + std::to_string(e.status()) + ")";
     const std::string text = source_line(d.line);
     d.column = column_of_name(text, fault.name);
@@ -329,19 +334,14 @@ void Debugger::remove_breakpoints(const std::vector<std::string>& words) {
 
 // The store file is complete on disk only once detached; it is attached
 // again at once, as it was.
-bool Debugger::write_store_out() {
-  qv_int unit = store_->unit(), status = 0;
-  const qv_int keep = 1, existing = 1, read_write = 0, attach_existing = 2;
-  qvbkss(&unit, &keep, &status);
-  if (status == 0) qvbkos(&unit, store_path_.data(), &existing, &read_write, &status, store_path_.size());
-  if (status == 0) qvbkis(&unit, &attach_existing, &status);
-  if (status != 0) {
-    std::cerr << "qv: error: the store could not be written out and attached again (status " << status
-              << "); 'run' starts the program again\n";
+std::optional<StoreImage> Debugger::store_image() {
+  std::string error;
+  std::optional<StoreImage> image = store_image_now(*store_, store_path_, error);
+  if (!image) {
+    std::cerr << "qv: error: " << error << "; 'run' starts the program again\n";
     state_ = State::failed;
-    return false;
   }
-  return true;
+  return image;
 }
 
 void Debugger::print(const std::vector<std::string>& words) {
@@ -360,13 +360,9 @@ void Debugger::print(const std::vector<std::string>& words) {
       return;
     }
   }
-  if (!write_store_out()) return;
-  StoreReadResult read = read_store_file(store_path_);
-  if (!read.image) {
-    std::cerr << "qv: error: " << read.error << "\n";
-    return;
-  }
-  const StoredVariable* v = find_variable(*read.image, base);
+  std::optional<StoreImage> image = store_image();
+  if (!image) return;
+  const StoredVariable* v = find_variable(*image, base);
   if (v == nullptr) {
     std::cerr << qv::status_message("qvbkdh", 1) << ": " << base << "\n";
     return;
@@ -407,14 +403,10 @@ void Debugger::set(const std::vector<std::string>& words, const std::string& lin
 }
 
 void Debugger::vars() {
-  if (!write_store_out()) return;
-  StoreReadResult read = read_store_file(store_path_);
-  if (!read.image) {
-    std::cerr << "qv: error: " << read.error << "\n";
-    return;
-  }
-  std::cout << "block level " << read.image->block_level << "\n";
-  print_text_listing(*read.image);
+  std::optional<StoreImage> image = store_image();
+  if (!image) return;
+  std::cout << "block level " << image->block_level << "\n";
+  print_text_listing(*image);
 }
 
 bool Debugger::command(const std::string& line) {

@@ -65,9 +65,9 @@ class Debugger {
   void print(const std::vector<std::string>& words);
   void set(const std::vector<std::string>& words, const std::string& line);
   void vars();
-  // The store on disk as it stands now: detached with everything written,
-  // attached again.
-  bool write_store_out();
+  // The store as it stands now, read from its file (see store_image_now);
+  // on a failure the run is over.
+  std::optional<StoreImage> store_image();
 
   bool running() const { return state_ == State::stopped; }
   std::int32_t next_record() const;

@@ -69,8 +69,9 @@ struct RunEnd {
 
 class ProgramRun {
  public:
-  ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store)
-      : options_(options), program_(program), store_(store) {}
+  ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store,
+             const std::string& store_path)
+      : options_(options), program_(program), store_(store), store_path_(store_path) {}
 
   // Runs the program open in program_file. To count or trace records it
   // runs one record per call of qva2pk: each call then executes the record
@@ -108,7 +109,12 @@ class ProgramRun {
   RunEnd fault(const qv::RunError& e) {
     if (e.record() < 1 || e.record() > static_cast<std::int64_t>(program_.size()))
       return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
-    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit());
+    std::optional<StoreImage> image;
+    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), [&]() -> const StoreImage* {
+      std::string ignored;
+      if (!image) image = store_image_now(store_, store_path_, ignored);
+      return image ? &*image : nullptr;
+    });
     RunEnd end = failure(e.record(), f.text + " (status " + std::to_string(e.status()) + ")");
     end.name = f.name;
     return end;
@@ -148,6 +154,7 @@ class ProgramRun {
   const RunOptions& options_;
   const std::vector<ProgramRecord>& program_;
   qv::Store& store_;
+  const std::string& store_path_;
 };
 
 // Prints the --show variables from the store file; false when one is missing.
@@ -244,7 +251,7 @@ int run_command(const std::vector<std::string>& args) {
         return kExitProgramError;
       }
     }
-    RunEnd end = ProgramRun(o, *program, store).run(program_file);
+    RunEnd end = ProgramRun(o, *program, store, store_path).run(program_file);
     std::cout.flush();
     if (end.failed) {
       report_run_error(o, compiled, end);

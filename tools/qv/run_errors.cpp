@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "formats.h"
 #include "qv.hpp"
 #include "value_text.h"
 
@@ -195,7 +196,8 @@ std::optional<std::string> conversion_reason(const RecordOperands& o, qv_int sta
 
 }  // namespace
 
-RunFault describe_run_fault(const ProgramRecord& record, qv_int status, qv_int store_unit) {
+RunFault describe_run_fault(const ProgramRecord& record, qv_int status, qv_int store_unit,
+                            const StoreSnapshot& snapshot) {
   RunFault fault;
   fault.text = qv::status_message("qva2pk", status);
   const RecordOperands o = record_operands(record);
@@ -212,6 +214,15 @@ RunFault describe_run_fault(const ProgramRecord& record, qv_int status, qv_int s
     case 1:  // no such name
       for (const ValueItem& item : refs)
         if (!describe(store_unit, item.name).exists) return name_it(item, fault.text + ": " + item.name);
+      // := looks its names up at block level 0 only.
+      if (record_tag(record) == format::kAssignGlobal) {
+        const StoreImage* image = snapshot ? snapshot() : nullptr;
+        for (const ValueItem& item : refs) {
+          const StoredVariable* v = image ? find_variable(*image, item.name) : nullptr;
+          if (image && (v == nullptr || v->level != 0))
+            return name_it(item, "no variable of that name exists at block level 0, where := looks: " + item.name);
+        }
+      }
       break;
     case 5: case 40: case 51: case 53:  // an array without index
       for (const ValueItem& item : refs)

@@ -4,10 +4,12 @@
 // range failure, which value or result passed the limits.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "program_listing.h"
 #include "qv.h"
+#include "store_reading.h"
 
 namespace qvtool {
 
@@ -21,9 +23,15 @@ struct RunFault {
   std::string name;
 };
 
+// Gives the store as it stands, read from its file, or nullptr when it
+// cannot be read; asked only where the C interface cannot tell (which
+// names lie at block level 0, where := looks them up).
+using StoreSnapshot = std::function<const StoreImage*()>;
+
 // The fault of a record that failed with the status of qva2pk, against the
 // store attached on store_unit as the failure left it.
-RunFault describe_run_fault(const ProgramRecord& record, qv_int status, qv_int store_unit);
+RunFault describe_run_fault(const ProgramRecord& record, qv_int status, qv_int store_unit,
+                            const StoreSnapshot& snapshot);
 
 // The 1-based column of name in a source line: where it stands as a whole
 // word, letters compared without case, outside apostrophes; 0 when it does

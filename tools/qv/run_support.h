@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "qv.hpp"
+#include "store_reading.h"
 #include "value_text.h"
 
 namespace qvtool {
@@ -33,6 +35,12 @@ void set_host_value(qv::Store& store, const std::string& name, const HostValue& 
 // ended by one, as shells do). Without input the command reads from
 // /dev/null instead of the tool's standard input.
 qv_int run_shell(std::string_view command, bool input = true);
+
+// The store attached on the store's unit as it stands now, read from its
+// file at path: the store is detached with everything written and attached
+// again at once. Nothing, with the reason in error, when that fails (the
+// store may then be detached: the run cannot go on).
+std::optional<StoreImage> store_image_now(qv::Store& store, const std::string& path, std::string& error);
 
 // A record number as the counter gives it, or one past it, within the
 // range of record numbers: the record a run executes next.
