@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -92,24 +93,15 @@ class PtySession {
     return out;
   }
 
-  // Takes in what the terminal shows within 100 ms, for the next read.
-  void drain() {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, 100) <= 0) return;
-    char buffer[4096];
-    ssize_t n = read(master_, buffer, sizeof buffer);
-    for (ssize_t i = 0; i < n; ++i)
-      if (buffer[i] != '\r') shown_ += buffer[i];
-  }
-
-  // Waits for the program to end; gives its exit status, -1 if it did not
-  // end on its own within 10 seconds.
+  // Waits for the program to end; gives its exit status (128 plus the
+  // signal that ended it), -1 if it did not end within 10 seconds.
   int wait_exit() {
-    for (int i = 0; i < 100; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         waited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
       }
       drain();
     }
@@ -117,6 +109,17 @@ class PtySession {
   }
 
  private:
+  // Takes in what the terminal shows within 100 ms, for the next read.
+  void drain() {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) return;
+    char buffer[4096];
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n <= 0) usleep(10 * 1000);  // the terminal is closed: nothing more comes
+    for (ssize_t i = 0; i < n; ++i)
+      if (buffer[i] != '\r') shown_ += buffer[i];
+  }
+
   static bool ends_with(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
   }
