@@ -7,15 +7,18 @@
 
 namespace qv::compiler {
 
-void LineTable::note(std::int32_t record, std::int32_t line) noexcept {
+void LineTable::note_slowly(std::int32_t record, std::int32_t line) noexcept {
   if (record < 1) return;
   const std::size_t index = static_cast<std::size_t>(record) - 1;
-  try {
-    if (index >= lines_.size()) lines_.resize(index + 1, 0);
-  } catch (const std::bad_alloc&) {
+  if (index < lines_.size()) {  // a jump reserved earlier
+    lines_[index] = line;
     return;
   }
-  lines_[index] = line;
+  try {
+    if (index > lines_.size()) lines_.resize(index, 0);
+    lines_.push_back(line);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 std::int32_t LineTable::line_of(std::int32_t record) const noexcept {

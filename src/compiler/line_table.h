@@ -23,11 +23,21 @@ class LineTable {
   // Notes the line (1-based) of a record (1 or above) written. A table that
   // cannot grow keeps what it has: the records it could not note are
   // unknown.
-  void note(std::int32_t record, std::int32_t line) noexcept;
+  void note(std::int32_t record, std::int32_t line) noexcept {
+    // Records mostly come in order, one past the last noted.
+    if (record >= 1 && static_cast<std::size_t>(record) == lines_.size() + 1 && lines_.size() < lines_.capacity()) {
+      lines_.push_back(line);
+      return;
+    }
+    note_slowly(record, line);
+  }
   // The line of the record, 0 when no record of that number was noted.
   std::int32_t line_of(std::int32_t record) const noexcept;
 
  private:
+  // note for a record out of order, or when the table must grow.
+  void note_slowly(std::int32_t record, std::int32_t line) noexcept;
+
   std::vector<std::int32_t> lines_;  // lines_[n - 1] for record n; 0 unknown
 };
 
