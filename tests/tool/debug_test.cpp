@@ -1,12 +1,9 @@
 // qv debug driven as its users drive it: scripted sessions on standard
 // input and from a command file, and a session at a pseudo-terminal.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "pty_session.h"
 #include "tool_runner.h"
@@ -33,37 +30,11 @@ constexpr const char* kLoop =
     "TOTAL := N(2) + 3\n"           // 12: N is global, declared before BEGIN
     "END\n";                        // 13
 
-class DebugTest : public ToolTest {
- protected:
-  // Runs qv with the arguments, its standard input read from a file
-  // holding input.
-  ToolResult qv_with_input(const std::vector<std::string>& args, const std::string& input) const {
-    const std::string in = write(".stdin", input), out = path(".stdout"), err = path(".stderr");
-    std::vector<std::string> argv_text = {QV_TOOL_PATH};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0 || !freopen(in.c_str(), "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
-          !freopen(err.c_str(), "w", stderr))
-        _exit(127);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    ToolResult r;
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
-    r.out = read(out);
-    r.err = read(err);
-    return r;
-  }
-};
+class DebugTest : public ToolTest {};
 
 TEST_F(DebugTest, BreakpointStepIntoTheLoopPrintSetAndContinueToTheEnd) {
   write("loop.qv", kLoop);
-  ToolResult r = qv_with_input({"debug", "loop.qv"},
+  ToolResult r = qv({"debug", "loop.qv"},
                                "break 6\n"
                                "continue\n"
                                "print I\n"
@@ -140,7 +111,7 @@ TEST_F(DebugTest, NextStepsOverBodiesAndBlocks) {
 
 TEST_F(DebugTest, AFailingRecordStopsTheRunAndRunStartsAgain) {
   write("fail.qv", "BEGIN\nDIMI4 A(10)\nK = 2\nX = A(12) + K\nEND\n");
-  ToolResult r = qv_with_input({"debug", "fail.qv"}, "continue\nwhere\nprint K\nstep\n");
+  ToolResult r = qv({"debug", "fail.qv"}, "continue\nwhere\nprint K\nstep\n");
   EXPECT_EQ(r.err,
             "fail.qv:4:5: error: record 4: index 12 outside A(10) (status 7)\n"
             " 4 | X = A(12) + K\n"
@@ -154,7 +125,7 @@ TEST_F(DebugTest, AFailingRecordStopsTheRunAndRunStartsAgain) {
   EXPECT_EQ(r.exit_code, 1);  // the last run failed
 
   // Started again, the run is fresh: the store too.
-  r = qv_with_input({"debug", "fail.qv"}, "continue\nrun\nprint K\nset A(12) 1\nbreak 4\ncontinue\nquit\n");
+  r = qv({"debug", "fail.qv"}, "continue\nrun\nprint K\nset A(12) 1\nbreak 4\ncontinue\nquit\n");
   EXPECT_NE(r.out.find("starting again, line 1: BEGIN\n"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("no variable of that name exists: K\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("set A(12): the index is below 1 or beyond the array's dimension"), std::string::npos);
@@ -164,7 +135,7 @@ TEST_F(DebugTest, AFailingRecordStopsTheRunAndRunStartsAgain) {
 
 TEST_F(DebugTest, BreakListVarsAndWrongCommands) {
   write("loop.qv", kLoop);
-  ToolResult r = qv_with_input({"debug", "loop.qv", "--set", "I=7"},
+  ToolResult r = qv({"debug", "loop.qv", "--set", "I=7"},
                                "break 10\nbreak 1\nbreak 99\nbreak x\nbreak\nlist 3\nvars\nfly\ndelete 5\ndelete 1\nbreak\n");
   EXPECT_EQ(r.out,
             "loop.qv: 14 records; stopped before the first\n"
@@ -194,7 +165,7 @@ TEST_F(DebugTest, TheStoreFileIsNeverChangedAndCommandsDoNotReadTheSession) {
   write("add.qv", "BEGIN\nCOUNT := COUNT + 1\nRUN 'cat'\nRUN 'exit 3'\nEND\n");
   ASSERT_EQ(qv({"set", "s.qvs", "COUNT", "5"}).exit_code, 0);
   const std::string before = read(path("s.qvs"));
-  ToolResult r = qv_with_input({"debug", "--exec", "--store", "s.qvs", "add.qv"},
+  ToolResult r = qv({"debug", "--exec", "--store", "s.qvs", "add.qv"},
                                "step\nstep\nprint COUNT\nstep\nprint RC\nstep\nprint RC\nrun\nprint COUNT\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -214,7 +185,7 @@ TEST_F(DebugTest, TheStoreFileIsNeverChangedAndCommandsDoNotReadTheSession) {
 
 TEST_F(DebugTest, CompileErrorsAndUsage) {
   write("bad.qv", "BEGIN\nX = 1 +\nEND\n");
-  ToolResult r = qv_with_input({"debug", "bad.qv"}, "");
+  ToolResult r = qv({"debug", "bad.qv"}, "");
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("bad.qv:2:"), std::string::npos) << r.err;
   EXPECT_EQ(qv({"debug"}).exit_code, 2);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,9 +52,11 @@ class ToolTest : public ::testing::Test {
   // The sample program of that name from examples/programs.
   static std::string example(const std::string& name) { return std::string(QV_EXAMPLES_DIR) + "/programs/" + name; }
 
-  // Runs qv with the arguments in the scratch directory.
-  ToolResult qv(const std::vector<std::string>& args) const {
+  // Runs qv with the arguments in the scratch directory; its standard
+  // input reads input when given.
+  ToolResult qv(const std::vector<std::string>& args, const std::optional<std::string>& input = std::nullopt) const {
     const std::string out = path(".stdout"), err = path(".stderr");
+    const std::string in = input ? write(".stdin", *input) : "/dev/null";
     std::vector<std::string> argv_text = {QV_TOOL_PATH};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -61,7 +64,8 @@ class ToolTest : public ::testing::Test {
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+      if (chdir(dir_.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr) ||
+          (input && !freopen(in.c_str(), "r", stdin)))
         _exit(127);
       execv(argv[0], argv.data());
       _exit(127);

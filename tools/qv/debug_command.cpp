@@ -72,16 +72,9 @@ int debug_command(const std::vector<std::string>& args) {
 
   ScratchDir scratch;
   const std::string program_path = scratch.file("program.qvi");
-  CompileOutcome compiled = compile_file(o.source, program_path);
-  if (compiled.status != 0) {
-    report_compile_error(o.source, compiled);
-    return kExitProgramError;
-  }
-  std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
-  if (!program) {
-    std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
-    return kExitProgramError;
-  }
+  CompileOutcome compiled;
+  std::optional<std::vector<ProgramRecord>> program = compile_and_read(o.source, program_path, compiled);
+  if (!program) return kExitProgramError;
   const std::size_t records = program->size();
   try {
     Debugger debugger(o, compiled, std::move(*program), program_path);

@@ -1,14 +1,9 @@
 #include "program_files.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
-#include "formats.h"
-#include "program_listing.h"
 #include "qv.hpp"
-#include "scratch.h"
 
 namespace qvtool {
 
@@ -44,6 +39,19 @@ CompileOutcome compile_file(const std::string& source_path, const std::string& p
     outcome.status = e.status();
   }
   return outcome;
+}
+
+std::optional<std::vector<ProgramRecord>> compile_and_read(const std::string& source_path,
+                                                           const std::string& program_path,
+                                                           CompileOutcome& compiled) {
+  compiled = compile_file(source_path, program_path);
+  if (compiled.status != 0) {
+    report_compile_error(source_path, compiled);
+    return std::nullopt;
+  }
+  std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
+  if (!program) std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
+  return program;
 }
 
 void report_compile_error(const std::string& source_path, const CompileOutcome& outcome) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "program_listing.h"
 #include "qv.h"
 
 namespace qvtool {
@@ -32,6 +33,13 @@ int line_of_record(const CompileOutcome& compiled, std::int32_t record);
 // program_path (created or replaced), on the given units.
 CompileOutcome compile_file(const std::string& source_path, const std::string& program_path,
                             qv_int source_unit = kSourceUnit, qv_int program_unit = kProgramUnit);
+
+// Compiles the source into the intermediate file at program_path and reads
+// its records back; on a failure writes the error to standard error and
+// gives nothing.
+std::optional<std::vector<ProgramRecord>> compile_and_read(const std::string& source_path,
+                                                           const std::string& program_path,
+                                                           CompileOutcome& compiled);
 
 // Writes a compile error the way editors read it,
 // "PROGRAM:LINE: error: MESSAGE (status N)", to standard error.

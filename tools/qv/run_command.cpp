@@ -224,16 +224,9 @@ int run_command(const std::vector<std::string>& args) {
   }
   ScratchDir scratch;
   const std::string program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
-  CompileOutcome compiled = compile_file(o.source, program_path);
-  if (compiled.status != 0) {
-    report_compile_error(o.source, compiled);
-    return kExitProgramError;
-  }
-  std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
-  if (!program) {
-    std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
-    return kExitProgramError;
-  }
+  CompileOutcome compiled;
+  std::optional<std::vector<ProgramRecord>> program = compile_and_read(o.source, program_path, compiled);
+  if (!program) return kExitProgramError;
 
   const bool temporary_store = o.store.empty();
   const std::string store_path = temporary_store ? scratch.file("store.qvs") : o.store;
