@@ -425,8 +425,13 @@ bool Debugger::command(const std::string& line) {
   else if (c == "list" || c == "l") list(words);
   else if (c == "where" || c == "w") show_where();
   else if (c == "run" || c == "r") {
-    start();
-    show_position("starting again, ");
+    try {
+      start();
+      show_position("starting again, ");
+    } catch (const std::exception& e) {
+      std::cerr << "qv: error: the program cannot start again: " << e.what() << "\n";
+      return false;
+    }
   } else if (c == "help" || c == "h") {
     std::cout << debug_help_text();
   } else {
