@@ -1,7 +1,10 @@
 #include "debugger.h"
 
-#include <csignal>
+#include <signal.h>
+
+#include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
