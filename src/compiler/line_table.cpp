@@ -29,6 +29,7 @@ std::int32_t LineTable::line_of(std::int32_t record) const noexcept {
 // Tables of units whose file has gone since are dropped on the way.
 LineTable* LineTables::begin(const channels::UnitTable& units, std::int32_t unit) noexcept {
   std::erase_if(kept_, [&](const Kept& k) { return k.unit == unit || units.opening(k.unit) != k.opening; });
+  if (units.opening(unit) == 0) return nullptr;  // no file to keep a table for
   try {
     kept_.push_back(Kept{unit, units.opening(unit), LineTable()});
   } catch (const std::bad_alloc&) {

@@ -47,8 +47,8 @@ class LineTable {
 class LineTables {
  public:
   // An empty table for a compilation onto the unit, in place of the one
-  // kept for it; nullptr when there is no room for one (the compilation
-  // then keeps no table).
+  // kept for it; nullptr when no file is open on the unit or there is no
+  // room for one (the compilation then keeps no table).
   LineTable* begin(const channels::UnitTable& units, std::int32_t unit) noexcept;
 
   // The line of a record of the last compilation onto the unit: 0, or
