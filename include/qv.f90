@@ -231,6 +231,13 @@ module qv
       integer(int32), intent(out) :: status
     end subroutine qvxrtd
 
+    ! ---- Records and source lines ----
+    subroutine qvxlin(program_unit, record, line, status)
+      import :: int32
+      integer(int32), intent(in) :: program_unit, record
+      integer(int32), intent(out) :: line, status
+    end subroutine qvxlin
+
   end interface
 
 end module qv

@@ -322,6 +322,21 @@ void qvxrtu(const qv_int *handle, qv_int *status);
  *   first); 182 handle 0: the process-wide runtime is never deleted. */
 void qvxrtd(const qv_int *handle, qv_int *status);
 
+/* qvxlin gives the source line of a record that the last qvs1p1 onto
+ * program_unit wrote: the line (1-based) on which the record's statement
+ * begins, its first non-blank line (a statement continued with "&" spans
+ * several). A condition's jump record is the IF's or WHILE's, the jump back
+ * at a loop's end the ENDDO's, the end record the last statement's. The
+ * library keeps this table beside the intermediate file, whose records are
+ * unchanged: it holds from the compilation, also a failed one (for the
+ * records written until then), until the unit is closed or compiled onto
+ * again, and it is not in the file, so a program file opened later has none.
+ * Status: 0; 190 no compilation onto the file open on program_unit (or no
+ *   file open there): line 0; 191 that compilation wrote no record of that
+ *   number (below 1, beyond its last record, or a jump a failed
+ *   compilation reserved and never wrote): line 0. */
+void qvxlin(const qv_int *program_unit, const qv_int *record, qv_int *line, qv_int *status);
+
 #ifdef __cplusplus
 }
 #endif

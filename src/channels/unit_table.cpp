@@ -59,6 +59,7 @@ struct UnitTable::OpenUnit {
   std::unique_ptr<RecordCache> cache;
   FileIdentity identity;
   std::uint64_t generation = 0;
+  std::uint64_t opening = 0;
 
   // Line reader state of a sequential unit: buffer[pos, fill) is still to
   // be read, next_offset is where the next fetch starts.
@@ -115,6 +116,7 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
     if (s != kOk) return s;
     if (!entry->file) return EIO;
     entry->generation = ++last_generation_;
+    entry->opening = entry->generation;
     FileIdentity identity;
     if (entry->file->identity(&identity) == kOk) {
       // The open, of any kind, may have emptied the file under other units:
@@ -239,6 +241,11 @@ bool UnitTable::distinct_files(std::int32_t unit, std::int32_t other) const {
 std::uint64_t UnitTable::generation(std::int32_t unit) const {
   const OpenUnit* u = find(unit);
   return u == nullptr || !u->cache ? 0 : u->generation;
+}
+
+std::uint64_t UnitTable::opening(std::int32_t unit) const {
+  const OpenUnit* u = find(unit);
+  return u == nullptr ? 0 : u->opening;
 }
 
 // Makes everything written on the unit durable.

@@ -92,6 +92,11 @@ class UnitTable {
   // opened, written or closed), so that a reader can tell at a glance that
   // the generations it checked still hold.
   std::uint64_t last_generation() const { return last_generation_; }
+  // A number given to the file when it was opened on the unit, unique
+  // among the opens of this table and kept while the file stays open
+  // (writes do not move it); 0 when no file is open on the unit. What was
+  // learnt about the file on a unit holds as long as this stays the same.
+  std::uint64_t opening(std::int32_t unit) const;
 
   // Next line of a sequential unit, blank-padded to 80 columns; kEndOfFile
   // after the last line, kBadRecord on a direct-access unit, or the

@@ -50,4 +50,9 @@ inline constexpr Status kRuntimeBusy = 183;
 // qvxrtn: no runtime could be made (no memory, or every handle used up).
 inline constexpr Status kNoRuntimeMade = 184;
 
+// The line table of qvxlin: no compilation onto the file open on the unit
+// (or no file open there), and no record of that number in it.
+inline constexpr Status kNoLineTable = 190;
+inline constexpr Status kRecordNotCompiled = 191;
+
 }  // namespace qv

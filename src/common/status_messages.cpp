@@ -26,13 +26,14 @@ enum Family : unsigned {
   kMakeRuntime = 1u << 14,   // qvxrtn
   kUseRuntime = 1u << 15,    // qvxrtu
   kDeleteRuntime = 1u << 16, // qvxrtd
+  kLineTable = 1u << 17,     // qvxlin
 };
 
 constexpr unsigned kRead = kReadText | kReadNumber;
 constexpr unsigned kVariables = kDescribe | kDeclare | kRead | kWrite | kList;
 constexpr unsigned kStores = kAttach | kDetach | kVariables | kRun;
 // The routines that work on the calling thread's current runtime.
-constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit;
+constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit | kLineTable;
 
 // The longest routine name: six characters.
 constexpr std::size_t kRoutineNameLength = 6;
@@ -50,6 +51,7 @@ constexpr Named kRoutines[] = {
     {"qva2pk", kRun},        {"qvxstp", kRecordLimit}, {"qvxldb", kReadNumber}, {"qvxsdb", kWrite},
     {"qvxlcx", kReadNumber}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
+    {"qvxlin", kLineTable},
 };
 
 // The family of a routine name as find_status_message takes it; 0 for a name
@@ -188,6 +190,9 @@ constexpr Message kMessages[] = {
     {kDeleteRuntime, kRuntimeCurrent, "the runtime is current in a thread (make another one current there first)"},
     {kDeleteRuntime, kProcessRuntime, "the process-wide runtime (handle 0) is never deleted"},
     {kMakeRuntime, kNoRuntimeMade, "no runtime could be made (out of memory or of handles)"},
+    // The line table.
+    {kLineTable, kNoLineTable, "no program was compiled onto the file open on the unit"},
+    {kLineTable, kRecordNotCompiled, "the compilation wrote no record of that number"},
 };
 
 }  // namespace

@@ -4,6 +4,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <iterator>
 
 #include <algorithm>
 #include <cerrno>
@@ -370,6 +376,24 @@ std::string json_value(const StoredValue& value, int type) {
       return "{\"re\":" + json_real(value.real, true) + ",\"im\":" + json_real(value.imaginary, true) + "}";
     case f::kCharacter: return json_string(value.text);
     default: return "null";
+  }
+}
+
+namespace {
+
+std::string shape_of(const StoredVariable& v) {
+  return v.array ? "array(" + std::to_string(v.dimension) + ")" : "scalar";
+}
+
+}  // namespace
+
+void print_text_listing(const StoreImage& image) {
+  std::size_t width = 4;
+  for (const StoredVariable& v : image.variables) width = std::max(width, v.name.size());
+  for (const StoredVariable& v : image.variables) {
+    std::cout << std::left << std::setw(static_cast<int>(width)) << v.name << "  " << std::setw(9)
+              << type_word(v.type) << "  " << std::setw(12) << shape_of(v) << "  level " << v.level << "  "
+              << values_text(v) << "\n";
   }
 }
 

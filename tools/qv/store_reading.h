@@ -63,6 +63,10 @@ std::string values_text(const StoredVariable& v);
 // A value for people: 42, 2.5, (1,2), 'text', or "undefined".
 std::string format_value(const StoredValue& value, int type);
 
+// The variables of the store as qv vars lists them, one line each: name,
+// type, shape, block level and value.
+void print_text_listing(const StoreImage& image);
+
 // The same value as JSON: a number, {"re":..,"im":..}, a string, or null.
 std::string json_value(const StoredValue& value, int type);
 
