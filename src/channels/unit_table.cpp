@@ -59,6 +59,8 @@ struct UnitTable::OpenUnit {
   std::unique_ptr<RecordCache> cache;
   FileIdentity identity;
   std::uint64_t generation = 0;
+  // Whether the unit holds its file's lock.
+  bool locked = false;
 
   // Line reader state of a sequential unit: buffer[pos, fill) is still to
   // be read, next_offset is where the next fetch starts.
@@ -234,6 +236,45 @@ bool UnitTable::distinct_files(std::int32_t unit, std::int32_t other) const {
   if (u == nullptr || v == nullptr || u == v) return false;
   if (u->file->identity(&a) != kOk || v->file->identity(&b) != kOk) return false;
   return a != b;
+}
+
+bool UnitTable::same_file(std::int32_t unit, std::int32_t other) const {
+  FileIdentity a, b;
+  const OpenUnit* u = find(unit);
+  const OpenUnit* v = find(other);
+  if (u == nullptr || v == nullptr || u == v) return false;
+  if (u->file->identity(&a) != kOk || v->file->identity(&b) != kOk) return false;
+  return a == b;
+}
+
+Status UnitTable::file_size(std::int32_t unit, std::uint64_t& bytes) const {
+  const OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  return u->file->size(&bytes);
+}
+
+// Within the table the files' identities decide, so that two units on one
+// file exclude each other also where the system's locks are kept per
+// process or not at all; the system's lock then excludes everyone else.
+Status UnitTable::lock(std::int32_t unit) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  if (u->locked) return kOk;
+  for (const auto& other : units_) {
+    if (other.get() != u && other->locked && same_file(unit, other->unit)) return kAttachedElsewhere;
+  }
+  const int s = u->file->lock();
+  if (s == File::kLockHeld) return kAttachedElsewhere;
+  if (s != kOk && s != File::kNoLocks) return s;
+  u->locked = true;
+  return kOk;
+}
+
+void UnitTable::unlock(std::int32_t unit) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr || !u->locked) return;
+  u->file->unlock();
+  u->locked = false;
 }
 
 std::uint64_t UnitTable::generation(std::int32_t unit) const {

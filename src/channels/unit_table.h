@@ -80,6 +80,22 @@ class UnitTable {
   // True when both units are open on files that tell their identity and
   // these differ: a write on one then never changes what the other reads.
   bool distinct_files(std::int32_t unit, std::int32_t other) const;
+  // True when both are open units, not one, on files that tell their
+  // identity and it is the same.
+  bool same_file(std::int32_t unit, std::int32_t other) const;
+
+  // The length in bytes of the unit's file as the system sees it now.
+  Status file_size(std::int32_t unit, std::uint64_t& bytes) const;
+
+  // Takes the exclusive lock on the unit's file for as long as the unit
+  // stays open (or until unlock): kOk, also on a file system that keeps
+  // no locks; kAttachedElsewhere when another unit of this table is open
+  // on the same file and holds its lock, or another handle holds it (in
+  // another table of this process or in another process); otherwise the
+  // system's error number. A unit that holds the lock may ask again.
+  Status lock(std::int32_t unit);
+  // Releases the unit's lock; nothing when it holds none.
+  void unlock(std::int32_t unit);
 
   // A number that changes whenever the unit's file may have changed
   // through this table: at every open and at every record write on that

@@ -73,6 +73,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
                          std::int32_t& line_count) {
   line_count = 0;
+  if (units_.same_file(source_unit, program_unit)) return kSourceIsProgram;
   program_unit_ = program_unit;
   statement_ = StatementText::blank();
   statement_length_ = 0;
