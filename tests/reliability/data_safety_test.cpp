@@ -218,6 +218,7 @@ struct CraftedStore {
 std::vector<CraftedStore> crafted_stores() {
   std::vector<CraftedStore> cases;
   store::StoreHeader h;
+  h.block_base = h.block_free = 2147483000;
   h.global_free = 2147480000;
   h.global_last = 1;
   h.highest_record = 1;

@@ -68,6 +68,12 @@ class MemoryFileSystem final : public channels::FileSystem {
     return it == files_.end() ? Bytes() : *it->second;
   }
 
+  // The size of path now (0 when there is no such file).
+  std::uint64_t size_of(const std::string& path) const {
+    auto it = files_.find(path);
+    return it == files_.end() ? 0 : it->second->size();
+  }
+
   void set_size_limit(std::uint64_t bytes) { size_limit_ = bytes; }
   // A size limit of path's own, below the file system's: writes that would
   // take the file beyond bytes fail with EFBIG, as on a full disk, through
