@@ -143,14 +143,16 @@ class StoreSession {
   }
 
   // An attached store's header claims no slot past its file's end but a
-  // new store's block base, so no write can be sent far past the file.
-  // Told from the file's size, not from the header's highest record.
+  // new store's block base (and the one data slot, never written, of an
+  // array of count 0 as a region's newest entry), so no write can be sent
+  // far past the file. Told from the file's size, not from the header's
+  // highest record.
   void require_fits(std::int32_t unit, std::string_view file) {
     if (rt().store.make_store_current(unit) != kOk) return;
     const store::StoreHeader& h = rt().store.header();
     const std::int64_t held =
         static_cast<std::int64_t>(host_.fs.size_of(std::string(file)) / channels::kStoreRecordLength) *
-        store::kSlotsPerRecord;
+        store::kSlotsPerRecord + 1;
     const bool global = h.global_free == store::kFirstGlobalSlot || h.global_free <= held;
     const bool block = h.block_free == h.block_base || h.block_free <= held;
     const bool base = h.block_base <= store::StoreHeader{}.block_base || h.block_base <= held;
