@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "channels/record_cache.h"
@@ -229,22 +230,23 @@ void UnitTable::follow_write(const OpenUnit& u, std::int32_t first, const std::u
   }
 }
 
-bool UnitTable::distinct_files(std::int32_t unit, std::int32_t other) const {
+// Unknown when either unit is not open, both are one unit, or a file
+// cannot tell its identity.
+std::optional<bool> UnitTable::one_file(std::int32_t unit, std::int32_t other) const {
   FileIdentity a, b;
   const OpenUnit* u = find(unit);
   const OpenUnit* v = find(other);
-  if (u == nullptr || v == nullptr || u == v) return false;
-  if (u->file->identity(&a) != kOk || v->file->identity(&b) != kOk) return false;
-  return a != b;
+  if (u == nullptr || v == nullptr || u == v) return std::nullopt;
+  if (u->file->identity(&a) != kOk || v->file->identity(&b) != kOk) return std::nullopt;
+  return a == b;
+}
+
+bool UnitTable::distinct_files(std::int32_t unit, std::int32_t other) const {
+  return one_file(unit, other) == false;
 }
 
 bool UnitTable::same_file(std::int32_t unit, std::int32_t other) const {
-  FileIdentity a, b;
-  const OpenUnit* u = find(unit);
-  const OpenUnit* v = find(other);
-  if (u == nullptr || v == nullptr || u == v) return false;
-  if (u->file->identity(&a) != kOk || v->file->identity(&b) != kOk) return false;
-  return a == b;
+  return one_file(unit, other) == true;
 }
 
 Status UnitTable::file_size(std::int32_t unit, std::uint64_t& bytes) const {

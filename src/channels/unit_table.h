@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,8 @@ class UnitTable {
  private:
   struct OpenUnit;
   OpenUnit* find(std::int32_t unit) const;
+  // Whether two units are open on one file, when that can be told.
+  std::optional<bool> one_file(std::int32_t unit, std::int32_t other) const;
   // After a write of count records from first through unit u, with status
   // s: every unit on the same file takes u's new generation, and its cache
   // replaces the records (taking in those it did not hold only when
