@@ -260,7 +260,7 @@ Status UnitTable::file_size(std::int32_t unit, std::uint64_t& bytes) const {
 // process or not at all; the system's lock then excludes everyone else.
 Status UnitTable::lock(std::int32_t unit) {
   OpenUnit* u = find(unit);
-  if (u == nullptr) return kNoSuchUnit;
+  if (u == nullptr) return kOk;
   if (u->locked) return kOk;
   for (const auto& other : units_) {
     if (other.get() != u && other->locked && same_file(unit, other->unit)) return kAttachedElsewhere;

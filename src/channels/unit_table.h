@@ -93,7 +93,9 @@ class UnitTable {
   // no locks; kAttachedElsewhere when another unit of this table is open
   // on the same file and holds its lock, or another handle holds it (in
   // another table of this process or in another process); otherwise the
-  // system's error number. A unit that holds the lock may ask again.
+  // system's error number. A unit that holds the lock may ask again; a
+  // unit without a file has nothing to lock (kOk), so that whoever uses
+  // it meets its own status for that.
   Status lock(std::int32_t unit);
   // Releases the unit's lock; nothing when it holds none.
   void unlock(std::int32_t unit);
