@@ -85,10 +85,10 @@ constexpr Message kMessages[] = {
     {kClose, 77, "the mode is not 1 (keep) or 2 (delete)"},
     // Stores.
     {kAttach, 75, "the mode is not 1 (new store) or 2 (existing store)"},
-    {kAttach, 76, "the file holds no readable, consistent store header"},
+    {kAttach, 76, "the file holds no readable, consistent store header, or one claiming more than the file holds"},
     {kAttach, 79, "the unit is already attached (unit 0 never can be)"},
     {kAttach, 80, "four stores are already attached"},
-    {kAttach, 160, "the store file is attached elsewhere: another process or another unit holds it"},
+    {kAttach, kAttachedElsewhere, "the store file is attached elsewhere (on another unit or by another process)"},
     {kDetach, 77, "the mode is not 1 (keep), 2 (delete) or 3 (keep without writing)"},
     {kDetach, 81, "closing the store file failed (no file open on the unit)"},
     {kStores, 150,
@@ -113,6 +113,7 @@ constexpr Message kMessages[] = {
     {kCompile, 42, "reading the source failed"},
     {kCompile, 44, "only comments and declarations may come before the first BEGIN"},
     {kCompile, 45, "the program does not end with END"},
+    {kCompile, 161, "the source and the intermediate file are the same file"},
     // Variables, as the host routines and the running program meet them.
     {kDescribe | kRead | kRun, 1, "no variable of that name exists"},
     {kDeclare | kWrite | kRun, 3, "the store's global region is full"},

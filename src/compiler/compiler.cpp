@@ -79,6 +79,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
                          std::int32_t& line_count, LineTable* lines) {
   line_count = 0;
+  if (units_.same_file(source_unit, program_unit)) return kSourceIsProgram;
   lines_ = lines;
   if (lines_ != nullptr) lines_->clear();
   statement_line_ = 0;

@@ -45,6 +45,10 @@ inline constexpr Status kNestingTooDeep = 35;        // a 22nd open block
 inline constexpr Status kSourceReadFailed = 42;      // reading the source failed, not at its end
 inline constexpr Status kStatementBeforeBegin = 44;  // neither comment nor declaration before BEGIN
 inline constexpr Status kNoFinalEnd = 45;            // the last statement is not END, or none
+// The source and the program unit are open on one file: compiling would
+// write records over the text still to be read. Chosen above every system
+// error number, as the store's statuses of failed writes and locks are.
+inline constexpr Status kSourceIsProgram = 161;
 
 // The highest record number a program may write: the driver reckons up to
 // three records beyond it (a reserved record, the body, the record after a

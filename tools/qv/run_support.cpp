@@ -44,7 +44,7 @@ std::optional<StoreImage> store_image_now(qv::Store& store, const std::string& p
     error = "the store could not be written out and attached again (status " + std::to_string(status) + ")";
     return std::nullopt;
   }
-  StoreReadResult read = read_store_file(path);
+  StoreReadResult read = read_store_file(path, StoreLock::kHeldByCaller);
   if (!read.image) error = read.error;
   return read.image;
 }

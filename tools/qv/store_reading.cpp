@@ -214,17 +214,18 @@ bool walk_region(const StoreBytes& store, std::int64_t first, std::int64_t free_
   return true;
 }
 
-// The bytes of the store file at path, read under a shared lock, so that a
-// store attached for writing elsewhere is not read half written; nothing,
-// with the reason, for a file that is no regular file or is in use.
-std::optional<std::vector<unsigned char>> read_locked(const std::string& path, std::string& error) {
+// The bytes of the store file at path, read under a shared lock (unless the
+// caller holds the store), so that a store attached for writing elsewhere is
+// not read half written; nothing, with the reason, for a file that is no
+// regular file or is in use.
+std::optional<std::vector<unsigned char>> read_locked(const std::string& path, StoreLock lock, std::string& error) {
   const int fd = open_regular_file(path, error);
   if (fd < 0) return std::nullopt;
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
   } closer{fd};
-  if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  if (lock == StoreLock::kShared && flock(fd, LOCK_SH | LOCK_NB) != 0) {
     error = errno == EWOULDBLOCK ? path + ": " + qv::status_message("qvbkis", qv::kStoreAttachedElsewhere) +
                                        "; it is being written, try again when that is done"
                                  : "cannot lock " + path + ": " + std::strerror(errno);
@@ -256,9 +257,9 @@ std::optional<std::vector<unsigned char>> read_locked(const std::string& path, s
 }  // namespace
 
 // The store in the file at path, or an error text.
-StoreReadResult read_store_file(const std::string& path) {
+StoreReadResult read_store_file(const std::string& path, StoreLock lock) {
   StoreReadResult result;
-  std::optional<std::vector<unsigned char>> bytes = read_locked(path, result.error);
+  std::optional<std::vector<unsigned char>> bytes = read_locked(path, lock, result.error);
   if (!bytes) return result;
   StoreBytes store(std::move(*bytes));
   if (!store.has_slot(0)) {

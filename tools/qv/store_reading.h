@@ -40,7 +40,11 @@ struct StoreReadResult {
   std::optional<StoreImage> image;
   std::string error;
 };
-StoreReadResult read_store_file(const std::string& path);
+// Who keeps writers out while the file is read: a shared lock the reading
+// takes (a store attached elsewhere is refused), or the caller, who has the
+// store attached itself and has just written it out.
+enum class StoreLock { kShared, kHeldByCaller };
+StoreReadResult read_store_file(const std::string& path, StoreLock lock = StoreLock::kShared);
 
 // The variable a program or a host would find by that name (global region
 // first), or nothing.
