@@ -28,6 +28,8 @@ module qv
   integer(int32), parameter :: qv_status_write_failed = 150
   integer(int32), parameter :: qv_status_record_limit = 151
   integer(int32), parameter :: qv_status_negative_limit = 152
+  integer(int32), parameter :: qv_status_attached_elsewhere = 160
+  integer(int32), parameter :: qv_status_same_file = 161
   integer(int32), parameter :: qv_status_unknown_routine = 170
   integer(int32), parameter :: qv_status_unknown_status = 171
   integer(int32), parameter :: qv_status_no_variable = 172
@@ -230,6 +232,13 @@ module qv
       integer(int32), intent(in) :: handle
       integer(int32), intent(out) :: status
     end subroutine qvxrtd
+
+    ! ---- Records and source lines ----
+    subroutine qvxlin(program_unit, record, line, status)
+      import :: int32
+      integer(int32), intent(in) :: program_unit, record
+      integer(int32), intent(out) :: line, status
+    end subroutine qvxlin
 
   end interface
 

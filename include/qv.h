@@ -67,6 +67,8 @@ typedef float qv_real;   /* the 4-byte reals of qvbklr and qvbksr */
 typedef size_t qv_len;   /* length of a character argument, passed by value after all other arguments */
 
 #define QV_STATUS_WRITE_FAILED 150
+#define QV_STATUS_ATTACHED_ELSEWHERE 160
+#define QV_STATUS_SAME_FILE 161
 #define QV_STATUS_RUNTIME_BUSY 183
 
 /* ---- Files ------------------------------------------------------------
@@ -102,10 +104,16 @@ void QV_CALL qvbsqu(const qv_int *unit, const qv_int *mode, qv_int *status);
 /* ---- Stores -----------------------------------------------------------
  * qvbkis attaches the store file open on the unit and makes it current:
  *   mode 1 a new, empty store; mode 2 an existing store (header from disk).
+ * Either mode takes an exclusive, advisory lock on the store file, held
+ * until the store is detached: one writer per store file.
  * Status: 0; 75 mode not 1 or 2; 76 mode 2 and the file holds no readable,
- *   consistent store header (nothing attached); 79 the unit is already
- *   attached (a free position holds unit 0, so unit 0 gives 79 too);
- *   80 four stores are already attached. */
+ *   consistent store header, or one whose free slots, last entries or
+ *   highest record lie past the records the file holds (nothing attached);
+ *   79 the unit is already attached (a free position holds unit 0, so unit
+ *   0 gives 79 too); 80 four stores are already attached; 160 the store
+ *   file is attached elsewhere: on another unit, by another runtime of this
+ *   process or by another process (nothing attached, the file untouched);
+ *   otherwise the system's error number when the lock cannot be taken. */
 void QV_CALL qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* qvbkss detaches the store on the unit and closes the unit.
@@ -193,8 +201,10 @@ void QV_CALL qvbksr(const qv_int *unit, const char *name, const qv_real *value, 
  *   declaration; 42 reading the source failed other than at its end (also:
  *   no source open on the unit); 44 a statement other than a comment or a
  *   declaration before the first BEGIN; 45 the last statement is not END,
- *   or the source holds none. A failed compilation leaves the records
- *   written so far and no end record: do not run it. */
+ *   or the source holds none; 161 the source and the intermediate file are
+ *   one file (opened on both units; nothing is read or written). A failed
+ *   compilation leaves the records written so far and no end record: do
+ *   not run it. */
 void QV_CALL qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_count, qv_int *status);
 
 /* qva2pk runs the compiled program on program_unit against the store on
@@ -342,6 +352,21 @@ void QV_CALL qvxrtu(const qv_int *handle, qv_int *status);
  *   thread, the calling one included (make another runtime current there
  *   first); 182 handle 0: the process-wide runtime is never deleted. */
 void QV_CALL qvxrtd(const qv_int *handle, qv_int *status);
+
+/* qvxlin gives the source line of a record that the last qvs1p1 onto
+ * program_unit wrote: the line (1-based) on which the record's statement
+ * begins, its first non-blank line (a statement continued with "&" spans
+ * several). A condition's jump record is the IF's or WHILE's, the jump back
+ * at a loop's end the ENDDO's, the end record the last statement's. The
+ * library keeps this table beside the intermediate file, whose records are
+ * unchanged: it holds from the compilation, also a failed one (for the
+ * records written until then), until the unit is closed or compiled onto
+ * again, and it is not in the file, so a program file opened later has none.
+ * Status: 0; 190 no compilation onto the file open on program_unit (or no
+ *   file open there): line 0; 191 that compilation wrote no record of that
+ *   number (below 1, beyond its last record, or a jump a failed
+ *   compilation reserved and never wrote): line 0. */
+void QV_CALL qvxlin(const qv_int *program_unit, const qv_int *record, qv_int *line, qv_int *status);
 
 #ifdef __cplusplus
 }

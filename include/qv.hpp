@@ -10,6 +10,7 @@
 //   - SourceFile, ProgramFile and Store own a unit each and close it when
 //     they go (a store is detached in mode 1 by default, so it persists);
 //   - compile() and run() drive the host cycle of compile, run and command;
+//     record_lines() gives the source line of each compiled record;
 //     set_record_limit() and run_in_slices() bound how many records one
 //     call of qva2pk executes;
 //   - Runtime owns a runtime of its own (qvxrtn, qvxrtu, qvxrtd), so that
@@ -227,6 +228,22 @@ inline qv_int compile(const SourceFile& source, const ProgramFile& program) {
   qv_int status = 0;
   qvs1p1(&source_unit, &program_unit, &lines, &status);
   if (status != 0) throw CompileError(status, lines);
+  return lines;
+}
+
+// The source line of each record the last compile() onto the program file
+// wrote, in record order (lines[0] is record 1's), up to the first record
+// it did not write (a failed compilation may leave gaps); read it before the
+// program file is closed, which ends the table. Empty when there is none.
+inline std::vector<qv_int> record_lines(const ProgramFile& program) {
+  std::vector<qv_int> lines;
+  const qv_int unit = program.unit();
+  for (qv_int record = 1;; ++record) {
+    qv_int line = 0, status = 0;
+    qvxlin(&unit, &record, &line, &status);
+    if (status != 0) break;
+    lines.push_back(line);
+  }
   return lines;
 }
 

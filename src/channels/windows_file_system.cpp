@@ -37,6 +37,12 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 // its removal while open, is not refused.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The byte whose range lock stands for the lock of a whole file: far past
+// any record a store or program file can hold (2^31 records of 800 bytes
+// end below 2^41), so that the lock, which Windows enforces on the bytes it
+// covers, never stands in the way of a read or write.
+constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 48;
+
 // The shared system error number of a Windows error code.
 int errno_of(DWORD error) {
   switch (error) {
@@ -157,6 +163,24 @@ class WindowsFile final : public File {
     if (!::GetFileInformationByHandle(handle_, &info)) return last_errno();
     id->device = info.dwVolumeSerialNumber;
     id->file = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return 0;
+  }
+
+  // A range lock of the one lock byte, taken by this handle: another
+  // handle on the file, in this process or another, cannot take it while
+  // this one holds it; closing the handle releases it.
+  int lock() override {
+    OVERLAPPED where = at_offset(kLockOffset);
+    if (::LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) return 0;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION) return kLockHeld;
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return kNoLocks;
+    return errno_of(error);
+  }
+
+  int unlock() override {
+    OVERLAPPED where = at_offset(kLockOffset);
+    if (!::UnlockFileEx(handle_, 0, 1, 0, &where)) return last_errno();
     return 0;
   }
 

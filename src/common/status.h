@@ -18,6 +18,12 @@ inline constexpr Status kOk = 0;
 // QV_STATUS_WRITE_FAILED in qv.h.
 inline constexpr Status kWriteFailed = 150;
 
+// The store file is attached elsewhere: on another unit of this process,
+// by another runtime of it, or by another process. Its lock (one writer
+// per store file) is held there, so it is not attached again. Public as
+// QV_STATUS_ATTACHED_ELSEWHERE in qv.h.
+inline constexpr Status kAttachedElsewhere = 160;
+
 // The store unit named by a variable routine or the interpreter is not
 // attached.
 inline constexpr Status kNotAttached = 84;
@@ -49,5 +55,10 @@ inline constexpr Status kProcessRuntime = 182;
 inline constexpr Status kRuntimeBusy = 183;
 // qvxrtn: no runtime could be made (no memory, or every handle used up).
 inline constexpr Status kNoRuntimeMade = 184;
+
+// The line table of qvxlin: no compilation onto the file open on the unit
+// (or no file open there), and no record of that number in it.
+inline constexpr Status kNoLineTable = 190;
+inline constexpr Status kRecordNotCompiled = 191;
 
 }  // namespace qv

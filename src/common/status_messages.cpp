@@ -26,13 +26,14 @@ enum Family : unsigned {
   kMakeRuntime = 1u << 14,   // qvxrtn
   kUseRuntime = 1u << 15,    // qvxrtu
   kDeleteRuntime = 1u << 16, // qvxrtd
+  kLineTable = 1u << 17,     // qvxlin
 };
 
 constexpr unsigned kRead = kReadText | kReadNumber;
 constexpr unsigned kVariables = kDescribe | kDeclare | kRead | kWrite | kList;
 constexpr unsigned kStores = kAttach | kDetach | kVariables | kRun;
 // The routines that work on the calling thread's current runtime.
-constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit;
+constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit | kLineTable;
 
 // The longest routine name: six characters.
 constexpr std::size_t kRoutineNameLength = 6;
@@ -50,6 +51,7 @@ constexpr Named kRoutines[] = {
     {"qva2pk", kRun},        {"qvxstp", kRecordLimit}, {"qvxldb", kReadNumber}, {"qvxsdb", kWrite},
     {"qvxlcx", kReadNumber}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
+    {"qvxlin", kLineTable},
 };
 
 // The family of a routine name as find_status_message takes it; 0 for a name
@@ -83,10 +85,10 @@ constexpr Message kMessages[] = {
     {kClose, 77, "the mode is not 1 (keep) or 2 (delete)"},
     // Stores.
     {kAttach, 75, "the mode is not 1 (new store) or 2 (existing store)"},
-    {kAttach, 76, "the file holds no readable, consistent store header"},
+    {kAttach, 76, "the file holds no readable, consistent store header, or one claiming more than the file holds"},
     {kAttach, 79, "the unit is already attached (unit 0 never can be)"},
     {kAttach, 80, "four stores are already attached"},
-    {kAttach, 160, "the store file is attached elsewhere: another process or another unit holds it"},
+    {kAttach, kAttachedElsewhere, "the store file is attached elsewhere (on another unit or by another process)"},
     {kDetach, 77, "the mode is not 1 (keep), 2 (delete) or 3 (keep without writing)"},
     {kDetach, 81, "closing the store file failed (no file open on the unit)"},
     {kStores, 150,
@@ -111,6 +113,7 @@ constexpr Message kMessages[] = {
     {kCompile, 42, "reading the source failed"},
     {kCompile, 44, "only comments and declarations may come before the first BEGIN"},
     {kCompile, 45, "the program does not end with END"},
+    {kCompile, 161, "the source and the intermediate file are the same file"},
     // Variables, as the host routines and the running program meet them.
     {kDescribe | kRead | kRun, 1, "no variable of that name exists"},
     {kDeclare | kWrite | kRun, 3, "the store's global region is full"},
@@ -188,6 +191,9 @@ constexpr Message kMessages[] = {
     {kDeleteRuntime, kRuntimeCurrent, "the runtime is current in a thread (make another one current there first)"},
     {kDeleteRuntime, kProcessRuntime, "the process-wide runtime (handle 0) is never deleted"},
     {kMakeRuntime, kNoRuntimeMade, "no runtime could be made (out of memory or of handles)"},
+    // The line table.
+    {kLineTable, kNoLineTable, "no program was compiled onto the file open on the unit"},
+    {kLineTable, kRecordNotCompiled, "the compilation wrote no record of that number"},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "channels/unit_table.h"
+#include "compiler/line_table.h"
 #include "interpreter/interpreter.h"
 #include "store/store.h"
 
@@ -19,6 +20,8 @@ struct Runtime {
   channels::UnitTable units;
   store::Store store{units};
   interpreter::Interpreter interpreter{units, store};
+  // The line table of the last compilation onto each program unit (qvxlin).
+  compiler::LineTables line_tables;
 };
 
 }  // namespace qv

@@ -29,7 +29,7 @@ TEST_F(RunTest, NamedStoreCarriesVariablesToTheNextRunAndATemporaryOneDoesNot) {
   ASSERT_EQ(qv({"run", "first.qv"}).exit_code, 0);
   ToolResult fresh = qv({"run", "second.qv"});
   EXPECT_EQ(fresh.exit_code, 1);
-  EXPECT_NE(fresh.err.find("no variable of that name exists (status 1)"), std::string::npos) << fresh.err;
+  EXPECT_NE(fresh.err.find("no variable of that name exists: A (status 1)"), std::string::npos) << fresh.err;
 }
 
 TEST_F(RunTest, SetGivesTheProgramValuesAndShowPrintsThemAfterwards) {
@@ -224,12 +224,16 @@ TEST_F(RunTest, RunTimeErrorsNameRecordMessageAndLine) {
   write("err.qv", "# divides by zero in a loop\nBEGIN\nI = 0\nWHILE (I < 3) DO\n  I = I + 1\n  J = 6 / &\n    (I - 2)\nENDDO\nEND\n");
   ToolResult r = qv({"run", "err.qv"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "err.qv:7: error: record 6: division by zero (status 11)\n");
+  // A continued statement is reported at its first line.
+  EXPECT_EQ(r.err, "err.qv:6: error: record 6: division by zero (status 11)\n 6 |   J = 6 / &\n");
 
   write("cond.qv", "BEGIN\nS = 'TEXT'\nIF (S = 1) THEN\nENDIF\nEND\n");
   r = qv({"run", "cond.qv"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "cond.qv:3: error: record 3: a text is compared with a number (status 50)\n");
+  EXPECT_EQ(r.err,
+            "cond.qv:3:5: error: record 3: a text is compared with a number: S (status 50)\n"
+            " 3 | IF (S = 1) THEN\n"
+            "   |     ^\n");
 }
 
 TEST_F(RunTest, KeepLeavesTheIntermediateFile) {
@@ -285,7 +289,7 @@ TEST_F(RunTest, StopOnFailureEndsTheRunWithTheFailingCommandsStatus) {
   ToolResult stopped = qv({"run", "--exec", "--stop-on-failure", "p.qv"});
   EXPECT_EQ(stopped.exit_code, 3);
   EXPECT_EQ(stopped.out, "one\n");
-  EXPECT_EQ(stopped.err, "p.qv:3: error: record 3: the command exited with status 3 (--stop-on-failure)\n");
+  EXPECT_EQ(stopped.err, "p.qv:3: error: record 3: the command exited with status 3 (--stop-on-failure)\n 3 | RUN 'exit 3'\n");
 }
 
 TEST_F(RunTest, SetAndInitWarnAboutANameTheProgramNeverMentions) {

@@ -212,6 +212,13 @@ static void session(void) {
   qv.qvs1p1(&source, &program, &lines, &status);
   fprintf(transcript, "compile: status %d, %d lines\n", (int)status, (int)lines);
   CHECK_INT("compile", status, 0);
+  /* The line table of the compilation, kept while the program stays open. */
+  for (qv_int record = 1; record <= 3; ++record) {
+    qv_int line = -1;
+    qv.qvxlin(&program, &record, &line, &status);
+    fprintf(transcript, "record %d: line %d, status %d\n", (int)record, (int)line, (int)status);
+    CHECK_INT("line of a record", status, 0);
+  }
   mode = 1;
   qv.qvbsqu(&source, &mode, &status);
   CHECK_INT("close the source", status, 0);

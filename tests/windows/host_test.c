@@ -274,6 +274,25 @@ static void test_read_only_store(void) {
   CHECK_INT("nothing was written", host_file_size(path), 0);
 }
 
+/* One writer per store file: the file attached on one unit is refused on
+ * another until the first detach lets go of its lock. */
+static void test_store_attached_once(void) {
+  qv_int first = kStoreUnit, second = kSecondUnit, mode = 1, status = -1;
+  CHECK_INT("open a store", open_store(kStoreUnit, "once.qvs", kReplace, kReadWrite), 0);
+  CHECK_INT("open it on another unit", open_store(kSecondUnit, "once.qvs", kMustExist, kReadWrite), 0);
+  qv.qvbkis(&first, &mode, &status);
+  CHECK_INT("attach it", status, 0);
+  qv.qvbkis(&second, &mode, &status);
+  CHECK_INT("attach it on the other unit", status, QV_STATUS_ATTACHED_ELSEWHERE);
+  qv.qvbkss(&first, &mode, &status);
+  CHECK_INT("detach it", status, 0);
+  mode = 2;
+  qv.qvbkis(&second, &mode, &status);
+  CHECK_INT("attach it after the detach", status, 0);
+  qv.qvbkss(&second, &mode, &status);
+  CHECK_INT("detach and delete it", status, 0);
+}
+
 /* A source written with CR LF line ends, as editors on Windows write it,
  * compiles as the same program with LF ends does. */
 static void test_source_with_crlf(void) {
@@ -371,6 +390,7 @@ int main(int argc, char **argv) {
   test_same_statuses_everywhere();
   test_variables_across_attach();
   test_read_only_store();
+  test_store_attached_once();
   test_source_with_crlf();
   test_runtimes();
   return host_result();

@@ -14,7 +14,8 @@
   X(qvbklc) X(qvbkli) X(qvbklr) X(qvbksc) X(qvbksi) X(qvbksr) X(qvs1p1) X(qva2pk) \
   X(qvxstp) \
   X(qvxldb) X(qvxsdb) X(qvxlcx) X(qvxscx) X(qvxvar) X(qvxmsg) \
-  X(qvxrtn) X(qvxrtu) X(qvxrtd)
+  X(qvxrtn) X(qvxrtu) X(qvxrtd) \
+  X(qvxlin)
 
 #define QV_ROUTINE_POINTER(name) __typeof__(&name) name;
 struct qv_library {

@@ -15,9 +15,12 @@ int list_command(const std::vector<std::string>& args);
 int vars_command(const std::vector<std::string>& args);
 int get_command(const std::vector<std::string>& args);
 int set_command(const std::vector<std::string>& args);
+int debug_command(const std::vector<std::string>& args);
 
 // The help text of a subcommand, or of the tool for an empty name; empty
 // when there is no such subcommand.
 std::string help_text(const std::string& command);
+// The help of qv debug, which is also the session's own help.
+std::string debug_help_text();
 
 }  // namespace qvtool

@@ -38,16 +38,16 @@ void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view s
     head += " " + number + " | ";
     head += source_line;
     head += "\n";
-    head += " " + std::string(number.size(), ' ') + " | ";
+    // The caret line only where a column is told.
     if (d.column > 0) {
+      head += " " + std::string(number.size(), ' ') + " | ";
       for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(d.column); ++i) {
         const char c = i < source_line.size() ? source_line[i] : ' ';
         if (is_utf8_continuation(c) && i > 0) continue;  // one column per character
         head += c == '\t' ? '\t' : ' ';
       }
-      head += "^";
+      head += "^\n";
     }
-    head += "\n";
   }
   // One write: standard error is unbuffered.
   out << head;

@@ -27,7 +27,8 @@ struct Diagnostic {
 };
 
 // Writes the diagnostic's first line and, when source_line is given and the
-// diagnostic has a line, the source line with a caret under its column.
+// diagnostic has a line, the source line, with a caret under its column
+// when it has one.
 // Tabs in the source line are kept in the caret line and a character of
 // several UTF-8 bytes takes one column, so the caret stays under its
 // character in a terminal.

@@ -26,6 +26,7 @@ std::string help_text(const std::string& command) {
            "  run PROGRAM        compile and run a program, printing its commands\n"
            "  compile PROGRAM    compile a program into an intermediate file\n"
            "  check PROGRAM...   print the warnings and the compile error of programs\n"
+           "  debug PROGRAM      run a program statement by statement, with breakpoints\n"
            "  list FILE          show an intermediate file (or a program) record by record\n"
            "  vars STORE         list the variables of a store file\n"
            "  get STORE NAME     print one variable of a store file\n"
@@ -67,6 +68,7 @@ std::string help_text(const std::string& command) {
            "them in RC), 1 for a compile or run-time error or a stop, the failing command's status\n"
            "with --stop-on-failure, 2 for a wrong command line; a run ended by a signal ends qv by\n"
            "the same signal (130 in the shell for Ctrl-C).\n";
+  if (command == "debug") return debug_help_text();
   if (command == "compile")
     return "Usage: qv compile PROGRAM [-o FILE] [-w] [--warnings-as-errors]\n"
            "Compile PROGRAM into an intermediate file: FILE, or PROGRAM with the extension .qvi.\n"
@@ -115,6 +117,7 @@ int dispatch(const std::vector<std::string>& args) {
   if (command == "run") return run_command(rest);
   if (command == "compile") return compile_command(rest);
   if (command == "check") return check_command(rest);
+  if (command == "debug") return debug_command(rest);
   if (command == "list") return list_command(rest);
   if (command == "vars") return vars_command(rest);
   if (command == "get") return get_command(rest);

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "compile_errors.h"
 #include "formats.h"
@@ -14,33 +13,6 @@
 
 namespace qvtool {
 
-namespace {
-
-// The lines of a text file, each with its line end.
-std::vector<std::string> read_lines(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) lines.push_back(line + "\n");
-  return lines;
-}
-
-// Number of records a compilation of the first k lines leaves in its file.
-std::int64_t records_after(const ScratchDir& scratch, const std::vector<std::string>& lines, std::size_t k) {
-  const std::string source = scratch.file("prefix.qv"), program = scratch.file("prefix.qvi");
-  {
-    std::ofstream out(source, std::ios::binary | std::ios::trunc);
-    for (std::size_t i = 0; i < k; ++i) out << lines[i];
-  }
-  compile_file(source, program, kMapSourceUnit, kMapProgramUnit);
-  std::error_code ec;
-  auto size = std::filesystem::file_size(program, ec);
-  std::filesystem::remove(program, ec);
-  return ec ? 0 : static_cast<std::int64_t>(size / format::kRecordLength);
-}
-
-}  // namespace
-
 CompileOutcome compile_file(const std::string& source_path, const std::string& program_path,
                             qv_int source_unit, qv_int program_unit) {
   CompileOutcome outcome;
@@ -49,6 +21,7 @@ CompileOutcome compile_file(const std::string& source_path, const std::string& p
     qv::ProgramFile program(program_unit, program_path);
     outcome.routine = "qvs1p1";
     outcome.lines = qv::compile(source, program);
+    outcome.record_lines = qv::record_lines(program);
   } catch (const qv::CompileError& e) {
     outcome.status = e.status();
     outcome.lines = e.line();
@@ -57,6 +30,19 @@ CompileOutcome compile_file(const std::string& source_path, const std::string& p
     outcome.status = e.status();
   }
   return outcome;
+}
+
+std::optional<std::vector<ProgramRecord>> compile_and_read(const std::string& source_path,
+                                                           const std::string& program_path,
+                                                           CompileOutcome& compiled) {
+  compiled = compile_file(source_path, program_path);
+  if (compiled.status != 0) {
+    report_compile_error(source_path, compiled);
+    return std::nullopt;
+  }
+  std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
+  if (!program) std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
+  return program;
 }
 
 bool is_program_file(const std::string& path) {
@@ -82,33 +68,9 @@ void report_compile_error(const std::string& source_path, const CompileOutcome& 
     print_source_diagnostic(std::cerr, *source, d);
 }
 
-std::optional<int> source_line_of_record(const std::string& source_path, std::int32_t record) {
-  if (record < 1) return std::nullopt;
-  try {
-    ScratchDir scratch;
-    const std::string full = scratch.file("full.qvi");
-    if (compile_file(source_path, full, kMapSourceUnit, kMapProgramUnit).status != 0) return std::nullopt;
-    std::optional<std::vector<ProgramRecord>> program = read_program_file(full);
-    if (!program || record > static_cast<std::int32_t>(program->size())) return std::nullopt;
-    // The jump record behind a condition is written when the block closes,
-    // but belongs to the IF or WHILE statement.
-    if (record >= 2 && record_tag((*program)[record - 1]) == format::kJump) {
-      const std::string before = record_tag((*program)[record - 2]);
-      if (before == format::kIf || before == format::kWhile) --record;
-    }
-    std::vector<std::string> lines = read_lines(source_path);
-    // The smallest number of lines whose compilation already holds the record.
-    std::size_t lo = 1, hi = lines.size();
-    if (lines.empty() || records_after(scratch, lines, hi) < record) return std::nullopt;
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2;
-      if (records_after(scratch, lines, mid) >= record) hi = mid;
-      else lo = mid + 1;
-    }
-    return static_cast<int>(lo);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+int line_of_record(const CompileOutcome& compiled, std::int32_t record) {
+  if (record < 1 || static_cast<std::size_t>(record) > compiled.record_lines.size()) return 0;
+  return compiled.record_lines[static_cast<std::size_t>(record) - 1];
 }
 
 }  // namespace qvtool

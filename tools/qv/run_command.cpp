@@ -16,9 +16,12 @@
 #include "cli.h"
 #include "commands.h"
 #include "file_checks.h"
+#include "diagnostics.h"
 #include "program_files.h"
 #include "program_listing.h"
 #include "qv.hpp"
+#include "run_errors.h"
+#include "run_support.h"
 #include "scratch.h"
 #include "shell_command.h"
 #include "signals.h"
@@ -32,8 +35,6 @@ namespace qvtool {
 
 namespace {
 
-// Name of the variable that receives a command's exit status under --exec.
-constexpr std::string_view kExitStatusVariable = "RC";
 // Records one call of qva2pk may run before the tool looks for a signal,
 // so that Ctrl-C also stops a loop that gives no commands.
 constexpr qv_int kRecordsBetweenSignalChecks = 100000;
@@ -42,11 +43,6 @@ constexpr std::size_t kMaxProgramBytes = 16u << 20;
 // The names shown for programs that come from no named file.
 constexpr std::string_view kStdinName = "<stdin>";
 constexpr std::string_view kCommandLineName = "-e";
-
-struct Assignment {
-  std::string name;
-  HostValue value;
-};
 
 struct RunOptions {
   std::string source;                    // the PROGRAM operand: a file, or "-"
@@ -67,15 +63,7 @@ struct RunOptions {
 // The assignments of a repeatable NAME=VALUE option.
 std::vector<Assignment> parse_assignments(const Arguments& a, const std::string& option) {
   std::vector<Assignment> out;
-  for (const std::string& set : a.all(option)) {
-    std::size_t eq = set.find('=');
-    if (eq == std::string::npos || eq == 0) throw UsageError(option + " needs NAME=VALUE, not '" + set + "'");
-    std::optional<HostValue> value = parse_host_value(set.substr(eq + 1));
-    if (!value)
-      throw UsageError(option + " " + set.substr(0, eq) + ": '" + set.substr(eq + 1) +
-                       "' is no integer, real or text in apostrophes");
-    out.push_back({set.substr(0, eq), *value});
-  }
+  for (const std::string& set : a.all(option)) out.push_back(parse_assignment(set, option));
   return out;
 }
 
@@ -115,14 +103,6 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   return o;
 }
 
-// The command text as the shell gets it: the language's apostrophes removed.
-std::string shell_text(std::string_view command) {
-  std::string out;
-  for (char c : command)
-    if (c != '\'') out += c;
-  return out;
-}
-
 // Where a run stopped.
 struct RunEnd {
   bool failed = false;
@@ -130,18 +110,14 @@ struct RunEnd {
   std::int32_t record = 0;  // the record it stopped at
   int exit_code = kExitProgramError;
   int signal = 0;           // the stop signal that ended it, or 0
+  std::string name;         // the variable at fault, when one is
 };
-
-// A record number as the counter gives it, or one past it, within the
-// range of record numbers.
-std::int32_t record_after(std::int32_t counter) {
-  return counter == std::numeric_limits<std::int32_t>::max() ? counter : counter + 1;
-}
 
 class ProgramRun {
  public:
-  ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store)
-      : options_(options), program_(program), store_(store) {}
+  ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store,
+             const std::string& store_path)
+      : options_(options), program_(program), store_(store), store_path_(store_path) {}
 
   // Runs the program open in program_file. To count or trace records it
   // runs one record per call of qva2pk: each call then executes the record
@@ -165,7 +141,7 @@ class ProgramRun {
         stop = run.step(command);
       } catch (const qv::RunError& e) {
         if (options_.trace && e.record() == next) trace(next);
-        return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+        return fault(e);
       }
       if (stop == qv::Run::Stop::record_limit && !one_by_one) continue;
       ++steps;
@@ -177,6 +153,21 @@ class ProgramRun {
   }
 
  private:
+  // A failing record, told with the names it concerns.
+  RunEnd fault(const qv::RunError& e) {
+    if (e.record() < 1 || e.record() > static_cast<std::int64_t>(program_.size()))
+      return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+    std::optional<StoreImage> image;
+    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), [&]() -> const StoreImage* {
+      std::string ignored;
+      if (!image) image = store_image_now(store_, store_path_, ignored);
+      return image ? &*image : nullptr;
+    });
+    RunEnd end = failure(e.record(), f.text + " (status " + std::to_string(e.status()) + ")");
+    end.name = f.name;
+    return end;
+  }
+
   RunEnd failure(std::int32_t record, std::string message) {
     RunEnd end;
     end.failed = true;
@@ -238,6 +229,7 @@ class ProgramRun {
   const RunOptions& options_;
   const std::vector<ProgramRecord>& program_;
   qv::Store& store_;
+  const std::string& store_path_;
 };
 
 // Prints the --show variables from the store file; false when one is missing.
@@ -370,11 +362,16 @@ void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
   for (const Assignment& a : o.sets) warn("--set", a.name);
 }
 
-void report_run_error(const ProgramInput& in, const RunEnd& end) {
-  std::optional<int> line = in.compiled ? std::nullopt : source_line_of_record(in.path, end.record);
-  std::cerr << in.shown;
-  if (line) std::cerr << ":" << *line;
-  std::cerr << ": error: " << end.message << "\n";
+// FILE:LINE: error: MESSAGE, the source line under it, and a caret under
+// the variable at fault where it stands on that line.
+void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end) {
+  Diagnostic d;
+  d.file = in.shown;
+  d.line = in.compiled ? 0 : line_of_record(compiled, end.record);
+  d.text = end.message;
+  const std::string source_line = read_source_line(in.path, d.line);
+  d.column = column_of_name(source_line, end.name);
+  print_diagnostic(std::cerr, d, source_line);
 }
 
 // Sets the --init variables the store lacks, then the --set ones; false
@@ -414,10 +411,11 @@ int run_command(const std::vector<std::string>& args) {
   refuse_same_files(o, input);
   if (input.compiled && !o.keep.empty()) throw UsageError("--keep: " + input.shown + " is compiled already");
   std::string program_path = input.path;
+  CompileOutcome compiled;
   if (!input.compiled) {
     program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
     if (!report_source_warnings(input.path, o.warnings, input.shown)) return kExitProgramError;
-    CompileOutcome compiled = compile_file(input.path, program_path);
+    compiled = compile_file(input.path, program_path);
     if (compiled.status != 0) {
       report_compile_error(input.path, compiled, input.shown);
       return kExitProgramError;
@@ -442,12 +440,12 @@ int run_command(const std::vector<std::string>& args) {
     qv::ProgramFile program_file(kProgramUnit, program_path, qv::Open::existing, true);
     qv::Store store(kStoreUnit, store_path, fresh ? qv::Store::Attach::new_store : qv::Store::Attach::existing);
     if (set_variables(o, store)) {
-      end = ProgramRun(o, *program, store).run(program_file);
+      end = ProgramRun(o, *program, store, store_path).run(program_file);
     } else {
       end.failed = true;
     }
     std::cout.flush();
-    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, end);
+    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end);
     store.detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
     std::cerr << "qv: error: " << (e.routine() == "qvbkis" || e.routine() == "qvbkos" ? o.store + ": " : "")

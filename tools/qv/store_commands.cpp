@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "program_files.h"
 #include "qv.hpp"
+#include "run_support.h"
 #include "store_reading.h"
 #include "store_transaction.h"
 #include "value_text.h"
@@ -13,20 +14,6 @@
 namespace qvtool {
 
 namespace {
-
-std::string shape_of(const StoredVariable& v) {
-  return v.array ? "array(" + std::to_string(v.dimension) + ")" : "scalar";
-}
-
-void print_text_listing(const StoreImage& image) {
-  std::size_t width = 4;
-  for (const StoredVariable& v : image.variables) width = std::max(width, v.name.size());
-  for (const StoredVariable& v : image.variables) {
-    std::cout << std::left << std::setw(static_cast<int>(width)) << v.name << "  " << std::setw(9)
-              << type_word(v.type) << "  " << std::setw(12) << shape_of(v) << "  level " << v.level << "  "
-              << values_text(v) << "\n";
-  }
-}
 
 void print_json_listing(const StoreImage& image) {
   std::cout << "{\"block_level\":" << image.block_level << ",\"variables\":[";

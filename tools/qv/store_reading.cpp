@@ -4,6 +4,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <iterator>
 
 #include <algorithm>
 #include <cerrno>
@@ -208,17 +214,18 @@ bool walk_region(const StoreBytes& store, std::int64_t first, std::int64_t free_
   return true;
 }
 
-// The bytes of the store file at path, read under a shared lock, so that a
-// store attached for writing elsewhere is not read half written; nothing,
-// with the reason, for a file that is no regular file or is in use.
-std::optional<std::vector<unsigned char>> read_locked(const std::string& path, std::string& error) {
+// The bytes of the store file at path, read under a shared lock (unless the
+// caller holds the store), so that a store attached for writing elsewhere is
+// not read half written; nothing, with the reason, for a file that is no
+// regular file or is in use.
+std::optional<std::vector<unsigned char>> read_locked(const std::string& path, StoreLock lock, std::string& error) {
   const int fd = open_regular_file(path, error);
   if (fd < 0) return std::nullopt;
   struct Closer {
     int fd;
     ~Closer() { close(fd); }
   } closer{fd};
-  if (flock(fd, LOCK_SH | LOCK_NB) != 0) {
+  if (lock == StoreLock::kShared && flock(fd, LOCK_SH | LOCK_NB) != 0) {
     error = errno == EWOULDBLOCK ? path + ": " + qv::status_message("qvbkis", qv::kStoreAttachedElsewhere) +
                                        "; it is being written, try again when that is done"
                                  : "cannot lock " + path + ": " + std::strerror(errno);
@@ -250,9 +257,9 @@ std::optional<std::vector<unsigned char>> read_locked(const std::string& path, s
 }  // namespace
 
 // The store in the file at path, or an error text.
-StoreReadResult read_store_file(const std::string& path) {
+StoreReadResult read_store_file(const std::string& path, StoreLock lock) {
   StoreReadResult result;
-  std::optional<std::vector<unsigned char>> bytes = read_locked(path, result.error);
+  std::optional<std::vector<unsigned char>> bytes = read_locked(path, lock, result.error);
   if (!bytes) return result;
   StoreBytes store(std::move(*bytes));
   if (!store.has_slot(0)) {
@@ -370,6 +377,24 @@ std::string json_value(const StoredValue& value, int type) {
       return "{\"re\":" + json_real(value.real, true) + ",\"im\":" + json_real(value.imaginary, true) + "}";
     case f::kCharacter: return json_string(value.text);
     default: return "null";
+  }
+}
+
+namespace {
+
+std::string shape_of(const StoredVariable& v) {
+  return v.array ? "array(" + std::to_string(v.dimension) + ")" : "scalar";
+}
+
+}  // namespace
+
+void print_text_listing(const StoreImage& image) {
+  std::size_t width = 4;
+  for (const StoredVariable& v : image.variables) width = std::max(width, v.name.size());
+  for (const StoredVariable& v : image.variables) {
+    std::cout << std::left << std::setw(static_cast<int>(width)) << v.name << "  " << std::setw(9)
+              << type_word(v.type) << "  " << std::setw(12) << shape_of(v) << "  level " << v.level << "  "
+              << values_text(v) << "\n";
   }
 }
 

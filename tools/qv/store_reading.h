@@ -40,7 +40,11 @@ struct StoreReadResult {
   std::optional<StoreImage> image;
   std::string error;
 };
-StoreReadResult read_store_file(const std::string& path);
+// Who keeps writers out while the file is read: a shared lock the reading
+// takes (a store attached elsewhere is refused), or the caller, who has the
+// store attached itself and has just written it out.
+enum class StoreLock { kShared, kHeldByCaller };
+StoreReadResult read_store_file(const std::string& path, StoreLock lock = StoreLock::kShared);
 
 // The variable a program or a host would find by that name (global region
 // first), or nothing.
@@ -62,6 +66,10 @@ std::string values_text(const StoredVariable& v);
 
 // A value for people: 42, 2.5, (1,2), 'text', or "undefined".
 std::string format_value(const StoredValue& value, int type);
+
+// The variables of the store as qv vars lists them, one line each: name,
+// type, shape, block level and value.
+void print_text_listing(const StoreImage& image);
 
 // The same value as JSON: a number, {"re":..,"im":..}, a string, or null.
 std::string json_value(const StoredValue& value, int type);
