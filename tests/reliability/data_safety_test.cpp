@@ -6,10 +6,12 @@
 // of data, run in a child under a file-size and an address-space limit.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <csignal>
@@ -49,13 +51,18 @@ constexpr bool kLimitAddressSpace = true;
 #endif
 
 // Runs body in a child process and gives its exit code (-1 when it died of
-// a signal); body returns 0 when all went well.
+// a signal); body returns 0 when all went well. Windows has no fork: there
+// body runs in this process, and the limits of limit_child are not set.
 int in_child(const std::function<int()>& body) {
+#ifdef _WIN32
+  return body();
+#else
   const pid_t child = ::fork();
   if (child == 0) ::_exit(body());
   int wstatus = 0;
   if (child < 0 || ::waitpid(child, &wstatus, 0) != child) return -2;
   return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+#endif
 }
 
 Status open_store(Runtime& rt, std::int32_t unit, const std::string& path, std::int32_t disposition) {
@@ -91,6 +98,10 @@ void expect_kept(Runtime& rt, const std::string& path, const std::vector<std::st
 }
 
 TEST(OneWriterPerStore, AnotherProcessIsRefusedUntilTheDetach) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the second process comes from fork, which Windows does not have; "
+                  "AnotherRuntimeOrUnitOfThisProcessIsRefused takes the lock through a second handle";
+#endif
   channels::testing::ScratchDir dir;
   const std::string path = dir.file("shared.qvs");
   Runtime rt;
@@ -130,7 +141,11 @@ TEST(OneWriterPerStore, AnotherRuntimeOrUnitOfThisProcessIsRefused) {
   const std::string link = dir.file("link.qvs");
   Runtime rt;
   attach_kept_store(rt, path);
-  std::filesystem::create_symlink(path, link);
+  // A symbolic link where the system makes one (not every Windows user
+  // may), else a hard link: either is another name of the same file.
+  std::error_code no_symlink;
+  std::filesystem::create_symlink(path, link, no_symlink);
+  if (no_symlink) std::filesystem::create_hard_link(path, link);
 
   Runtime other;
   ASSERT_EQ(open_store(other, kUnit, link, 1), kOk);
@@ -190,12 +205,15 @@ TEST(OneWriterPerStore, UnitsOfOneTableExcludeEachOtherWithoutSystemLocks) {
 
 // ---- Crafted files ----
 
-constexpr std::uint64_t kFileSizeLimit = std::uint64_t{8} << 20;   // two new stores' block bases
-constexpr rlim_t kAddressSpaceLimit = rlim_t{1} << 30;
-
 // Limits the child: writes beyond the file-size limit fail (EFBIG, no
-// signal), allocations beyond the address-space limit fail.
+// signal), allocations beyond the address-space limit fail. Windows has no
+// such limits: there the checks of the file's size after the run remain.
 int limit_child() {
+#ifdef _WIN32
+  return 0;
+#else
+  constexpr std::uint64_t kFileSizeLimit = std::uint64_t{8} << 20;  // two new stores' block bases
+  constexpr rlim_t kAddressSpaceLimit = rlim_t{1} << 30;
   std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit fsize = {kFileSizeLimit, kFileSizeLimit};
   if (::setrlimit(RLIMIT_FSIZE, &fsize) != 0) return 90;
@@ -204,6 +222,7 @@ int limit_child() {
     if (::setrlimit(RLIMIT_AS, &as) != 0) return 91;
   }
   return 0;
+#endif
 }
 
 struct CraftedStore {
@@ -266,6 +285,10 @@ TEST(CraftedFiles, AStoreHeaderNeverSendsWritesFarPastTheFile) {
 // holds 1600 bytes). It runs to its end twice; the program cache keeps the
 // far record without a table of two billion places.
 TEST(CraftedFiles, AJumpToTheLastRecordNumberCostsNoMemory) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file written at 1.7 TB is sparse on Windows only when marked so (FSCTL_SET_SPARSE), "
+                  "and no address-space limit can be set for the run";
+#endif
   channels::testing::ScratchDir dir;
   const std::string path = dir.file("sparse.qvi");
   const std::uint64_t last_offset = std::uint64_t{INT32_MAX - 1} * compiler::kRecordLength;
