@@ -8,7 +8,13 @@ add_test(NAME exports.store_header_c COMMAND qv_store_header_c_test)
 
 # The library's dynamic symbol table is exactly the list of routines.
 if(WIN32)
-  qv_skipped_test(exports.symbol_table "a DLL has an export table, not a dynamic symbol table: .ci/windows checks it against qv.h")
+  # qv.dll: each routine of qv.h under its plain, underscore and upper-case
+  # names.
+  add_test(NAME exports.symbol_table
+           COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:qv>
+                   -DHEADER=${PROJECT_SOURCE_DIR}/include/qv.h
+                   -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/expected_exports.txt
+                   -P ${CMAKE_CURRENT_LIST_DIR}/check_dll_exports.cmake)
 else()
   add_test(NAME exports.symbol_table
            COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:qv>
