@@ -14,7 +14,7 @@ if(WIN32)
            COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:qv>
                    -DHEADER=${PROJECT_SOURCE_DIR}/include/qv.h
                    -DEXPECTED=${CMAKE_CURRENT_LIST_DIR}/expected_exports.txt
-                   -P ${CMAKE_CURRENT_LIST_DIR}/check_dll_exports.cmake)
+                   -P ${CMAKE_CURRENT_LIST_DIR}/check_exports.cmake)
 else()
   add_test(NAME exports.symbol_table
            COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:qv>
