@@ -205,7 +205,7 @@ Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, s
   next = static_cast<std::int32_t>(end);
   store_i32(entry.slot.data() + entry_field::kPrevious, previous);
   store_i32(entry.slot.data() + entry_field::kNext, next);
-  return cache_.write_slot(entry.slot, slot);
+  return write_slot(entry.slot, slot);
 }
 
 // The entry becomes its region's newest; the free slot moves past its data.
@@ -286,7 +286,7 @@ Status Store::create_data_entry(const Name& name, int kind, std::int32_t count, 
 // Puts the value into the entry image and writes the entry to its slot.
 Status Store::store_scalar_value(Entry& entry, const values::ValueBytes& value, std::int32_t slot) {
   std::memcpy(entry.slot.data() + entry_field::kValue, value.data(), value.size());
-  return cache_.write_slot(entry.slot, slot);
+  return write_slot(entry.slot, slot);
 }
 
 }  // namespace qv::store

@@ -13,6 +13,7 @@
 #include "store/attached_stores.h"
 #include "store/entry.h"
 #include "store/lookup_cache.h"
+#include "store/name_index.h"
 #include "store/slot_cache.h"
 
 namespace qv::store {
@@ -68,9 +69,8 @@ class Store {
     if (unit != 0 && stores_.current_unit() == unit) return kOk;
     return switch_current_store(unit);
   }
-  // The first half of every switch: flushes and saves the current store
-  // (a record that cannot be written is dropped and reported at that
-  // store's mode-1 detach) and points record I/O at the unit.
+  // The first half of every switch: saves the current store's header and
+  // points record I/O at the unit; nothing is written.
   Status save_current_store(std::int32_t unit);
   // The unit of the current store, 0 when no store is current.
   std::int32_t current_unit() const { return stores_.current_unit(); }
@@ -78,6 +78,8 @@ class Store {
   // ---- Slots of the current store (slot -1 forgets / flushes a buffer) ----
   Status read_slot(Slot& out, std::int32_t slot);
   Status write_slot(const Slot& in, std::int32_t slot);
+  // True when the slot's record is pending or in the file (see SlotCache).
+  bool holds(std::int32_t slot) const { return cache_.holds(slot); }
 
   // ---- Name directory of the current store ----
   Status find_entry(const Name& name, Entry& entry, std::int32_t& slot);
@@ -162,9 +164,12 @@ class Store {
   // region.
   void add_to_region(const Name& name, std::int32_t slot, std::int32_t next);
   // Writes the header image into slot 0 with all pending data, syncing the
-  // data records before the header's record goes out and again after it.
-  Status write_header_durably(const Slot& image);
-  // Forgets both buffers and leaves no store current.
+  // data records before the header's record goes out and again after it;
+  // attached is the image the store's attach read.
+  Status write_header_durably(const Slot& image, const Slot& attached);
+  Status write_new_header(const Slot& image);
+  // Drops the current store's pages, forgets the read buffer and leaves no
+  // store current.
   void leave_no_store_current();
   // Searches one region's chain, from its first slot up to its free slot.
   Status walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,

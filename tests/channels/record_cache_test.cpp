@@ -191,7 +191,7 @@ TEST(RecordCache, ARunWrittenAtOnceIsServedAsSingleWrites) {
   EXPECT_EQ(units.write_records(1, 1, reinterpret_cast<const std::uint8_t*>(run.data()), 2), EIO);
   EXPECT_EQ(read_back(units, 2, 1), std::string(kStoreRecordLength, 'A'));
   EXPECT_EQ(read_back(units, 2, 2), std::string(kStoreRecordLength, 'B'));
-  EXPECT_EQ(fs.reads, reads + 2);
+  EXPECT_EQ(fs.reads, reads + 1);  // one read brings both back
 
   const auto* data = reinterpret_cast<const std::uint8_t*>(run.data());
   EXPECT_EQ(units.write_records(1, 0, data, 1), kBadRecord);

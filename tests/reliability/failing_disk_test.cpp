@@ -329,7 +329,8 @@ TEST(FailingDiskTest, EveryFaultPointGivesAStatusAndAReadableStore) {
 
 // The real thing: a process whose file size limit is hit while its store
 // grows, with SIGXFSZ ignored so that the write fails with EFBIG. The
-// store reports the failure, and a mode-1 detach made before it is intact.
+// store's mode-1 detach reports the failure, and the one made before it is
+// intact.
 TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
   channels::testing::ScratchDir dir;
   const std::string path = dir.file("limited.qvs");
@@ -349,13 +350,13 @@ TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(14);
     if (rt.units.open(kUnit, path, channels::kStoreRecordLength, 1, 0) != kOk) ::_exit(15);
     if (rt.store.attach(kUnit, 2) != kOk) ::_exit(16);
+    // The arrays' records stay in memory until the detach writes them.
     Status failed = kOk;
     for (int i = 0; i < 64 && failed == kOk; ++i) {
       failed = hostapi::declare_array(rt.store, kUnit, "A" + std::to_string(i) + "(40)", 8);
     }
-    if (failed == kOk) code = 20;  // the limit never struck
-    if (failed != kWriteFailed && code == 0) code = 21;
-    rt.store.detach(kUnit, 1);
+    if (failed != kOk && failed != kWriteFailed) code = 21;
+    if (rt.store.detach(kUnit, 1) != kWriteFailed) code = 20;  // the limit never struck
     ::_exit(code);
   }
   int wstatus = 0;

@@ -326,21 +326,23 @@ TEST_F(DirectoryTest, AnEntryInTheFirstSlotOfAnEmptyGlobalRegionIsNeverFound) {
   EXPECT_EQ(store.header().global_free, 2);
 }
 
+// A creation refused because the store is marked after a failed write of
+// its records leaves the region as it was.
 TEST_F(DirectoryTest, ACreationWhoseWriteFailsLeavesTheRegionAsItWas) {
   for (int i = 1; i <= 7; ++i) scalar("S" + std::to_string(i));  // record 1 is full and pending
   fs.fail_writes(ENOSPC);
+  Slot ignored;
+  EXPECT_EQ(store.write_slot(ignored, kBufferSlot), kWriteFailed);
+  fs.clear_faults();
   Entry entry;
   std::int32_t slot = 0;
   EXPECT_EQ(store.create_scalar_entry(Name::from("S8"), entry, kIntegerScalar, slot), kWriteFailed);
   EXPECT_EQ(store.create_data_entry(Name::from("T"), 28, 3, slot), kWriteFailed);
   EXPECT_EQ(store.header().global_free, 8);
   EXPECT_EQ(store.header().global_last, 7);
-  EXPECT_EQ(find("S7"), kOk);  // still in the write buffer
-  fs.clear_faults();
-  EXPECT_EQ(scalar("S8"), 8);
-  const std::string disk = detached();
-  EXPECT_EQ(slot_bytes(disk, 7), entry_bytes(13, 1, 0, "S7", 6, 8));
-  EXPECT_EQ(slot_bytes(disk, 8), entry_bytes(13, 1, 0, "S8", 7, 9));
+  EXPECT_EQ(find("S7"), kOk);  // still in its page
+  EXPECT_EQ(find("S8"), kNotFound);
+  EXPECT_EQ(store.detach(kUnit, 1), kWriteFailed);
 }
 
 }  // namespace
