@@ -125,6 +125,24 @@ TEST_F(SlotCacheTest, ChangedRecordsStayInMemoryAndGoOutTogetherInRecordOrder) {
   EXPECT_EQ(file.substr(40 * kSlotSize, 3), "s40");
 }
 
+// The changed records held in memory are bounded: the page past the bound
+// first sends all the others to the file, in a few large writes.
+TEST_F(SlotCacheTest, PagesPastTheirBoundGoToTheFileTogether) {
+  open();
+  const auto bound = static_cast<std::int32_t>(kPendingRecords);
+  for (std::int32_t r = 1; r <= bound; ++r) ASSERT_EQ(cache.write_slot(slot_of("r"), (r - 1) * kSlotsPerRecord + 1), kOk);
+  EXPECT_EQ(fs.writes(), 0);
+  ASSERT_EQ(cache.write_slot(slot_of("past"), bound * kSlotsPerRecord + 1), kOk);
+  EXPECT_EQ(fs.writes(), static_cast<int>(kPendingRecords / kLargestWriteRecords));
+  EXPECT_EQ(highest, bound);
+  EXPECT_TRUE(cache.write_pending());  // the page past the bound
+  ASSERT_EQ(cache.read_slot(out, 1), kOk);
+  EXPECT_EQ(bytes_of(out).substr(0, 1), "r");
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  EXPECT_EQ(highest, bound + 1);
+  EXPECT_EQ(on_disk().substr(std::size_t(bound) * kRecordSize + kSlotSize, 4), "past");
+}
+
 TEST_F(SlotCacheTest, PagesOfEachUnitStayWithItWhenTheUnitChanges) {
   open();
   const std::string other_path = dir.file("other");
