@@ -127,7 +127,7 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
         other->cache->clear();
         other->generation = entry->generation;
       }
-      if (entry->direct_access()) {
+      if (entry->direct_access() && record_cache_) {
         entry->identity = identity;
         entry->cache = std::make_unique<RecordCache>(static_cast<std::size_t>(record_length));
       }
@@ -201,6 +201,13 @@ bool UnitTable::read_ahead(OpenUnit& u, std::int32_t record, std::uint8_t* data,
   }
   std::memcpy(data, read_ahead_.data(), length);
   return true;
+}
+
+void UnitTable::set_record_cache(bool on) {
+  record_cache_ = on;
+  if (on) return;
+  for (auto& u : units_) u->cache.reset();
+  ++last_generation_;  // every generation is 0 from now on
 }
 
 bool UnitTable::read_only(std::int32_t unit) const {

@@ -86,6 +86,11 @@ class UnitTable {
   Status write_records(std::int32_t unit, std::int32_t first, const std::uint8_t* data,
                        std::size_t count, bool take_in = false);
 
+  // Whether direct-access files opened from now on keep their records in
+  // memory (the default, for files that tell their identity); switching
+  // it off drops what every unit keeps.
+  void set_record_cache(bool on);
+
   // True when the unit's file was opened read-only (a source always is).
   bool read_only(std::int32_t unit) const;
 
@@ -134,6 +139,7 @@ class UnitTable {
   FileSystem& fs_;
   std::vector<std::unique_ptr<OpenUnit>> units_;
   std::vector<std::uint8_t> read_ahead_;  // the bytes of one read-ahead
+  bool record_cache_ = true;
   std::uint64_t last_generation_ = 0;
 };
 

@@ -90,8 +90,8 @@ double widened(const Number& n) {
 }  // namespace
 
 // The remembered slot answers while the store's epoch is the one it was
-// found in; otherwise find_entry is asked and its answer remembered. The
-// store's plain walk (no name index) is asked every time.
+// found in; otherwise find_entry is asked and its answer remembered. A
+// store that remembers no answers is asked every time.
 inline const std::uint8_t* Interpreter::remembered_entry(NameMemo& memo, store::Slot& scratch) {
   if (memo.epoch == step_epoch_ && memo.pending != nullptr) return memo.pending;
   return look_up_memo(memo, scratch);
@@ -109,7 +109,7 @@ const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scrat
   const Status found = store_.find_entry(memo.name, entry, slot);
   step_epoch_ = store_.epoch();  // a search may have moved it on
   if (found != kOk) return nullptr;
-  if (store_.uses_name_index()) {
+  if (store_.remembers_answers()) {
     memo.epoch = step_epoch_;
     memo.slot = slot;
     memo.pending = store_.pending_slot(slot);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "channels/unit_table.h"
+#include "common/cache_options.h"
 #include "interpreter/interpreter.h"
 #include "store/store.h"
 
@@ -15,9 +16,16 @@ struct Runtime {
   // Files through the given one (a test's or a fuzzer's); fs outlives this.
   explicit Runtime(channels::FileSystem& fs) : units(fs) {}
 
+  // Switches every cache of the library at once; all are on until then.
+  void set_cache_options(const CacheOptions& options);
+  const CacheOptions& cache_options() const { return cache_options_; }
+
   channels::UnitTable units;
   store::Store store{units};
   interpreter::Interpreter interpreter{units, store};
+
+ private:
+  CacheOptions cache_options_;
 };
 
 // The instance behind the exported entries, created at first use and never

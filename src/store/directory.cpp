@@ -163,7 +163,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
       const Status read = cache_.read_slot(entry.slot, s);
       if (entry.has_name(name)) {
         slot = s;
-        if (read == kOk && use_name_index_) memo = LookupMemos::Cell{name, s, epoch()};
+        if (read == kOk && remember_answers_) memo = LookupMemos::Cell{name, s, epoch()};
         return read;
       }
     }
@@ -181,7 +181,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     slot = s;
     lookup_.slot = s;
     lookup_.found = true;
-    if (use_name_index_) memo = LookupMemos::Cell{name, s, epoch()};
+    if (remember_answers_) memo = LookupMemos::Cell{name, s, epoch()};
   }
   return status;
 }

@@ -119,7 +119,7 @@ Status SlotCache::fail() {
 // before it, at most kLongestGap of them.
 Status SlotCache::make_page(std::int32_t r, Record*& made) {
   if (r > highest_record_ && r - std::max(highest_record_, pages_->top) - 1 > kLongestGap) return kRecordTooFar;
-  if (pages_->pages.size() >= kPendingRecords) {
+  if (pages_->pages.size() >= (write_back_ ? kPendingRecords : 1)) {
     if (Status s = write_pages(false); s != kOk) return s;
   }
   std::unique_ptr<Record> p;

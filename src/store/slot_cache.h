@@ -77,6 +77,10 @@ class SlotCache {
   // Drops the pages and marks of the unit's store (its detach, or an
   // attach that failed); the current unit stays.
   void release(std::int32_t unit);
+  // With write-back (the default) a store keeps up to kPendingRecords
+  // pages; without, one, which goes out as soon as another record changes.
+  void set_write_back(bool on) { write_back_ = on; }
+
   // Takes the current store as read-only: every write is then refused with
   // kReadOnlyStore.
   void set_read_only(bool on);
@@ -199,6 +203,7 @@ class SlotCache {
   std::int32_t read_record_ = 0;
   std::int32_t read_valid_ = 0;
   std::vector<std::uint8_t> run_;  // the bytes of one large write
+  bool write_back_ = true;
   // Starts above 0, so that a remembered lookup of epoch 0 is never current.
   std::uint64_t changes_ = 1;
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "channels/unit_table.h"
+#include "common/cache_options.h"
 #include "common/fixed_text.h"
 #include "common/status.h"
 #include "store/attached_stores.h"
@@ -114,15 +115,24 @@ class Store {
     header_.block_level = level;
   }
 
-  // Whether find_entry answers from the name index (the default) or walks
-  // the regions every time; both give the same answers, the walk only
-  // slower. Switching forgets the index.
-  void use_name_index(bool on) {
-    use_name_index_ = on;
+  // Takes the store's switches of the runtime's cache options: whether
+  // find_entry answers from the name index or walks the regions every
+  // time, whether answers are remembered by name, whether a host's plain
+  // name is served straight from its page, and whether changed records
+  // stay in memory until a mode-1 detach. Every choice gives the same
+  // answers and files, some only slower. Switching forgets the index and
+  // moves the clock on.
+  void set_cache_options(const CacheOptions& options) {
+    use_name_index_ = options.name_index;
+    remember_answers_ = options.remembered_answers;
+    host_plain_names_ = options.host_plain_names;
+    cache_.set_write_back(options.write_back);
     cache_.count_change();
     index_.forget();
   }
-  bool uses_name_index() const { return use_name_index_; }
+  // Whether a caller may keep an answer of find_entry with the clock
+  // value it was given at (see epoch()).
+  bool remembers_answers() const { return remember_answers_; }
 
   // ---- Remembered lookups ----
   // A caller may keep the slot that find_entry gave for a name together
@@ -139,6 +149,7 @@ class Store {
   // caller may write nothing but a numeric scalar's value bytes through
   // them) and its slot. nullptr otherwise: find_entry must be asked.
   std::uint8_t* pending_entry(const Name& name, std::int32_t& slot) {
+    if (!host_plain_names_) return nullptr;
     const LookupMemos::Cell& memo = memos_.cell(name);
     if (!memo_stands(memo, name)) return nullptr;
     std::uint8_t* bytes = cache_.pending_slot(memo.slot);
@@ -156,9 +167,9 @@ class Store {
   // make_store_current when another store, or none, is current.
   Status switch_current_store(std::int32_t unit);
   // Whether the memo holds find_entry's answer for the name: kept in this
-  // epoch, with the name index in use (the plain walk keeps none).
+  // epoch, with answers remembered.
   bool memo_stands(const LookupMemos::Cell& memo, const Name& name) const {
-    return use_name_index_ && memo.epoch == epoch() && same_name(memo.name.chars.data(), name.chars.data());
+    return remember_answers_ && memo.epoch == epoch() && same_name(memo.name.chars.data(), name.chars.data());
   }
   // Makes the new entry at slot, ending before next, the newest of its
   // region.
@@ -192,6 +203,8 @@ class Store {
   LookupMemos memos_;
   NameIndex index_;
   bool use_name_index_ = true;
+  bool remember_answers_ = true;
+  bool host_plain_names_ = true;
 };
 
 }  // namespace qv::store

@@ -561,8 +561,10 @@ class Machine {
         EXPECT_EQ(rt_.store.attach(unit, 2), kOk);
       }
     }
-    rt_.store.use_name_index(setup_.name_index);
-    rt_.interpreter.use_steps(setup_.steps);
+    CacheOptions options;
+    options.name_index = options.remembered_answers = setup_.name_index;
+    options.steps = setup_.steps;
+    rt_.set_cache_options(options);
     EXPECT_EQ(rt_.interpreter.set_record_limit(setup_.record_limit), kOk);
 
     for (int r = 0; r < setup_.runs; ++r) {
@@ -671,7 +673,11 @@ class Machine {
         // The name index dropped or taken up again; the reference keeps
         // to the plain walk.
         const bool on = host.chance(50);
-        if (setup_.name_index) rt_.store.use_name_index(on);
+        if (setup_.name_index) {
+          CacheOptions options = rt_.cache_options();
+          options.name_index = options.remembered_answers = on;
+          rt_.set_cache_options(options);
+        }
       }
       // else: nothing this time.
     }
