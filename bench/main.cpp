@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
   target("W6 loop in 3 records", "qv, 1 record", 1.2);
   target("W2 host round trips", "Lua", 1.0);
   for (std::int32_t n : sizes.name_counts) {
-    target("W3 set N=" + std::to_string(n), "Lua", 1.0);
+    target("W3 set N=" + std::to_string(n), "Lua", 0.6);
     target("W3 get N=" + std::to_string(n), "Lua", 1.0);
   }
   if (!qv_set_ns.empty()) {
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
     flat_target("W3 get", qv_get_ns.front(), qv_get_ns.back());
   }
   target("W4 compile", "Lua", 1.0);
-  target("W5 persistence", "SQLite", 1.0);
+  target("W5 persistence", "SQLite", 0.15);
 
   bool all_agree = true;
   for (const Row& r : g_rows) all_agree = all_agree && r.agrees && r.outcome.failure.empty();
