@@ -46,6 +46,7 @@ void SlotCache::set_unit(std::int32_t unit) {
   } catch (const std::bad_alloc&) {
     pages_ = nullptr;
   }
+  note_writable();
 }
 
 void SlotCache::release(std::int32_t unit) {
@@ -55,10 +56,12 @@ void SlotCache::release(std::int32_t unit) {
   if (it == stores_.end()) return;
   if (pages_ == &it->second) pages_ = nullptr;
   stores_.erase(it);
+  note_writable();
 }
 
 void SlotCache::set_read_only(bool on) {
   if (pages_ != nullptr) pages_->read_only = on;
+  note_writable();
   ++changes_;
 }
 
@@ -110,6 +113,7 @@ Status SlotCache::read_slot(Slot& out, std::int32_t slot) {
 Status SlotCache::fail() {
   ++changes_;
   if (pages_ != nullptr) pages_->failed = true;
+  note_writable();
   return kWriteFailed;
 }
 
@@ -263,6 +267,7 @@ void SlotCache::write_pages_again(const Slot& header) {
   pages_->failed = false;
   if (write_pages(false) == kOk) sync();
   pages_->failed = true;
+  note_writable();
   ++changes_;
 }
 

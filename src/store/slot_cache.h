@@ -158,7 +158,7 @@ class SlotCache {
   // written through them, which is what write_slot of the entry image with
   // a new value does there.
   std::uint8_t* pending_slot(std::int32_t slot) {
-    if (slot < 0 || pages_ == nullptr || pages_->failed || pages_->read_only) return nullptr;
+    if (slot < 0 || !writable_) return nullptr;
     Record* p = page(record_of_slot(slot));
     return p == nullptr ? nullptr : p->data() + offset_of_slot(slot);
   }
@@ -191,12 +191,15 @@ class SlotCache {
   // Marks the current store failed after a write of its records failed.
   Status fail();
   void forget_last_page() { last_record_ = 0; last_page_ = nullptr; }
+  // Sets writable_ from the current store's marks.
+  void note_writable() { writable_ = pages_ != nullptr && !pages_->failed && !pages_->read_only; }
 
   channels::UnitTable& units_;
   std::int32_t& highest_record_;
   std::int32_t unit_ = 0;
   std::unordered_map<std::int32_t, StorePages> stores_;
   StorePages* pages_ = nullptr;  // the current unit's, nullptr before the first set_unit
+  bool writable_ = false;        // pages_ takes writes: it is neither failed nor read-only
   mutable std::int32_t last_record_ = 0;  // a one-entry memo of page()
   mutable Record* last_page_ = nullptr;
   Record read_buffer_ = Record::blank();
