@@ -210,12 +210,9 @@ class Interpreter {
   // and value, or false (not found, not a numeric scalar, a failure).
   bool read_remembered(NameMemo& memo, Number& value);
   // The 32 bytes of the entry that the memo names, as find_entry would
-  // find them now; nullptr when the lookup gives no entry. scratch holds
-  // them when no buffer does.
+  // find them now, copied into scratch; nullptr when the lookup gives no
+  // entry.
   const std::uint8_t* remembered_entry(NameMemo& memo, store::Slot& scratch);
-  // remembered_entry when the memo's entry is not at hand in the pending
-  // record: through a buffer, or find_entry.
-  const std::uint8_t* look_up_memo(NameMemo& memo, store::Slot& scratch);
 
   channels::UnitTable& units_;
   store::Store& store_;

@@ -21,21 +21,21 @@
 
 #include "common/fixed_text.h"
 #include "interpreter/arithmetic_rules.h"
+#include "store/store.h"
 
 namespace qv::interpreter {
 
 // A name a step looks up, with what the last lookup gave.
 struct NameMemo {
   Name name = Name::blank();
-  // The store epoch of the lookup; 0 for none (epochs start above 0).
+  // The store's clock value at the lookup; 0 for none (the clock starts
+  // above 0).
   std::uint64_t epoch = 0;
   std::int32_t slot = 0;
-  // The entry's bytes in the store's pending record, when it lies there at
-  // the lookup; nullptr when it does not. Valid for as long as the epoch.
-  std::uint8_t* pending = nullptr;
-  // The entry's type code when it is a numeric scalar in the pending
-  // record (its kind cannot change while the epoch stands); 0 otherwise.
-  std::uint8_t type = 0;
+  // The store's handle on the entry when it is a numeric scalar whose
+  // record was a page of the store at the lookup (its type then is not 0);
+  // it stands with the epoch.
+  store::ScalarHandle held;
 };
 
 // One postfix item as a step runs it. A binary operator whose right

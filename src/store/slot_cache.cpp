@@ -123,13 +123,15 @@ Status SlotCache::fail() {
 // before it, at most kLongestGap of them.
 Status SlotCache::make_page(std::int32_t r, Record*& made) {
   if (r > highest_record_ && r - std::max(highest_record_, pages_->top) - 1 > kLongestGap) return kRecordTooFar;
-  if (pages_->pages.size() >= (write_back_ ? kPendingRecords : 1)) {
+  if (pages_->table.size() >= (write_back_ ? kPendingRecords : 1)) {
     if (Status s = write_pages(false); s != kOk) return s;
   }
   std::unique_ptr<Record> p;
   try {
     p = std::make_unique<Record>(kBlankRecord);
-    pages_->pages.reserve(pages_->pages.size() + 1);
+    pages_->table.reserve(pages_->table.size() + 1);
+    pages_->records.reserve(pages_->table.size() + 1);
+    pages_->index.reserve(pages_->table.size() + 1);
   } catch (const std::bad_alloc&) {
     return kWriteFailed;
   }
@@ -140,7 +142,10 @@ Status SlotCache::make_page(std::int32_t r, Record*& made) {
   ++changes_;
   made = p.get();
   pages_->top = std::max(pages_->top, r);
-  pages_->pages.emplace(r, std::move(p));
+  pages_->index.emplace(r, static_cast<std::uint32_t>(pages_->table.size()));
+  pages_->table.push_back(std::move(p));
+  pages_->records.push_back(r);
+  note_writable();
   last_record_ = r;
   last_page_ = made;
   return kOk;
@@ -185,12 +190,12 @@ Status SlotCache::write_run(std::int32_t first, const std::uint8_t* data, std::s
 // that did reach the file; on a failure the store is marked and keeps all
 // its pages.
 Status SlotCache::write_pages(bool hold_first) {
-  if (pages_ == nullptr || pages_->pages.empty()) return kOk;
+  if (pages_ == nullptr || pages_->table.empty()) return kOk;
   if (pages_->failed) return kWriteFailed;
   std::vector<std::int32_t> records;
   try {
-    records.reserve(pages_->pages.size());
-    for (const auto& [r, p] : pages_->pages) {
+    records.reserve(pages_->records.size());
+    for (const std::int32_t r : pages_->records) {
       if (!(hold_first && r == kFirstRecordOfSlots)) records.push_back(r);
     }
     std::sort(records.begin(), records.end());
@@ -223,7 +228,7 @@ Status SlotCache::write_pages(bool hold_first) {
     for (std::int32_t g = reached + 1; g < r; ++g) {
       if (Status s = append(g, kBlankRecord); s != kOk) return s;
     }
-    if (Status s = append(r, *pages_->pages.at(r)); s != kOk) return s;
+    if (Status s = append(r, *pages_->table[pages_->index.at(r)]); s != kOk) return s;
     reached = std::max(reached, r);
   }
   if (Status s = flush(); s != kOk) return s;
@@ -231,15 +236,18 @@ Status SlotCache::write_pages(bool hold_first) {
   forget_last_page();
   std::unique_ptr<Record> first;
   if (hold_first) {
-    const auto it = pages_->pages.find(kFirstRecordOfSlots);
-    if (it != pages_->pages.end()) first = std::move(it->second);
+    const auto it = pages_->index.find(kFirstRecordOfSlots);
+    if (it != pages_->index.end()) first = std::move(pages_->table[it->second]);
   }
-  pages_->pages.clear();
-  pages_->top = 0;
+  pages_->clear();
   if (first) {
-    pages_->pages.emplace(kFirstRecordOfSlots, std::move(first));
+    // The three were reserved for more pages than this one.
+    pages_->index.emplace(kFirstRecordOfSlots, 0);
+    pages_->table.push_back(std::move(first));
+    pages_->records.push_back(kFirstRecordOfSlots);
     pages_->top = kFirstRecordOfSlots;
   }
+  note_writable();
   return kOk;
 }
 
@@ -247,17 +255,29 @@ Status SlotCache::write_pages(bool hold_first) {
 // write, which includes record 1 itself.
 Status SlotCache::write_first_record() {
   if (pages_ == nullptr) return kOk;
-  const auto it = pages_->pages.find(kFirstRecordOfSlots);
-  if (it == pages_->pages.end()) return kOk;
+  const auto it = pages_->index.find(kFirstRecordOfSlots);
+  if (it == pages_->index.end()) return kOk;
   if (pages_->failed) return kWriteFailed;
-  Record& bytes = *it->second;
+  const std::uint32_t number = it->second;
+  Record& bytes = *pages_->table[number];
   store_i32(bytes.data() + header_field::kHighestRecord, std::max(highest_record_, kFirstRecordOfSlots));
   if (Status s = write_run(kFirstRecordOfSlots, bytes.data(), 1); s != kOk) return s;
   ++changes_;
   forget_last_page();
-  pages_->pages.erase(it);
-  pages_->top = 0;
-  for (const auto& [r, p] : pages_->pages) pages_->top = std::max(pages_->top, r);
+  // The other pages (none, after write_pages) keep their records under
+  // new numbers.
+  StorePages rest;
+  for (std::uint32_t i = 0; i < pages_->table.size(); ++i) {
+    if (i == number) continue;
+    rest.index.emplace(pages_->records[i], static_cast<std::uint32_t>(rest.table.size()));
+    rest.table.push_back(std::move(pages_->table[i]));
+    rest.records.push_back(pages_->records[i]);
+    rest.top = std::max(rest.top, pages_->records[i]);
+  }
+  rest.failed = pages_->failed;
+  rest.read_only = pages_->read_only;
+  *pages_ = std::move(rest);
+  note_writable();
   return kOk;
 }
 
@@ -275,8 +295,8 @@ void SlotCache::drop_pages() {
   ++changes_;
   forget_last_page();
   if (pages_ == nullptr) return;
-  pages_->pages.clear();
-  pages_->top = 0;
+  pages_->clear();
+  note_writable();
 }
 
 // Syncs the current unit's file.

@@ -124,7 +124,7 @@ class SlotCache {
   // Drops the current store's pages without writing them (a store
   // detached without its pending data).
   void drop_pages();
-  bool write_pending() const { return pages_ != nullptr && !pages_->pages.empty(); }
+  bool write_pending() const { return pages_ != nullptr && !pages_->table.empty(); }
 
   // Makes the records written so far durable; kWriteFailed when it fails.
   Status sync();
@@ -134,7 +134,7 @@ class SlotCache {
   // could move: a slot image changed in any other byte, a page made,
   // written out or dropped, another store made current, a write that
   // failed. While it stays the same, every slot reads back as before but
-  // for those value bytes, and pending_slot gives the same bytes.
+  // for those value bytes, and a page number names the same page.
   std::uint64_t changes() const { return changes_; }
   // Moves the count on for a change above the slots that a lookup depends
   // on: the block level, a region's end, the index.
@@ -152,34 +152,49 @@ class SlotCache {
     return nullptr;
   }
 
-  // The slot's 32 bytes in its record's page, when there is one and the
-  // store takes writes; nullptr otherwise. They stay where they are for as
-  // long as changes() stays the same. Only an entry's value bytes may be
-  // written through them, which is what write_slot of the entry image with
-  // a new value does there.
-  std::uint8_t* pending_slot(std::int32_t slot) {
-    if (slot < 0 || !writable_) return nullptr;
-    Record* p = page(record_of_slot(slot));
-    return p == nullptr ? nullptr : p->data() + offset_of_slot(slot);
+  // The number of the page that holds the slot's record, when there is one
+  // and the store takes writes; false otherwise. The number names the same
+  // page for as long as changes() stays the same.
+  bool page_number(std::int32_t slot, std::uint32_t& number) const {
+    if (slot < 0 || !writable_) return false;
+    const std::int32_t r = record_of_slot(slot);
+    const auto it = pages_->index.find(r);
+    if (it == pages_->index.end()) return false;
+    number = it->second;
+    return true;
   }
+  // The page of a number page_number gave while changes() stands.
+  Record& page_of_number(std::uint32_t number) { return *table_[number]; }
+  const Record& page_of_number(std::uint32_t number) const { return *table_[number]; }
 
  private:
-  // One attached store's pages and marks.
+  // One attached store's pages and marks. Pages are numbered in the order
+  // they were made; a number names its page until the pages are written
+  // out or dropped, which moves changes() on.
   struct StorePages {
-    std::unordered_map<std::int32_t, std::unique_ptr<Record>> pages;
+    std::vector<std::unique_ptr<Record>> table;  // by page number
+    std::vector<std::int32_t> records;           // each page's record
+    std::unordered_map<std::int32_t, std::uint32_t> index;  // record to page number
     std::int32_t top = 0;  // the highest record that has a page, 0 for none
     bool failed = false;
     bool read_only = false;
+
+    void clear() {
+      table.clear();
+      records.clear();
+      index.clear();
+      top = 0;
+    }
   };
 
   // The page of record r of the current store, nullptr when it has none.
   Record* page(std::int32_t r) const {
     if (r == last_record_) return last_page_;
     if (pages_ == nullptr) return nullptr;
-    const auto it = pages_->pages.find(r);
-    if (it == pages_->pages.end()) return nullptr;
+    const auto it = pages_->index.find(r);
+    if (it == pages_->index.end()) return nullptr;
     last_record_ = r;
-    last_page_ = it->second.get();
+    last_page_ = pages_->table[it->second].get();
     return last_page_;
   }
   // Makes record r's page: the file's record when it lies in the file,
@@ -192,7 +207,10 @@ class SlotCache {
   Status fail();
   void forget_last_page() { last_record_ = 0; last_page_ = nullptr; }
   // Sets writable_ from the current store's marks.
-  void note_writable() { writable_ = pages_ != nullptr && !pages_->failed && !pages_->read_only; }
+  void note_writable() {
+    writable_ = pages_ != nullptr && !pages_->failed && !pages_->read_only;
+    table_ = pages_ != nullptr ? pages_->table.data() : nullptr;
+  }
 
   channels::UnitTable& units_;
   std::int32_t& highest_record_;
@@ -200,6 +218,9 @@ class SlotCache {
   std::unordered_map<std::int32_t, StorePages> stores_;
   StorePages* pages_ = nullptr;  // the current unit's, nullptr before the first set_unit
   bool writable_ = false;        // pages_ takes writes: it is neither failed nor read-only
+  // pages_->table's first element, kept by note_writable whenever the
+  // table changes (which moves changes() on).
+  const std::unique_ptr<Record>* table_ = nullptr;
   mutable std::int32_t last_record_ = 0;  // a one-entry memo of page()
   mutable Record* last_page_ = nullptr;
   Record read_buffer_ = Record::blank();

@@ -181,7 +181,8 @@ TEST_F(SlotCacheTest, AReadOnlyStoreRefusesEveryWriteAndReadsAsEver) {
   cache.set_read_only(true);
   EXPECT_EQ(cache.write_slot(slot_of("new"), 9), kReadOnlyStore);
   EXPECT_FALSE(cache.write_pending());
-  EXPECT_EQ(cache.pending_slot(9), nullptr);
+  std::uint32_t page = 0;
+  EXPECT_FALSE(cache.page_number(9, page));
   ASSERT_EQ(cache.read_slot(out, 9), kOk);
   EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'b'));
 }
@@ -232,7 +233,8 @@ TEST_F(SlotCacheTest, AFailedWriteOfThePagesMarksTheStoreAndRefusesLaterWrites) 
   EXPECT_EQ(highest, 0);
   EXPECT_EQ(cache.write_slot(slot_of("other"), 30), kWriteFailed);
   EXPECT_EQ(cache.write_slot(slot_of("same"), 21), kWriteFailed);
-  EXPECT_EQ(cache.pending_slot(20), nullptr);
+  std::uint32_t page = 0;
+  EXPECT_FALSE(cache.page_number(20, page));  // no handle on a page of a marked store
   ASSERT_EQ(cache.read_slot(out, 20), kOk);  // still served from its page
   EXPECT_EQ(bytes_of(out).substr(0, 4), "keep");
   EXPECT_EQ(cache.read_slot(out, 30), kNotFound);  // the refused write left nothing
