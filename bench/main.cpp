@@ -110,7 +110,7 @@ void target(const std::string& workload, const std::string& peer, double bound) 
   const double q = ratio(*r);
   const bool met = q <= bound;
   if (!met) g_targets_met = false;
-  std::printf("  %-4s %-22s qv/%-10s %5.2f <= %.1f\n", met ? "met" : "MISS", workload.c_str(), peer.c_str(), q, bound);
+  std::printf("  %-4s %-22s qv/%-10s %5.2f <= %.2f\n", met ? "met" : "MISS", workload.c_str(), peer.c_str(), q, bound);
 }
 
 void flat_target(const std::string& what, double small_ns, double large_ns) {
