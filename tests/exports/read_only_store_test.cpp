@@ -10,12 +10,12 @@
 #include <string>
 
 #include "channels/scratch_dir.h"
+#include "host_session.h"
 #include "qv.h"
 
 namespace {
 
 using qv::channels::testing::ScratchDir;
-using qv::channels::testing::write_file;
 
 // Units of this file alone: the library's state is process-wide.
 constexpr qv_int kStore = 9201, kSource = 9202, kProgram = 9203;
@@ -57,14 +57,8 @@ qv_int get_int(const std::string& name, qv_int& value) {
 
 // Compiles the source and runs it until its first stop: the status.
 qv_int run(ScratchDir& dir, const std::string& source) {
-  const std::string src = dir.file("p.src"), bin = dir.file("p.bin");
-  write_file(src, source);
-  qv_int one = 1, three = 3, zero = 0, status = -1, lines = 0, unit = kSource, program = kProgram;
-  qvboqu(&unit, src.data(), &one, &zero, &status, src.size());
-  EXPECT_EQ(status, 0);
-  qvboex(&program, bin.data(), &three, &zero, &status, bin.size());
-  EXPECT_EQ(status, 0);
-  qvs1p1(&unit, &program, &lines, &status);
+  qv_int unit = kSource, program = kProgram;
+  qv_int status = qv::exports::testing::compile_source(dir.file("p.src"), dir.file("p.bin"), unit, program, source);
   EXPECT_EQ(status, 0);
   char command[32];
   qv_int counter = 0, store = kStore;

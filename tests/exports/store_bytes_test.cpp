@@ -17,13 +17,13 @@
 #include <string>
 
 #include "channels/scratch_dir.h"
+#include "host_session.h"
 #include "qv.h"
 
 namespace qv::exports {
 namespace {
 
 using channels::testing::ScratchDir;
-using channels::testing::write_file;
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -79,15 +79,9 @@ class Calls {
   // Compiles the source onto the program unit and runs it to its end,
   // setting TICKS at every RUN command it hands back.
   void run(qv_int source_unit, qv_int program_unit, qv_int store_unit, const std::string& source) {
-    const std::string src = dir_.file("p" + std::to_string(program_unit) + ".src");
-    const std::string bin = dir_.file("p" + std::to_string(program_unit) + ".bin");
-    write_file(src, source);
-    qv_int one = 1, three = 3, zero = 0, status = -1, lines = 0;
-    qvboqu(&source_unit, src.data(), &one, &zero, &status, src.size());
-    ASSERT_EQ(status, 0);
-    qvboex(&program_unit, bin.data(), &three, &zero, &status, bin.size());
-    ASSERT_EQ(status, 0);
-    qvs1p1(&source_unit, &program_unit, &lines, &status);
+    const std::string name = "p" + std::to_string(program_unit);
+    qv_int status = testing::compile_source(dir_.file(name + ".src"), dir_.file(name + ".bin"), source_unit,
+                                            program_unit, source);
     ASSERT_EQ(status, 0);
     qv_int counter = 0;
     qv_int ticks = 0;
