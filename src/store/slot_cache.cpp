@@ -126,12 +126,16 @@ Status SlotCache::make_page(std::int32_t r, Record*& made) {
   if (pages_->table.size() >= (write_back_ ? kPendingRecords : 1)) {
     if (Status s = write_pages(false); s != kOk) return s;
   }
+  // Everything that allocates comes first, so that a failure changes
+  // nothing; the vectors grow by doubling.
   std::unique_ptr<Record> p;
+  const std::size_t n = pages_->table.size();
   try {
     p = std::make_unique<Record>(kBlankRecord);
-    pages_->table.reserve(pages_->table.size() + 1);
-    pages_->records.reserve(pages_->table.size() + 1);
-    pages_->index.reserve(pages_->table.size() + 1);
+    if (n == pages_->table.capacity()) {
+      pages_->table.reserve(std::max<std::size_t>(16, 2 * n));
+      pages_->records.reserve(std::max<std::size_t>(16, 2 * n));
+    }
   } catch (const std::bad_alloc&) {
     return kWriteFailed;
   }
@@ -139,10 +143,14 @@ Status SlotCache::make_page(std::int32_t r, Record*& made) {
     if (units_.read_record(unit_, r, p->data(), p->size()) != kOk) return kWriteFailed;
     if (p->is_blank()) *p = kBlankRecord;
   }
+  try {
+    pages_->index.emplace(r, static_cast<std::uint32_t>(n));
+  } catch (const std::bad_alloc&) {
+    return kWriteFailed;
+  }
   ++changes_;
   made = p.get();
   pages_->top = std::max(pages_->top, r);
-  pages_->index.emplace(r, static_cast<std::uint32_t>(pages_->table.size()));
   pages_->table.push_back(std::move(p));
   pages_->records.push_back(r);
   note_writable();
@@ -234,15 +242,18 @@ Status SlotCache::write_pages(bool hold_first) {
   if (Status s = flush(); s != kOk) return s;
   ++changes_;
   forget_last_page();
+  // The page of record 1 is kept without allocating: its index node is
+  // taken out and put back, and the vectors keep their room.
   std::unique_ptr<Record> first;
+  decltype(pages_->index)::node_type node;
   if (hold_first) {
-    const auto it = pages_->index.find(kFirstRecordOfSlots);
-    if (it != pages_->index.end()) first = std::move(pages_->table[it->second]);
+    node = pages_->index.extract(kFirstRecordOfSlots);
+    if (node) first = std::move(pages_->table[node.mapped()]);
   }
   pages_->clear();
   if (first) {
-    // The three were reserved for more pages than this one.
-    pages_->index.emplace(kFirstRecordOfSlots, 0);
+    node.mapped() = 0;
+    pages_->index.insert(std::move(node));
     pages_->table.push_back(std::move(first));
     pages_->records.push_back(kFirstRecordOfSlots);
     pages_->top = kFirstRecordOfSlots;
@@ -264,19 +275,19 @@ Status SlotCache::write_first_record() {
   if (Status s = write_run(kFirstRecordOfSlots, bytes.data(), 1); s != kOk) return s;
   ++changes_;
   forget_last_page();
-  // The other pages (none, after write_pages) keep their records under
-  // new numbers.
-  StorePages rest;
-  for (std::uint32_t i = 0; i < pages_->table.size(); ++i) {
-    if (i == number) continue;
-    rest.index.emplace(pages_->records[i], static_cast<std::uint32_t>(rest.table.size()));
-    rest.table.push_back(std::move(pages_->table[i]));
-    rest.records.push_back(pages_->records[i]);
-    rest.top = std::max(rest.top, pages_->records[i]);
+  // The last page (none is left after write_pages) takes the number of
+  // record 1's, without allocating.
+  pages_->index.erase(it);
+  const std::uint32_t last = static_cast<std::uint32_t>(pages_->table.size() - 1);
+  if (number != last) {
+    pages_->table[number] = std::move(pages_->table[last]);
+    pages_->records[number] = pages_->records[last];
+    pages_->index.find(pages_->records[number])->second = number;
   }
-  rest.failed = pages_->failed;
-  rest.read_only = pages_->read_only;
-  *pages_ = std::move(rest);
+  pages_->table.pop_back();
+  pages_->records.pop_back();
+  pages_->top = 0;
+  for (const std::int32_t r : pages_->records) pages_->top = std::max(pages_->top, r);
   note_writable();
   return kOk;
 }
