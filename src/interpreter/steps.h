@@ -2,8 +2,10 @@
 // that a loop runs again and again, worked out once per cached record. A
 // step holds the items of its postfix texts as small fixed operations and
 // remembers, for every name it looks up, the slot that find_entry gave
-// and the store epoch it gave it in, so that a record run again reads and
-// writes its variables without searching the directory.
+// and the store's clock value it gave it under (and the store's handle on
+// a numeric scalar), so that a record run again reads and writes its
+// variables through the store without searching the directory; what
+// stands is store.h's invariant 4.
 //
 // A step covers the common shapes only: an assignment of a numeric
 // expression to a plain name ("ZU:"), and a condition whose two operands

@@ -129,12 +129,8 @@ class SlotCache {
   // Makes the records written so far durable; kWriteFailed when it fails.
   Status sync();
 
-  // A count that moves on whenever a slot could read back other than it
-  // did, leaving aside the value bytes of an entry, or a slot's bytes
-  // could move: a slot image changed in any other byte, a page made,
-  // written out or dropped, another store made current, a write that
-  // failed. While it stays the same, every slot reads back as before but
-  // for those value bytes, and a page number names the same page.
+  // The store's clock (store.h, invariant 3): the pager moves it on for
+  // every change of its own that it names.
   std::uint64_t changes() const { return changes_; }
   // Moves the count on for a change above the slots that a lookup depends
   // on: the block level, a region's end, the index.
