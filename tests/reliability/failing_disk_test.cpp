@@ -244,15 +244,19 @@ struct RunCounts {
   int reads = 0, writes = 0, syncs = 0;
 };
 
-// Runs the workload once under the fault and checks what the file holds.
-RunCounts run_once(const Fault& fault) {
-  SCOPED_TRACE(describe(fault));
+// Runs the workload once under the fault and checks what the file holds;
+// write_back off makes every record go out as soon as another changes.
+RunCounts run_once(const Fault& fault, bool write_back) {
+  SCOPED_TRACE(describe(fault) + (write_back ? "" : " without write-back"));
   MemoryFileSystem disk;
   FaultyFileSystem fs(disk);
   fs.only_for(kFile);
   Model model;
   {
     Runtime rt(fs);
+    CacheOptions options;
+    options.write_back = write_back;
+    rt.set_cache_options(options);
     Workload workload(disk);
     bool armed = false;
     for (const Step& step : workload.steps()) {
@@ -304,27 +308,32 @@ RunCounts run_once(const Fault& fault) {
   return counts;
 }
 
+// With write-back (the default) and, for the timing of a one-record write
+// buffer, without it.
 TEST(FailingDiskTest, EveryFaultPointGivesAStatusAndAReadableStore) {
-  const RunCounts total = run_once({});
-  ASSERT_GT(total.reads, 0);
-  ASSERT_GT(total.writes, 0);
-  int runs = 0;
-  for (int n = 0; n <= total.reads; ++n) {
-    run_once({Fault::kReadOnce, n});
-    ++runs;
-  }
-  for (int n = 0; n <= total.writes; ++n) {
-    for (Fault::Kind kind : {Fault::kWriteOnce, Fault::kTornWrite, Fault::kDiskFull}) {
-      run_once({kind, n});
+  for (const bool write_back : {true, false}) {
+    const RunCounts total = run_once({}, write_back);
+    ASSERT_GT(total.reads, 0);
+    ASSERT_GT(total.writes, 0);
+    int runs = 0;
+    for (int n = 0; n <= total.reads; ++n) {
+      run_once({Fault::kReadOnce, n}, write_back);
       ++runs;
     }
+    for (int n = 0; n <= total.writes; ++n) {
+      for (Fault::Kind kind : {Fault::kWriteOnce, Fault::kTornWrite, Fault::kDiskFull}) {
+        run_once({kind, n}, write_back);
+        ++runs;
+      }
+    }
+    for (int n = 0; n <= total.syncs; ++n) {
+      run_once({Fault::kSyncOnce, n}, write_back);
+      ++runs;
+    }
+    RecordProperty(write_back ? "fault_points" : "fault_points_without_write_back", runs);
+    std::printf("%s: %d reads, %d writes, %d syncs, %d runs with a fault\n", write_back ? "write-back" : "one record",
+                total.reads, total.writes, total.syncs, runs);
   }
-  for (int n = 0; n <= total.syncs; ++n) {
-    run_once({Fault::kSyncOnce, n});
-    ++runs;
-  }
-  RecordProperty("fault_points", runs);
-  std::printf("%d reads, %d writes, %d syncs, %d runs with a fault\n", total.reads, total.writes, total.syncs, runs);
 }
 
 // The real thing: a process whose file size limit is hit while its store
