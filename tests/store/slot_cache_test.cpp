@@ -112,8 +112,8 @@ TEST_F(SlotCacheTest, ChangedRecordsStayInMemoryAndGoOutTogetherInRecordOrder) {
   EXPECT_EQ(fs.writes(), 0);
   EXPECT_EQ(highest, 0);
   ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
-  // Records 1 (a gap) to 3 in one transfer, then 4 (a gap) to 6 in
-  // another, as the pages lie; record 1 holds no page and stays blank.
+  // Records 1 to 6 in one transfer: the pages of records 2, 3 and 6 with
+  // the blank gap records 1, 4 and 5 between them.
   EXPECT_EQ(fs.writes(), 1);
   EXPECT_EQ(highest, 6);
   const std::string file = on_disk();
