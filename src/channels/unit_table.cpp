@@ -180,7 +180,11 @@ Status UnitTable::read_record(std::int32_t unit, std::int32_t record, std::uint8
 // succeed and tells the status.
 bool UnitTable::read_ahead(OpenUnit& u, std::int32_t record, std::uint8_t* data, Status& s) {
   const auto length = static_cast<std::size_t>(u.record_length);
-  const std::size_t count = std::max<std::size_t>(1, kReadAheadBytes / length);
+  // Records beyond what the cache may hold are read one at a time.
+  const std::size_t cacheable = kRecordCacheBytes / length;
+  if (static_cast<std::size_t>(record) > cacheable) return false;
+  const std::size_t count =
+      std::min(std::max<std::size_t>(1, kReadAheadBytes / length), cacheable - static_cast<std::size_t>(record) + 1);
   try {
     read_ahead_.resize(count * length);
   } catch (const std::bad_alloc&) {
@@ -195,9 +199,7 @@ bool UnitTable::read_ahead(OpenUnit& u, std::int32_t record, std::uint8_t* data,
   }
   const std::size_t whole = std::min(done / length, count);
   for (std::size_t i = 0; i < whole; ++i) {
-    const auto r = static_cast<std::int32_t>(std::int64_t(record) + std::int64_t(i));
-    if (r < record) break;  // past the last record number
-    u.cache->store(r, read_ahead_.data() + i * length);
+    u.cache->store(static_cast<std::int32_t>(std::int64_t(record) + std::int64_t(i)), read_ahead_.data() + i * length);
   }
   std::memcpy(data, read_ahead_.data(), length);
   return true;
