@@ -143,6 +143,21 @@ TEST_F(SlotCacheTest, PagesPastTheirBoundGoToTheFileTogether) {
   EXPECT_EQ(on_disk().substr(std::size_t(bound) * kRecordSize + kSlotSize, 4), "past");
 }
 
+// The write that had to send the pages out and could not reports it and is
+// itself not done; the store is marked and keeps every page.
+TEST_F(SlotCacheTest, AFailedWriteAtTheBoundFailsTheCallThatNeededIt) {
+  open();
+  const auto bound = static_cast<std::int32_t>(kPendingRecords);
+  for (std::int32_t r = 1; r <= bound; ++r) ASSERT_EQ(cache.write_slot(slot_of("r"), (r - 1) * kSlotsPerRecord + 1), kOk);
+  fs.fail_writes(ENOSPC);
+  EXPECT_EQ(cache.write_slot(slot_of("past"), bound * kSlotsPerRecord + 1), kWriteFailed);
+  EXPECT_TRUE(cache.failed());
+  EXPECT_EQ(cache.read_slot(out, bound * kSlotsPerRecord + 1), kNotFound);
+  ASSERT_EQ(cache.read_slot(out, (bound - 1) * kSlotsPerRecord + 1), kOk);
+  EXPECT_EQ(bytes_of(out).substr(0, 1), "r");
+  EXPECT_EQ(highest, 0);
+}
+
 TEST_F(SlotCacheTest, PagesOfEachUnitStayWithItWhenTheUnitChanges) {
   open();
   const std::string other_path = dir.file("other");
