@@ -157,8 +157,7 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
     slot = held.slot;
     std::uint64_t word = 0;
     if (Status s = word_for_type(value, held.type, word); s != kOk) return s;
-    store.set_value_word(held, word);
-    return kOk;
+    if (store.set_value_word(held, word)) return kOk;
   }
   ScalarTarget target;
   if (Status s = locate_scalar_target(store, name, target); s != kOk) return s;

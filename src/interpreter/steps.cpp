@@ -118,8 +118,8 @@ const std::uint8_t* Interpreter::remembered_entry(NameMemo& memo, store::Slot& s
 // A numeric scalar's value is its type code (kind - 10) and its value
 // bytes, as read_scalar gives it.
 inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
-  if (memo.epoch == step_epoch_ && memo.held.type != 0) {
-    value = Number{store_.value_word(memo.held), memo.held.type};
+  if (std::uint64_t word = 0; memo.held.type != 0 && store_.value_word(memo.held, word)) {
+    value = Number{word, memo.held.type};
     return true;
   }
   store::Slot scratch;
@@ -248,7 +248,7 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
   // The common case: the target remembered as a numeric scalar in the
   // pending record.
   NameMemo& target = step->memos[step->target];
-  if (target.epoch == step_epoch_ && target.held.type != 0) return store_step_value(target, value);
+  if (target.held.type != 0 && store_.stands(target.held)) return store_step_value(target, value);
   return assign_value_by_step(target, value, status);
 }
 
@@ -258,8 +258,7 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
 [[gnu::always_inline]] inline bool Interpreter::store_step_value(const NameMemo& target, const Number& value) {
   std::uint64_t stored = 0;
   if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return false;
-  store_.set_value_word(target.held, stored);
-  return true;
+  return store_.set_value_word(target.held, stored);
 }
 
 // A target not at hand: looked up again, then written in the pending
@@ -270,7 +269,7 @@ bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, St
   const std::uint8_t* entry = remembered_entry(target, scratch);
   if (entry == nullptr) return false;  // a new name is created by the general handler
   if (store::numeric_scalar_type(entry) == 0) return false;
-  if (target.epoch == step_epoch_ && target.held.type != 0) return store_step_value(target, value);
+  if (target.held.type != 0 && store_.stands(target.held)) return store_step_value(target, value);
   std::int32_t slot = 0;
   status = hostapi::assign_number_to_scalar(store_, target.name, typed_value(value), slot);
   return true;

@@ -219,13 +219,20 @@ class Store {
     handle = ScalarHandle{epoch(), slot, page, static_cast<std::uint16_t>(offset_of_slot(slot) + entry_field::kValue), type};
     return true;
   }
-  // The value word of a handle's scalar, and a new one written there as
-  // store_scalar_value would write it; the handle must stand.
-  std::uint64_t value_word(const ScalarHandle& handle) const {
-    return values::load_value_word(value_bytes(handle));
+  // Whether the handle stands: the clock shows the value it was made at.
+  bool stands(const ScalarHandle& handle) const { return handle.clock == epoch(); }
+  // The value word of a handle's scalar, or a new one written there as
+  // store_scalar_value would write it; false, with nothing read or
+  // written, when the handle no longer stands.
+  bool value_word(const ScalarHandle& handle, std::uint64_t& word) const {
+    if (!stands(handle)) return false;
+    word = values::load_value_word(value_bytes(handle));
+    return true;
   }
-  void set_value_word(const ScalarHandle& handle, std::uint64_t word) {
+  bool set_value_word(const ScalarHandle& handle, std::uint64_t word) {
+    if (!stands(handle)) return false;
     values::store_value_word(cache_.page_of_number(handle.page).data() + handle.value_offset, word);
+    return true;
   }
 
  private:
