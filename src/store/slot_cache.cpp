@@ -156,6 +156,7 @@ Status SlotCache::make_page(std::int32_t r, Record*& made) {
   note_writable();
   last_record_ = r;
   last_page_ = made;
+  last_number_ = static_cast<std::uint32_t>(n);
   return kOk;
 }
 

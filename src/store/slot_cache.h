@@ -152,11 +152,8 @@ class SlotCache {
   // and the store takes writes; false otherwise. The number names the same
   // page for as long as changes() stays the same.
   bool page_number(std::int32_t slot, std::uint32_t& number) const {
-    if (slot < 0 || !writable_) return false;
-    const std::int32_t r = record_of_slot(slot);
-    const auto it = pages_->index.find(r);
-    if (it == pages_->index.end()) return false;
-    number = it->second;
+    if (slot < 0 || !writable_ || page(record_of_slot(slot)) == nullptr) return false;
+    number = last_number_;
     return true;
   }
   // The page of a number page_number gave while changes() stands.
@@ -190,6 +187,7 @@ class SlotCache {
     const auto it = pages_->index.find(r);
     if (it == pages_->index.end()) return nullptr;
     last_record_ = r;
+    last_number_ = it->second;
     last_page_ = pages_->table[it->second].get();
     return last_page_;
   }
@@ -217,8 +215,9 @@ class SlotCache {
   // pages_->table's first element, kept by note_writable whenever the
   // table changes (which moves changes() on).
   const std::unique_ptr<Record>* table_ = nullptr;
-  mutable std::int32_t last_record_ = 0;  // a one-entry memo of page()
-  mutable Record* last_page_ = nullptr;
+  mutable std::int32_t last_record_ = 0;  // a one-entry memo of page(): the record,
+  mutable Record* last_page_ = nullptr;    // its page
+  mutable std::uint32_t last_number_ = 0;  // and its page number
   Record read_buffer_ = Record::blank();
   std::int32_t read_record_ = 0;
   std::int32_t read_valid_ = 0;
