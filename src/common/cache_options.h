@@ -1,6 +1,7 @@
 // The switch board of every cache the library keeps. Each cache only makes
 // the library faster: with any of them off, every status, every value read
-// and every byte of every file is the same, the library only slower. The
+// and every byte of every file is the same, the library only slower; only
+// write-back also changes when records reach the file (see below). The
 // runtime owns the one instance and hands it to each subsystem; all are on
 // by default.
 #pragma once
@@ -27,7 +28,10 @@ struct CacheOptions {
   // Changed store records stay in memory until a mode-1 detach (or until
   // kPendingBytes of them are held); off, a store holds one changed record
   // and writes it out as soon as another record changes, as a one-record
-  // write buffer does. The file after a mode-1 detach is the same.
+  // write buffer does. The file after a mode-1 detach is the same; what
+  // differs is what a mode-3 detach leaves (without write-back, the records
+  // written before it stay) and which call reports a failing disk (without
+  // write-back, the write that switched records).
   bool write_back = true;
 
   static CacheOptions all_off() {

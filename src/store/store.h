@@ -167,8 +167,9 @@ class Store {
   // time, whether answers are remembered by name, whether a host's plain
   // name is served straight from its page, and whether changed records
   // stay in memory until a mode-1 detach. Every choice gives the same
-  // answers and files, some only slower. Switching forgets the index and
-  // moves the clock on.
+  // answers and files, some only slower (write-back aside, as
+  // cache_options.h says). Switching forgets the index and moves the clock
+  // on.
   void set_cache_options(const CacheOptions& options) {
     use_name_index_ = options.name_index;
     remember_answers_ = options.remembered_answers;
