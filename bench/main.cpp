@@ -1,4 +1,4 @@
-// The benchmark: runs the five workloads for qv and its peers in this one
+// The benchmark: runs the six workloads for qv and its peers in this one
 // process, checks that every peer computed what qv computed, and prints one
 // table with the ratio qv/peer and the targets.
 //
@@ -43,10 +43,11 @@ std::vector<Row> g_rows;
 bool g_with_peers = true;
 
 // Adds qv's row and its peers' rows, checking each result against qv's.
+// A group compared with qv itself (W6) shows its rows also without peers.
 void add_group(const std::string& workload, const Outcome& qv, const std::vector<std::pair<std::string, Outcome>>& peers,
-               double units = 0, const char* unit = "") {
+               double units = 0, const char* unit = "", bool own_rows = false) {
   g_rows.push_back({workload, "qv", qv, units, unit, -1, qv.failure.empty()});
-  if (!g_with_peers) return;
+  if (!g_with_peers && !own_rows) return;
   for (const auto& [name, o] : peers) {
     g_rows.push_back({workload, name, o, units, unit, qv.seconds, o.failure.empty() && o.result == qv.result});
   }
@@ -109,7 +110,7 @@ void target(const std::string& workload, const std::string& peer, double bound) 
   const double q = ratio(*r);
   const bool met = q <= bound;
   if (!met) g_targets_met = false;
-  std::printf("  %-4s %-22s qv/%-10s %5.2f <= %.1f\n", met ? "met" : "MISS", workload.c_str(), peer.c_str(), q, bound);
+  std::printf("  %-4s %-22s qv/%-10s %5.2f <= %.2f\n", met ? "met" : "MISS", workload.c_str(), peer.c_str(), q, bound);
 }
 
 void flat_target(const std::string& what, double small_ns, double large_ns) {
@@ -213,6 +214,10 @@ int main(int argc, char** argv) {
              {"Lua globals", lua_peer::loop(sizes, false)},
              {"Lua locals", lua_peer::loop(sizes, true)}});
   }
+  // W6, beside W1: the same loop whose variables lie in three records.
+  if (wanted("W6"))
+  add_group("W6 loop in 3 records", qv_peer::records_loop_run(sizes, true),
+            {{"qv, 1 record", qv_peer::records_loop_run(sizes, false)}}, 0, "", true);
   // W2
   if (wanted("W2"))
   add_group("W2 host round trips", qv_peer::round_trips(sizes),
@@ -273,9 +278,10 @@ int main(int argc, char** argv) {
   target("W1 loop run", "Lua globals", 1.0);
   target("W1 loop run", "Tcl proc", 0.5);
   target("W1 loop run", "Tcl global", 0.5);
+  target("W6 loop in 3 records", "qv, 1 record", 1.2);
   target("W2 host round trips", "Lua", 1.0);
   for (std::int32_t n : sizes.name_counts) {
-    target("W3 set N=" + std::to_string(n), "Lua", 1.0);
+    target("W3 set N=" + std::to_string(n), "Lua", 0.6);
     target("W3 get N=" + std::to_string(n), "Lua", 1.0);
   }
   if (!qv_set_ns.empty()) {
@@ -283,7 +289,7 @@ int main(int argc, char** argv) {
     flat_target("W3 get", qv_get_ns.front(), qv_get_ns.back());
   }
   target("W4 compile", "Lua", 1.0);
-  target("W5 persistence", "SQLite", 1.0);
+  target("W5 persistence", "SQLite", 0.15);
 
   bool all_agree = true;
   for (const Row& r : g_rows) all_agree = all_agree && r.agrees && r.outcome.failure.empty();

@@ -18,6 +18,7 @@ struct SetGet {
 namespace qv_peer {
 Outcome loop_compile(const Sizes& sizes);
 Outcome loop_run(const Sizes& sizes);
+Outcome records_loop_run(const Sizes& sizes, bool spread);
 Outcome round_trips(const Sizes& sizes);
 Outcome round_trips_own_runtime(const Sizes& sizes);
 SetGet names(const Sizes& sizes, std::int32_t count);

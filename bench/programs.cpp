@@ -18,6 +18,22 @@ std::string qv_loop_program(std::int32_t passes) {
          "END\n";
 }
 
+std::string qv_records_loop_program(std::int32_t passes, bool spread) {
+  std::string text = "BEGIN\nI := 0\n";
+  if (spread) {
+    for (int k = 1; k <= 8; ++k) text += "A" + std::to_string(k) + " := 0\n";
+    text += "S := 0.0D0\nK = 0\n";
+  } else {
+    text += "S := 0.0D0\nK := 0\n";
+  }
+  return text + "WHILE (I < " + std::to_string(passes) + ") DO\n"
+         "  I = I + 1\n"
+         "  S = S + I * 0.5\n"
+         "  K = K + 1\n"
+         "ENDDO\n"
+         "END\n";
+}
+
 std::string lua_loop_program(std::int32_t passes, bool locals) {
   const std::string decl = locals ? "local " : "";
   return decl + "I = 0\n" + decl + "S = 0.0\n" +

@@ -13,6 +13,12 @@ std::string qv_loop_program(std::int32_t passes);
 std::string lua_loop_program(std::int32_t passes, bool locals);
 std::string tcl_loop_body(std::int32_t passes);  // a proc body or a global script
 
+// W6: the W1 loop with a third variable K = K + 1. Spread, its three
+// variables lie in three store records: eight := globals lie between I and
+// S, and K is a block variable, far from both. Otherwise I, S and K are
+// := globals side by side in one record.
+std::string qv_records_loop_program(std::int32_t passes, bool spread);
+
 // W2: each pass calls the host command TICK, which sets J = 2 * I.
 std::string qv_round_trip_program(std::int32_t passes);
 std::string lua_round_trip_program(std::int32_t passes);

@@ -125,6 +125,28 @@ Outcome finish(double seconds, std::string result, const Failure& failed) {
   return o;
 }
 
+// A loop program run by one qva2pk call from record 0 to the end record,
+// in a new store each time; the result is I and S.
+Outcome run_loop(const Sizes& sizes, const std::string& program) {
+  Failure failed;
+  std::string result;
+  if (!compile_program(program, "w1", failed)) return finish(0, "", failed);
+  const double best = fastest(sizes.repetitions, [&] {
+    if (!open_new_store("w1.qvs", failed)) return 0.0;
+    char command[kCommandLength];
+    qv_int counter = 0, status = 0;
+    const auto start = Clock::now();
+    qva2pk(&kProgramUnit, &kStoreUnit, command, &counter, &status, sizeof command);
+    const double t = seconds_since(start);
+    if (!failed("qva2pk", status) && !is_blank(command)) failed.text = "qva2pk stopped at a command";
+    result = loop_result(read_integer("I", failed), read_real("S", failed));
+    discard_store(failed);
+    return t;
+  });
+  close_program(failed);
+  return finish(best, result, failed);
+}
+
 }  // namespace
 
 // W1 compile: qvs1p1 of the loop program.
@@ -140,24 +162,11 @@ Outcome loop_compile(const Sizes& sizes) {
 }
 
 // W1 run: one qva2pk call from record 0 to the end record.
-Outcome loop_run(const Sizes& sizes) {
-  Failure failed;
-  std::string result;
-  if (!compile_program(qv_loop_program(sizes.loop_passes), "w1", failed)) return finish(0, "", failed);
-  const double best = fastest(sizes.repetitions, [&] {
-    if (!open_new_store("w1.qvs", failed)) return 0.0;
-    char command[kCommandLength];
-    qv_int counter = 0, status = 0;
-    const auto start = Clock::now();
-    qva2pk(&kProgramUnit, &kStoreUnit, command, &counter, &status, sizeof command);
-    const double t = seconds_since(start);
-    if (!failed("qva2pk", status) && !is_blank(command)) failed.text = "qva2pk stopped at a command";
-    result = loop_result(read_integer("I", failed), read_real("S", failed));
-    discard_store(failed);
-    return t;
-  });
-  close_program(failed);
-  return finish(best, result, failed);
+Outcome loop_run(const Sizes& sizes) { return run_loop(sizes, qv_loop_program(sizes.loop_passes)); }
+
+// W6: the loop over three records, or over one.
+Outcome records_loop_run(const Sizes& sizes, bool spread) {
+  return run_loop(sizes, qv_records_loop_program(sizes.loop_passes, spread));
 }
 
 // W2: the program stops at every RUN TICK; the host reads I and sets J.

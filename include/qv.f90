@@ -28,6 +28,8 @@ module qv
   integer(int32), parameter :: qv_status_write_failed = 150
   integer(int32), parameter :: qv_status_record_limit = 151
   integer(int32), parameter :: qv_status_negative_limit = 152
+  integer(int32), parameter :: qv_status_read_only_store = 153
+  integer(int32), parameter :: qv_status_record_too_far = 154
   integer(int32), parameter :: qv_status_attached_elsewhere = 160
   integer(int32), parameter :: qv_status_same_file = 161
   integer(int32), parameter :: qv_status_unknown_routine = 170

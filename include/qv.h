@@ -39,11 +39,28 @@
  *        name may exist, so nothing was created or changed (every variable
  *        routine, qva2pk)
  *   150  a record of a store file could not be written (disk full, file size
- *        limit, read-only file), or a record that had to be updated could
- *        not be read first: the work of the routine is not on disk
+ *        limit), or a record that had to be updated could not be read
+ *        first: the work of the routine is not on disk. Once changed
+ *        records of a store failed to reach its file, the store is marked:
+ *        every later write to it (set, declare, create, a program's
+ *        assignment) gives 150 at once and changes nothing, reads still
+ *        give what the store holds, and its mode-1 detach gives 150 and
+ *        leaves the store's old header on disk
+ *   153  the store's file is open read-only (qvbkos option 2 = 1): it is
+ *        read as ever, and every write to it is refused at once, nothing
+ *        changed (every variable routine that writes, qva2pk)
+ *   154  the write would put a record further past the end of the store
+ *        file than a store's layout can need (more than 16384 blank
+ *        records, 4 MiB, before it), as a damaged header's far-away free
+ *        slot or block base would make it: nothing was written or changed
  *   183  another thread is inside a call on the calling thread's current
  *        runtime (every routine but qvxrtn, qvxrtu and qvxrtd): nothing was
  *        done and no argument but the status was written
+ *
+ * When records reach a store file: a changed record stays in memory until
+ * the store's mode-1 detach (or until the store holds 8 MiB of changed
+ * records, when they all go out); switching the current store, running a
+ * program and leaving a block write nothing.
  */
 #ifndef QV_H
 #define QV_H
@@ -70,6 +87,8 @@ typedef size_t qv_len;   /* length of a character argument, passed by value afte
 #define QV_STATUS_ATTACHED_ELSEWHERE 160
 #define QV_STATUS_SAME_FILE 161
 #define QV_STATUS_RUNTIME_BUSY 183
+#define QV_STATUS_READ_ONLY_STORE 153
+#define QV_STATUS_RECORD_TOO_FAR 154
 
 /* ---- Files ------------------------------------------------------------
  * qvbkos opens a store file (256-byte records), qvboex an intermediate
@@ -119,12 +138,17 @@ void QV_CALL qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
 /* qvbkss detaches the store on the unit and closes the unit.
  *   mode 1 writes the header and all pending data, syncs and keeps the file
  *   (the store is complete on disk afterwards); mode 2 deletes the file;
- *   mode 3 keeps the file without writing the header or pending data.
+ *   mode 3 keeps the file without writing the header or pending data
+ *   (what the store changed since its attach reaches the file only where
+ *   more than 8 MiB of changed records had to go out earlier).
  * Status: 0 (also for unit 0, which closes nothing); 77 mode not 1, 2 or 3
  *   (nothing done); 81 closing failed, e.g. no file open on the unit (the
  *   store is detached all the same); 150 (mode 1) a record or the sync could
- *   not be written, now or when another store became current earlier; it
- *   outranks 81, and the store is detached all the same. */
+ *   not be written, now or at an earlier write of the store's changed
+ *   records (the old header stays on disk); 153 (mode 1) a read-only
+ *   store whose header would have to change (a store attached in mode 1,
+ *   or one whose block level differs from its attach's); 150 and 153
+ *   outrank 81, and the store is detached all the same. */
 void QV_CALL qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* ---- Variables --------------------------------------------------------

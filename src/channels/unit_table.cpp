@@ -53,6 +53,7 @@ struct UnitTable::OpenUnit {
   std::int32_t unit = 0;
   std::string path;
   std::int32_t record_length = 0;
+  bool read_only = false;
   std::unique_ptr<File> file;
 
   // Direct-access units whose file can tell its identity keep a cache of
@@ -114,6 +115,7 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
     entry->unit = unit;
     entry->path.assign(name);
     entry->record_length = record_length;
+    entry->read_only = read_only;
     units_.reserve(units_.size() + 1);  // so the push below cannot fail
     Status s = fs_.open(entry->path, static_cast<Disposition>(opt1), read_only, &entry->file);
     if (s != kOk) return s;
@@ -130,7 +132,7 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
         other->cache->clear();
         other->generation = entry->generation;
       }
-      if (entry->direct_access()) {
+      if (entry->direct_access() && record_cache_) {
         entry->identity = identity;
         entry->cache = std::make_unique<RecordCache>(static_cast<std::size_t>(record_length));
       }
@@ -162,6 +164,11 @@ Status UnitTable::read_record(std::int32_t unit, std::int32_t record, std::uint8
     return kBadRecord;
   }
   if (u->cache && u->cache->read(record, data)) return kOk;
+  if (u->cache) {
+    Status s = kOk;
+    if (read_ahead(*u, record, data, s)) return kOk;
+    if (s != kOk) return s;
+  }
   std::array<std::uint8_t, kLongestRecord> staging;
   const std::uint64_t offset = std::uint64_t(record - 1) * std::uint64_t(u->record_length);
   std::size_t done = 0;
@@ -170,6 +177,49 @@ Status UnitTable::read_record(std::int32_t unit, std::int32_t record, std::uint8
   std::memcpy(data, staging.data(), length);
   if (u->cache) u->cache->store(record, data);
   return kOk;
+}
+
+// The records from record on, as many as kReadAheadBytes holds and the
+// cache may take, in one read; those that arrived whole go into the cache.
+// A failed transfer falls back to the one record's read, which may still
+// succeed and tells the status.
+bool UnitTable::read_ahead(OpenUnit& u, std::int32_t record, std::uint8_t* data, Status& s) {
+  const auto length = static_cast<std::size_t>(u.record_length);
+  // Records beyond what the cache may hold are read one at a time.
+  const std::size_t cacheable = kRecordCacheBytes / length;
+  if (static_cast<std::size_t>(record) > cacheable) return false;
+  const std::size_t count =
+      std::min(std::max<std::size_t>(1, kReadAheadBytes / length), cacheable - static_cast<std::size_t>(record) + 1);
+  try {
+    read_ahead_.resize(count * length);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const std::uint64_t offset = std::uint64_t(record - 1) * length;
+  std::size_t done = 0;
+  if (u.file->read_at(offset, read_ahead_.data(), read_ahead_.size(), &done) != kOk) return false;
+  if (done < length) {
+    s = kBadRecord;
+    return false;
+  }
+  const std::size_t whole = std::min(done / length, count);
+  for (std::size_t i = 0; i < whole; ++i) {
+    u.cache->store(static_cast<std::int32_t>(std::int64_t(record) + std::int64_t(i)), read_ahead_.data() + i * length);
+  }
+  std::memcpy(data, read_ahead_.data(), length);
+  return true;
+}
+
+void UnitTable::set_record_cache(bool on) {
+  record_cache_ = on;
+  if (on) return;
+  for (auto& u : units_) u->cache.reset();
+  ++last_generation_;  // every generation is 0 from now on
+}
+
+bool UnitTable::read_only(std::int32_t unit) const {
+  const OpenUnit* u = find(unit);
+  return u != nullptr && u->read_only;
 }
 
 // Writes record n (from 1); writing past the end makes the file longer.
@@ -190,7 +240,7 @@ Status UnitTable::write_record(std::int32_t unit, std::int32_t record, const std
 // One write_at over the whole run, then the caches as write_record keeps
 // them, record by record.
 Status UnitTable::write_records(std::int32_t unit, std::int32_t first, const std::uint8_t* data,
-                                std::size_t count) {
+                                std::size_t count, bool take_in) {
   OpenUnit* u = find(unit);
   if (u == nullptr) return kNoSuchUnit;
   if (count == 0) return kOk;
@@ -203,7 +253,7 @@ Status UnitTable::write_records(std::int32_t unit, std::int32_t first, const std
   const std::uint64_t offset = std::uint64_t(first - 1) * length;
   const Status s = u->file->write_at(offset, data, count * length);
   u->generation = ++last_generation_;
-  follow_write(*u, first, data, count, s, false);
+  follow_write(*u, first, data, count, s, take_in);
   return s;
 }
 

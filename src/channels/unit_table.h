@@ -34,6 +34,11 @@ inline constexpr Status kEndOfFile = -1;      // read_line: no more lines
 inline constexpr Status kNoSuchUnit = 9;      // no file is open on the unit (EBADF)
 inline constexpr Status kBadRecord = 5;       // record outside the file or wrong length (EIO)
 
+// How many bytes a record read that misses the record cache reads from
+// the file at once, so that attaching a store and reading it back takes a
+// few large reads rather than one per record.
+inline constexpr std::size_t kReadAheadBytes = std::size_t{256} << 10;  // 256 KiB
+
 class UnitTable {
  public:
   explicit UnitTable(FileSystem& fs = platform_file_system());
@@ -58,7 +63,9 @@ class UnitTable {
 
   // Whole-record access on a direct-access unit. A record read or written
   // once is read again from memory (see record_cache.h) as long as the
-  // file is only changed through this table. A read of a record that
+  // file is only changed through this table; a record read from the file
+  // brings the records after it into that memory with it, up to
+  // kReadAheadBytes in one transfer. A read of a record that
   // does not lie wholly inside the file fails (kBadRecord, data untouched);
   // so does a record number below 1, a length other than the unit's record
   // length, or a sequential unit. Otherwise the status is 0 or the system's
@@ -74,9 +81,19 @@ class UnitTable {
   // is not taken in (a program compiled is mostly never read back whole),
   // so it is read from the file when it is first needed. On a failure the
   // status is that of the transfer and none of the records is read from
-  // memory again. count 0 writes nothing and returns 0.
+  // memory again. count 0 writes nothing and returns 0. With take_in, the
+  // unit's cache takes every record in (a store's records written back are
+  // soon read again).
   Status write_records(std::int32_t unit, std::int32_t first, const std::uint8_t* data,
-                       std::size_t count);
+                       std::size_t count, bool take_in = false);
+
+  // Whether direct-access files opened from now on keep their records in
+  // memory (the default, for files that tell their identity); switching
+  // it off drops what every unit keeps.
+  void set_record_cache(bool on);
+
+  // True when the unit's file was opened read-only (a source always is).
+  bool read_only(std::int32_t unit) const;
 
   // True when both units are open on files that tell their identity and
   // these differ: a write on one then never changes what the other reads.
@@ -140,8 +157,15 @@ class UnitTable {
   void follow_write(const OpenUnit& u, std::int32_t first, const std::uint8_t* data, std::size_t count,
                     Status s, bool take_new);
 
+  // Reads the records from record on into the unit's cache in one
+  // transfer, record itself into data; false when the transfer failed or
+  // did not bring record whole (status s then says why).
+  bool read_ahead(OpenUnit& u, std::int32_t record, std::uint8_t* data, Status& s);
+
   FileSystem& fs_;
   std::vector<std::unique_ptr<OpenUnit>> units_;
+  std::vector<std::uint8_t> read_ahead_;  // the bytes of one read-ahead
+  bool record_cache_ = true;
   std::uint64_t last_generation_ = 0;
 };
 

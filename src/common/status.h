@@ -18,6 +18,15 @@ inline constexpr Status kOk = 0;
 // QV_STATUS_WRITE_FAILED in qv.h.
 inline constexpr Status kWriteFailed = 150;
 
+// A write to a store whose file is open read-only: refused before anything
+// changes. QV_STATUS_READ_ONLY_STORE in qv.h.
+inline constexpr Status kReadOnlyStore = 153;
+
+// A write whose record lies further past the end of the store file than
+// the longest gap of blank records a store's layout can need: refused
+// before anything changes. QV_STATUS_RECORD_TOO_FAR in qv.h.
+inline constexpr Status kRecordTooFar = 154;
+
 // The store file is attached elsewhere: on another unit of this process,
 // by another runtime of it, or by another process. Its lock (one writer
 // per store file) is held there, so it is not attached again. Public as

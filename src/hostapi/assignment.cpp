@@ -151,17 +151,13 @@ Status assign_number_to_scalar(store::Store& store, std::string_view target_text
 // Assignment of a number to a plain name made already.
 Status assign_number_to_scalar(store::Store& store, const Name& name, const TypedValue& value,
                                std::int32_t& slot) {
-  // A numeric scalar whose entry lies in the pending record takes its new
-  // value bytes there, as store_scalar_value would write them.
-  std::int32_t found = 0;
-  if (std::uint8_t* entry = store.pending_entry(name, found)) {
-    if (const std::uint8_t type = store::numeric_scalar_type(entry); type != 0) {
-      slot = found;
-      std::uint64_t word = 0;
-      if (Status s = word_for_type(value, type, word); s != kOk) return s;
-      values::store_value_word(entry + store::entry_field::kValue, word);
-      return kOk;
-    }
+  // A numeric scalar found before, whose record is a page of the store,
+  // takes its new value there, as store_scalar_value would write it.
+  if (store::ScalarHandle held; store.remembered_scalar(name, held)) {
+    slot = held.slot;
+    std::uint64_t word = 0;
+    if (Status s = word_for_type(value, held.type, word); s != kOk) return s;
+    if (store.set_value_word(held, word)) return kOk;
   }
   ScalarTarget target;
   if (Status s = locate_scalar_target(store, name, target); s != kOk) return s;

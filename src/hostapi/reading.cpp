@@ -82,9 +82,9 @@ Status read_scalar(store::Store& store, std::string_view reference, TypedValue& 
 
 // Typed value of a name made already.
 Status read_scalar(store::Store& store, const Name& name, TypedValue& value, std::int32_t& slot) {
-  // An entry in the pending record that find_entry has found in this epoch
-  // is read there, as find_entry would read it.
-  if (const std::uint8_t* bytes = store.pending_entry(name, slot)) return scalar_value(bytes, value);
+  // An entry that find_entry found at this clock value, in a record held
+  // in memory, is read there, as find_entry would read it.
+  if (store::Slot held; store.remembered_entry(name, held, slot)) return scalar_value(held.data(), value);
   store::Entry entry;
   if (Status s = store.find_entry(name, entry, slot); s != kOk) return s;
   return scalar_value(entry.slot.data(), value);

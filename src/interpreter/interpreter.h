@@ -11,6 +11,7 @@
 #include <span>
 
 #include "channels/unit_table.h"
+#include "common/cache_options.h"
 #include "common/fixed_text.h"
 #include "common/status.h"
 #include "compiler/postfix.h"
@@ -125,10 +126,17 @@ class Interpreter {
   // limit is refused with kNegativeRecordLimit and the old one stays.
   Status set_record_limit(std::int32_t records);
 
-  // Whether assignment and condition records run by their executable
-  // steps (the default) or through the general handlers only; both give
-  // the same results, the general handlers only slower.
-  void use_steps(bool on) { use_steps_ = on; }
+  // Takes the interpreter's switches of the runtime's cache options:
+  // whether decoded program records are kept, and whether assignment and
+  // condition records run by their executable steps (which live in the
+  // kept records) or through the general handlers only; every choice
+  // gives the same results, some only slower.
+  void set_cache_options(const CacheOptions& options) {
+    use_steps_ = options.steps;
+    use_program_cache_ = options.program_cache;
+    seen_generation_ = 0;  // the program unit's generation is read again
+    program_unit_ = 0;
+  }
 
  private:
   // Fetches one condition operand starting at p, by its first byte.
@@ -202,12 +210,9 @@ class Interpreter {
   // and value, or false (not found, not a numeric scalar, a failure).
   bool read_remembered(NameMemo& memo, Number& value);
   // The 32 bytes of the entry that the memo names, as find_entry would
-  // find them now; nullptr when the lookup gives no entry. scratch holds
-  // them when no buffer does.
+  // find them now, copied into scratch; nullptr when the lookup gives no
+  // entry.
   const std::uint8_t* remembered_entry(NameMemo& memo, store::Slot& scratch);
-  // remembered_entry when the memo's entry is not at hand in the pending
-  // record: through a buffer, or find_entry.
-  const std::uint8_t* look_up_memo(NameMemo& memo, store::Slot& scratch);
 
   channels::UnitTable& units_;
   store::Store& store_;
@@ -225,6 +230,7 @@ class Interpreter {
   Operand value_;
   std::int32_t record_limit_ = 0;
   bool use_steps_ = true;
+  bool use_program_cache_ = true;
   // The unit table's last generation when the program unit's generation
   // was last read, and that generation.
   std::uint64_t seen_generation_ = 0;

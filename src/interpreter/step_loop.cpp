@@ -71,7 +71,7 @@ void Interpreter::use_program_unit(std::int32_t unit) {
   if (unit == program_unit_ && units_.last_generation() == seen_generation_) return;
   program_unit_ = unit;
   seen_generation_ = units_.last_generation();
-  program_generation_ = units_.generation(program_unit_);
+  program_generation_ = use_program_cache_ ? units_.generation(program_unit_) : 0;
 }
 
 // Steps 1-6 of a call: current store, then record after record.

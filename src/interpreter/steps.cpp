@@ -89,33 +89,28 @@ double widened(const Number& n) {
 
 }  // namespace
 
-// The remembered slot answers while the store's epoch is the one it was
-// found in; otherwise find_entry is asked and its answer remembered. The
-// store's plain walk (no name index) is asked every time.
-inline const std::uint8_t* Interpreter::remembered_entry(NameMemo& memo, store::Slot& scratch) {
-  if (memo.epoch == step_epoch_ && memo.pending != nullptr) return memo.pending;
-  return look_up_memo(memo, scratch);
-}
-
-const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scratch) {
-  if (memo.epoch == step_epoch_) {
-    const std::uint8_t* bytes = store_.buffered_slot(memo.slot);
-    if (bytes != nullptr && store::same_name(bytes + store::entry_field::kName, memo.name.chars.data())) return bytes;
+// The entry's 32 bytes into scratch: read again from the remembered slot
+// while the store's clock shows the value it was found under; otherwise
+// find_entry is asked and its answer remembered, with a handle when the
+// entry is a numeric scalar in a page. A store that remembers no answers
+// is asked every time.
+const std::uint8_t* Interpreter::remembered_entry(NameMemo& memo, store::Slot& scratch) {
+  if (memo.epoch == step_epoch_ && store_.read_slot(scratch, memo.slot) == kOk &&
+      store::same_name(scratch.data() + store::entry_field::kName, memo.name.chars.data())) {
+    return scratch.data();
   }
   memo.epoch = 0;
-  memo.type = 0;
+  memo.held = store::ScalarHandle{};
   store::Entry entry;
   std::int32_t slot = 0;
   const Status found = store_.find_entry(memo.name, entry, slot);
   step_epoch_ = store_.epoch();  // a search may have moved it on
   if (found != kOk) return nullptr;
-  if (store_.uses_name_index()) {
+  if (store_.remembers_answers()) {
     memo.epoch = step_epoch_;
     memo.slot = slot;
-    memo.pending = store_.pending_slot(slot);
-    memo.type = memo.pending != nullptr ? store::numeric_scalar_type(entry.slot.data()) : 0;
+    store_.hold_scalar(slot, nullptr, memo.held);
   }
-  if (const std::uint8_t* bytes = store_.buffered_slot(slot)) return bytes;
   scratch = entry.slot;
   return scratch.data();
 }
@@ -123,8 +118,8 @@ const std::uint8_t* Interpreter::look_up_memo(NameMemo& memo, store::Slot& scrat
 // A numeric scalar's value is its type code (kind - 10) and its value
 // bytes, as read_scalar gives it.
 inline bool Interpreter::read_remembered(NameMemo& memo, Number& value) {
-  if (memo.epoch == step_epoch_ && memo.type != 0) {
-    value = Number{values::load_value_word(memo.pending + store::entry_field::kValue), memo.type};
+  if (std::uint64_t word = 0; memo.held.type != 0 && store_.value_word(memo.held, word)) {
+    value = Number{word, memo.held.type};
     return true;
   }
   store::Slot scratch;
@@ -253,18 +248,17 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
   // The common case: the target remembered as a numeric scalar in the
   // pending record.
   NameMemo& target = step->memos[step->target];
-  if (target.epoch == step_epoch_ && target.type != 0) return store_step_value(target, value);
+  if (target.held.type != 0 && store_.stands(target.held)) return store_step_value(target, value);
   return assign_value_by_step(target, value, status);
 }
 
 // The value converted to the memo's type as the general handler converts
 // it, written into the entry; false, with nothing written, when the
 // conversion fails.
-bool Interpreter::store_step_value(const NameMemo& target, const Number& value) {
+[[gnu::always_inline]] inline bool Interpreter::store_step_value(const NameMemo& target, const Number& value) {
   std::uint64_t stored = 0;
-  if (values::convert_word(value.type, value.word, target.type, stored) != kOk) return false;
-  values::store_value_word(target.pending + store::entry_field::kValue, stored);
-  return true;
+  if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return false;
+  return store_.set_value_word(target.held, stored);
 }
 
 // A target not at hand: looked up again, then written in the pending
@@ -275,7 +269,7 @@ bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, St
   const std::uint8_t* entry = remembered_entry(target, scratch);
   if (entry == nullptr) return false;  // a new name is created by the general handler
   if (store::numeric_scalar_type(entry) == 0) return false;
-  if (target.epoch == step_epoch_ && target.type != 0) return store_step_value(target, value);
+  if (target.held.type != 0 && store_.stands(target.held)) return store_step_value(target, value);
   std::int32_t slot = 0;
   status = hostapi::assign_number_to_scalar(store_, target.name, typed_value(value), slot);
   return true;

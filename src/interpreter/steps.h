@@ -2,8 +2,10 @@
 // that a loop runs again and again, worked out once per cached record. A
 // step holds the items of its postfix texts as small fixed operations and
 // remembers, for every name it looks up, the slot that find_entry gave
-// and the store epoch it gave it in, so that a record run again reads and
-// writes its variables without searching the directory.
+// and the store's clock value it gave it under (and the store's handle on
+// a numeric scalar), so that a record run again reads and writes its
+// variables through the store without searching the directory; what
+// stands is store.h's invariant 4.
 //
 // A step covers the common shapes only: an assignment of a numeric
 // expression to a plain name ("ZU:"), and a condition whose two operands
@@ -21,21 +23,21 @@
 
 #include "common/fixed_text.h"
 #include "interpreter/arithmetic_rules.h"
+#include "store/store.h"
 
 namespace qv::interpreter {
 
 // A name a step looks up, with what the last lookup gave.
 struct NameMemo {
   Name name = Name::blank();
-  // The store epoch of the lookup; 0 for none (epochs start above 0).
+  // The store's clock value at the lookup; 0 for none (the clock starts
+  // above 0).
   std::uint64_t epoch = 0;
   std::int32_t slot = 0;
-  // The entry's bytes in the store's pending record, when it lies there at
-  // the lookup; nullptr when it does not. Valid for as long as the epoch.
-  std::uint8_t* pending = nullptr;
-  // The entry's type code when it is a numeric scalar in the pending
-  // record (its kind cannot change while the epoch stands); 0 otherwise.
-  std::uint8_t type = 0;
+  // The store's handle on the entry when it is a numeric scalar whose
+  // record was a page of the store at the lookup (its type then is not 0);
+  // it stands with the epoch.
+  store::ScalarHandle held;
 };
 
 // One postfix item as a step runs it. A binary operator whose right

@@ -19,9 +19,9 @@ class AttachedStores {
   struct Position {
     std::int32_t unit = 0;              // 0 for a free position
     Slot saved_header = Slot::blank();  // valid while attached and not current
-    // A pending record of this store was dropped unwritten when another
-    // store became current; its next mode-1 detach reports it.
-    bool write_lost = false;
+    // The header image that a mode-2 attach read (blank after mode 1), to
+    // tell whether a read-only store's mode-1 detach has anything to write.
+    Slot attached_header = Slot::blank();
   };
 
   // The position (1 to 4) holding the unit, or kNoPosition. A free
@@ -33,8 +33,10 @@ class AttachedStores {
   Position& at(int position) { return positions_[position - 1]; }
   const Position& at(int position) const { return positions_[position - 1]; }
 
-  // Takes the unit at the position, with no lost write.
-  void occupy(int position, std::int32_t unit) { at(position) = Position{unit, Slot::blank(), false}; }
+  // Takes the unit at the position, with the header image its attach read.
+  void occupy(int position, std::int32_t unit, const Slot& attached) {
+    at(position) = Position{unit, Slot::blank(), attached};
+  }
   void release(int position) { at(position) = Position{}; }
 
   int current() const { return current_; }

@@ -173,7 +173,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
       const Status read = cache_.read_slot(entry.slot, s);
       if (entry.has_name(name)) {
         slot = s;
-        if (read == kOk && use_name_index_) memo = LookupMemos::Cell{name, s, epoch()};
+        if (read == kOk && remember_answers_) memo = LookupMemos::Cell{name, s, epoch()};
         return read;
       }
     }
@@ -191,7 +191,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     slot = s;
     lookup_.slot = s;
     lookup_.found = true;
-    if (use_name_index_) memo = LookupMemos::Cell{name, s, epoch()};
+    if (remember_answers_) memo = LookupMemos::Cell{name, s, epoch()};
   }
   return status;
 }
@@ -227,7 +227,7 @@ Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, s
   next = static_cast<std::int32_t>(end);
   store_i32(entry.slot.data() + entry_field::kPrevious, previous);
   store_i32(entry.slot.data() + entry_field::kNext, next);
-  return cache_.write_slot(entry.slot, slot);
+  return write_slot(entry.slot, slot);
 }
 
 // The entry becomes its region's newest; the free slot moves past its data.
@@ -308,7 +308,7 @@ Status Store::create_data_entry(const Name& name, int kind, std::int32_t count, 
 // Puts the value into the entry image and writes the entry to its slot.
 Status Store::store_scalar_value(Entry& entry, const values::ValueBytes& value, std::int32_t slot) {
   std::memcpy(entry.slot.data() + entry_field::kValue, value.data(), value.size());
-  return cache_.write_slot(entry.slot, slot);
+  return write_slot(entry.slot, slot);
 }
 
 }  // namespace qv::store

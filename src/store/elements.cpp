@@ -40,7 +40,7 @@ bool text_slot_of(std::int32_t d, std::int32_t i, std::int32_t& slot) {
 
 // Reads an N-byte element; the status is the slot read's.
 template <std::size_t N>
-Status read_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, FixedBytes<N>& value) {
+Status read_fixed(Store& cache, std::int32_t d, std::int32_t i, FixedBytes<N>& value) {
   Place place;
   if (!place_of<static_cast<std::int32_t>(N)>(d, i, place)) return kBadElementIndex;
   Slot slot;
@@ -54,7 +54,7 @@ Status read_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, FixedBytes<N
 // cannot be read gives kWriteFailed: writing it back blank but for this
 // element would lose its neighbours.
 template <std::size_t N>
-Status write_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, const FixedBytes<N>& value) {
+Status write_fixed(Store& cache, std::int32_t d, std::int32_t i, const FixedBytes<N>& value) {
   Place place;
   if (!place_of<static_cast<std::int32_t>(N)>(d, i, place)) return kBadElementIndex;
   Slot slot;
@@ -66,19 +66,19 @@ Status write_fixed(SlotCache& cache, std::int32_t d, std::int32_t i, const Fixed
 }  // namespace
 
 Status Store::read_element4(std::int32_t d, std::int32_t i, FixedBytes<4>& value) {
-  return read_fixed(cache_, d, i, value);
+  return read_fixed(*this, d, i, value);
 }
 
 Status Store::read_element8(std::int32_t d, std::int32_t i, FixedBytes<8>& value) {
-  return read_fixed(cache_, d, i, value);
+  return read_fixed(*this, d, i, value);
 }
 
 Status Store::write_element4(std::int32_t d, std::int32_t i, const FixedBytes<4>& value) {
-  return write_fixed(cache_, d, i, value);
+  return write_fixed(*this, d, i, value);
 }
 
 Status Store::write_element8(std::int32_t d, std::int32_t i, const FixedBytes<8>& value) {
-  return write_fixed(cache_, d, i, value);
+  return write_fixed(*this, d, i, value);
 }
 
 // The four slots in order; the status is the last read's.
@@ -101,7 +101,7 @@ Status Store::write_text_element(std::int32_t d, std::int32_t i, const Text128& 
   for (std::int32_t k = 0; k < kTextSlots; ++k) {
     Slot slot;
     std::memcpy(slot.data(), text.chars.data() + k * kSlotSize, kSlotSize);
-    if (Status s = cache_.write_slot(slot, first + k); s != kOk) return s;
+    if (Status s = write_slot(slot, first + k); s != kOk) return s;
   }
   return kOk;
 }

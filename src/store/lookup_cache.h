@@ -1,6 +1,6 @@
 // The lookup caches of the name directory: the one-entry cache of the last
 // search (the unit, the name and the slot it found), and a small table of
-// answers kept by name for as long as the store's epoch stands.
+// answers kept by name with the store's clock value (see store.h).
 #pragma once
 
 #include <array>
@@ -22,8 +22,8 @@ struct LookupCache {
   void clear() { *this = LookupCache{}; }
 };
 
-// Slots that find_entry found, by name, each with the store epoch it was
-// found in: while that epoch stands the same search finds the same entry,
+// Slots that find_entry found, by name, each with the store's clock value
+// it was found under; such an answer stands as store.h's invariant 4 says,
 // so a host that reads and sets a few names in turn finds them without a
 // search. A cell holds one name; another name of the same cell replaces it.
 class LookupMemos {

@@ -4,10 +4,22 @@
 namespace qv::store {
 
 // No store attached and none current; the buffers are empty.
-Store::Store(channels::UnitTable& units) : units_(units) { cache_.set_name_index(&index_); }
+Store::Store(channels::UnitTable& units) : units_(units) {}
 
 Status Store::read_slot(Slot& out, std::int32_t slot) { return cache_.read_slot(out, slot); }
 
-Status Store::write_slot(const Slot& in, std::int32_t slot) { return cache_.write_slot(in, slot); }
+// The name index sees every slot written through here: a write that
+// failed forgets it, and one that changed more than value bytes is shown
+// to it.
+Status Store::write_slot(const Slot& in, std::int32_t slot) {
+  const std::uint64_t before = cache_.changes();
+  const Status s = cache_.write_slot(in, slot);
+  if (s != kOk) {
+    index_.forget();
+  } else if (cache_.changes() != before && slot >= 0) {
+    index_.slot_written(slot, in);
+  }
+  return s;
+}
 
 }  // namespace qv::store

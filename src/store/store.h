@@ -2,17 +2,54 @@
 // each a direct-access file of 256-byte records seen as 32-byte slots, with
 // the name directory and block scopes on top. One Store object holds all of
 // it; every operation works on the current store unless it names a unit.
+//
+// Design, as numbered invariants. Everything above the store reads and
+// writes variables through this class; no pointer into a buffer of the
+// store leaves it.
+//  1. Layers. The pager (SlotCache) maps slots onto records and keeps each
+//     attached store's changed records as pages; it knows nothing of names.
+//     The directory, its name index and the remembered answers sit above it
+//     and see every write because every write goes through write_slot here.
+//  2. Pages. A changed record stays in memory as a page of its store until
+//     the store's mode-1 detach writes all pages in record order (the
+//     header's record last, between two syncs), or until the store holds
+//     kPendingRecords pages and the next page first sends them all out.
+//     Switching stores, blocks and runs write nothing. A mode-3 or mode-2
+//     detach drops the pages. The file after a mode-1 detach is exactly the
+//     one-record write buffer's: blank gap records, no holes, the highest
+//     record in the header.
+//  3. The clock. One count, epoch() (the pager's changes()), moves on with
+//     every change that could make a slot read back other than it did but
+//     for an entry's value bytes, or make a page's number name another
+//     page: a slot written in other bytes, a page made, written out or
+//     dropped, a failed write, another store made current, a block entered
+//     or left, a region's end moved, the name index or a cache switched.
+//  4. What stands. An answer of find_entry kept with the clock value it was
+//     given under (the remembered answers, the interpreter's step memos, a
+//     ScalarHandle) stands while the clock shows that value: the same
+//     search would give the same slot, the entry there has the same kind,
+//     name and links, and a handle's page is the same page. Only a numeric
+//     scalar's value bytes may change meanwhile, and only through this
+//     class (store_scalar_value, set_value_word).
+//  5. Failures. A write of pages that fails marks the store: it takes no
+//     more writes (150), its pages stay readable, its mode-1 detach writes
+//     no header. A store on a read-only file takes no writes (153). A
+//     record of the file that cannot be read is never taken as blank. No
+//     write needs more than kLongestGap blank gap records (154).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "channels/unit_table.h"
+#include "common/cache_options.h"
 #include "common/fixed_text.h"
 #include "common/status.h"
 #include "store/attached_stores.h"
 #include "store/entry.h"
 #include "store/lookup_cache.h"
+#include "store/name_index.h"
 #include "store/slot_cache.h"
 
 namespace qv::store {
@@ -44,6 +81,18 @@ inline constexpr Status kSearchIncomplete = 85;
 // global region.
 inline constexpr Status kBlockRegionFull = kGlobalRegionFull;
 
+// A numeric scalar entry found once: its slot, the clock value it was found
+// under, the number of the page that holds it and its type code. It stands
+// while the clock shows that value (invariant 4 above); only the store
+// reads or writes through it.
+struct ScalarHandle {
+  std::uint64_t clock = 0;  // 0: no handle (the clock starts above 0)
+  std::int32_t slot = 0;
+  std::uint32_t page = 0;
+  std::uint16_t value_offset = 0;  // of the value bytes in the page
+  std::uint8_t type = 0;
+};
+
 // The header fields of a store, held in memory while it is current.
 struct StoreHeader {
   std::int32_t block_level = 0;
@@ -68,9 +117,8 @@ class Store {
     if (unit != 0 && stores_.current_unit() == unit) return kOk;
     return switch_current_store(unit);
   }
-  // The first half of every switch: flushes and saves the current store
-  // (a record that cannot be written is dropped and reported at that
-  // store's mode-1 detach) and points record I/O at the unit.
+  // The first half of every switch: saves the current store's header and
+  // points record I/O at the unit; nothing is written.
   Status save_current_store(std::int32_t unit);
   // The unit of the current store, 0 when no store is current.
   std::int32_t current_unit() const { return stores_.current_unit(); }
@@ -78,6 +126,8 @@ class Store {
   // ---- Slots of the current store (slot -1 forgets / flushes a buffer) ----
   Status read_slot(Slot& out, std::int32_t slot);
   Status write_slot(const Slot& in, std::int32_t slot);
+  // True when the slot's record is pending or in the file (see SlotCache).
+  bool holds(std::int32_t slot) const { return cache_.holds(slot); }
 
   // ---- Name directory of the current store ----
   Status find_entry(const Name& name, Entry& entry, std::int32_t& slot);
@@ -118,59 +168,102 @@ class Store {
     header_.block_level = level;
   }
 
-  // Whether find_entry answers from the name index (the default) or walks
-  // the regions every time; both give the same answers, the walk only
-  // slower. Switching forgets the index.
-  void use_name_index(bool on) {
-    use_name_index_ = on;
+  // Takes the store's switches of the runtime's cache options: whether
+  // find_entry answers from the name index or walks the regions every
+  // time, whether answers are remembered by name, whether a host's plain
+  // name is served straight from its page, and whether changed records
+  // stay in memory until a mode-1 detach. Every choice gives the same
+  // answers and files, some only slower (write-back aside, as
+  // cache_options.h says). Switching forgets the index and moves the clock
+  // on.
+  void set_cache_options(const CacheOptions& options) {
+    use_name_index_ = options.name_index;
+    remember_answers_ = options.remembered_answers;
+    host_plain_names_ = options.host_plain_names;
+    cache_.set_write_back(options.write_back);
     cache_.count_change();
     index_.forget();
   }
-  bool uses_name_index() const { return use_name_index_; }
+  // Whether a caller may keep an answer of find_entry with the clock
+  // value it was given at (see epoch()).
+  bool remembers_answers() const { return remember_answers_; }
 
-  // ---- Remembered lookups ----
-  // A caller may keep the slot that find_entry gave for a name together
-  // with the epoch it gave it in: while the epoch stays the same, the same
-  // find_entry would give the same slot, and the entry there holds the same
-  // kind, name and links (only a numeric scalar's value may have changed).
-  // The epoch moves on with every store switch, block level, region end,
-  // failed write and every slot write that touches more than value bytes.
+  // ---- Remembered answers and handles (see the clock above) ----
+  // The store's clock: a caller may keep what it was given together with
+  // the value the clock showed, and it stands for as long as the clock
+  // shows that value.
   std::uint64_t epoch() const { return cache_.changes(); }
-  // The 32 bytes of the slot where a buffer holds them (see SlotCache).
-  const std::uint8_t* buffered_slot(std::int32_t slot) const { return cache_.buffered_slot(slot); }
-  // The entry of the name as find_entry would find it, when an answer kept
-  // in this epoch names a slot of the pending record: its bytes there (a
-  // caller may write nothing but a numeric scalar's value bytes through
-  // them) and its slot. nullptr otherwise: find_entry must be asked.
-  std::uint8_t* pending_entry(const Name& name, std::int32_t& slot) {
+  // A copy of the entry of the name as find_entry would find it, when an
+  // answer kept at this clock value names a slot whose record the pager
+  // holds in memory; false otherwise (find_entry must be asked).
+  bool remembered_entry(const Name& name, Slot& entry, std::int32_t& slot) {
+    if (!host_plain_names_) return false;
     const LookupMemos::Cell& memo = memos_.cell(name);
-    if (!memo_stands(memo, name)) return nullptr;
-    std::uint8_t* bytes = cache_.pending_slot(memo.slot);
-    if (bytes == nullptr || !same_name(bytes + entry_field::kName, name.chars.data())) return nullptr;
+    if (!memo_stands(memo, name)) return false;
+    const std::uint8_t* bytes = cache_.buffered_slot(memo.slot);
+    if (bytes == nullptr || !same_name(bytes + entry_field::kName, name.chars.data())) return false;
+    std::memcpy(entry.data(), bytes, kSlotSize);
     slot = memo.slot;
-    return bytes;
+    return true;
+  }
+  // A handle on the numeric scalar of the name as find_entry would find
+  // it, when an answer kept at this clock value names it in a page and the
+  // store takes writes; false otherwise.
+  bool remembered_scalar(const Name& name, ScalarHandle& handle) {
+    if (!host_plain_names_) return false;
+    const LookupMemos::Cell& memo = memos_.cell(name);
+    return memo_stands(memo, name) && hold_scalar(memo.slot, &name, handle);
+  }
+  // A handle on the numeric scalar at slot (bearing the name, when one is
+  // given), when its record has a page and the store takes writes.
+  bool hold_scalar(std::int32_t slot, const Name* name, ScalarHandle& handle) const {
+    std::uint32_t page = 0;
+    if (!cache_.page_number(slot, page)) return false;
+    const std::uint8_t* bytes = cache_.page_of_number(page).data() + offset_of_slot(slot);
+    if (name != nullptr && !same_name(bytes + entry_field::kName, name->chars.data())) return false;
+    const std::uint8_t type = numeric_scalar_type(bytes);
+    if (type == 0) return false;
+    handle = ScalarHandle{epoch(), slot, page, static_cast<std::uint16_t>(offset_of_slot(slot) + entry_field::kValue), type};
+    return true;
+  }
+  // Whether the handle stands: the clock shows the value it was made at.
+  bool stands(const ScalarHandle& handle) const { return handle.clock == epoch(); }
+  // The value word of a handle's scalar, or a new one written there as
+  // store_scalar_value would write it; false, with nothing read or
+  // written, when the handle no longer stands.
+  bool value_word(const ScalarHandle& handle, std::uint64_t& word) const {
+    if (!stands(handle)) return false;
+    word = values::load_value_word(value_bytes(handle));
+    return true;
+  }
+  bool set_value_word(const ScalarHandle& handle, std::uint64_t word) {
+    if (!stands(handle)) return false;
+    values::store_value_word(cache_.page_of_number(handle.page).data() + handle.value_offset, word);
+    return true;
   }
 
-  // The slot's bytes in the pending record, for a caller that keeps them
-  // with the epoch and writes nothing but an entry's value bytes there
-  // (see SlotCache::pending_slot); nullptr when the slot is not pending.
-  std::uint8_t* pending_slot(std::int32_t slot) { return cache_.pending_slot(slot); }
-
  private:
+  // Where a standing handle's value bytes lie in its page.
+  const std::uint8_t* value_bytes(const ScalarHandle& handle) const {
+    return cache_.page_of_number(handle.page).data() + handle.value_offset;
+  }
   // make_store_current when another store, or none, is current.
   Status switch_current_store(std::int32_t unit);
   // Whether the memo holds find_entry's answer for the name: kept in this
-  // epoch, with the name index in use (the plain walk keeps none).
+  // epoch, with answers remembered.
   bool memo_stands(const LookupMemos::Cell& memo, const Name& name) const {
-    return use_name_index_ && memo.epoch == epoch() && same_name(memo.name.chars.data(), name.chars.data());
+    return remember_answers_ && memo.epoch == epoch() && same_name(memo.name.chars.data(), name.chars.data());
   }
   // Makes the new entry at slot, ending before next, the newest of its
   // region.
   void add_to_region(const Name& name, std::int32_t slot, std::int32_t next);
   // Writes the header image into slot 0 with all pending data, syncing the
-  // data records before the header's record goes out and again after it.
-  Status write_header_durably(const Slot& image);
-  // Forgets both buffers and leaves no store current.
+  // data records before the header's record goes out and again after it;
+  // attached is the image the store's attach read.
+  Status write_header_durably(const Slot& image, const Slot& attached);
+  Status write_new_header(const Slot& image);
+  // Drops the current store's pages, forgets the read buffer and leaves no
+  // store current.
   void leave_no_store_current();
   // Searches one region's chain, from its first slot up to its free slot.
   Status walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,
@@ -193,6 +286,8 @@ class Store {
   LookupMemos memos_;
   NameIndex index_;
   bool use_name_index_ = true;
+  bool remember_answers_ = true;
+  bool host_plain_names_ = true;
 };
 
 }  // namespace qv::store

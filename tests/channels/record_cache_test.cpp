@@ -95,6 +95,24 @@ TEST(RecordCache, RecordsReadOrWrittenOnceAreReadAgainWithoutTheFile) {
   EXPECT_EQ(fs.reads, 3);
 }
 
+// A record read from the file brings the records after it along, up to
+// kReadAheadBytes in one read, so that a store is read back in a few reads.
+TEST(RecordCache, AReadBringsTheFollowingRecordsInOneTransfer) {
+  ScratchDir dir;
+  const std::string path = dir.file("store");
+  const auto per_read = static_cast<std::int32_t>(kReadAheadBytes / kStoreRecordLength);
+  std::string bytes;
+  for (std::int32_t r = 1; r <= per_read + 10; ++r) bytes += std::string(kStoreRecordLength, static_cast<char>('a' + r % 26));
+  write_file(path, bytes);
+  CountingFileSystem fs;
+  UnitTable units(fs);
+  ASSERT_EQ(units.open(1, path, kStoreRecordLength, 0, 0), kOk);
+  for (std::int32_t r = 1; r <= per_read + 10; ++r) {
+    EXPECT_EQ(read_back(units, 1, r), std::string(kStoreRecordLength, static_cast<char>('a' + r % 26))) << r;
+  }
+  EXPECT_EQ(fs.reads, 2);
+}
+
 TEST(RecordCache, AFailedWriteIsReadFromTheFileAgain) {
   ScratchDir dir;
   const std::string path = dir.file("store");
@@ -191,7 +209,7 @@ TEST(RecordCache, ARunWrittenAtOnceIsServedAsSingleWrites) {
   EXPECT_EQ(units.write_records(1, 1, reinterpret_cast<const std::uint8_t*>(run.data()), 2), EIO);
   EXPECT_EQ(read_back(units, 2, 1), std::string(kStoreRecordLength, 'A'));
   EXPECT_EQ(read_back(units, 2, 2), std::string(kStoreRecordLength, 'B'));
-  EXPECT_EQ(fs.reads, reads + 2);
+  EXPECT_EQ(fs.reads, reads + 1);  // one read brings both back
 
   const auto* data = reinterpret_cast<const std::uint8_t*>(run.data());
   EXPECT_EQ(units.write_records(1, 0, data, 1), kBadRecord);

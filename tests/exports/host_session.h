@@ -21,6 +21,21 @@ using qv::channels::testing::write_file;
 
 constexpr qv_len kCommandLength = 128;
 
+// Writes the source to src, opens it on source_unit and a new intermediate
+// file bin on program_unit, and compiles: 0, or the first failing status.
+// Both units stay open.
+inline qv_int compile_source(const std::string& src, const std::string& bin, qv_int source_unit, qv_int program_unit,
+                             const std::string& source) {
+  write_file(src, source);
+  qv_int one = 1, three = 3, zero = 0, status = -1, lines = 0;
+  qvboqu(&source_unit, src.data(), &one, &zero, &status, src.size());
+  if (status != 0) return status;
+  qvboex(&program_unit, bin.data(), &three, &zero, &status, bin.size());
+  if (status != 0) return status;
+  qvs1p1(&source_unit, &program_unit, &lines, &status);
+  return status;
+}
+
 // Opens, compiles and attaches; closes and detaches (deleting the files)
 // at the end.
 class HostSession {

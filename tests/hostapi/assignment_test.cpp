@@ -230,11 +230,11 @@ TEST_F(AssignmentTest, FullGlobalRegionRefusesNewVariables) {
 TEST_F(AssignmentTest, FailedWriteSurfaces) {
   declare("BIG(2000)", values::kInteger);
   fs.fail_writes(28 /* no space */);
-  // Elements far apart lie in different store records: the second write
-  // must flush the first.
-  Status first = set_integer("BIG(1)", 1);
-  Status second = set_integer("BIG(2000)", 2);
-  EXPECT_TRUE(first == kWriteFailed || second == kWriteFailed) << first << " " << second;
+  // Elements far apart lie in different store records; both stay in
+  // memory, and the detach that must write them reports the failure.
+  EXPECT_EQ(set_integer("BIG(1)", 1), kOk);
+  EXPECT_EQ(set_integer("BIG(2000)", 2), kOk);
+  EXPECT_EQ(store.detach(kUnit, 1), kWriteFailed);
 }
 
 }  // namespace

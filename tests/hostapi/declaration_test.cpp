@@ -168,9 +168,10 @@ TEST_F(DeclarationTest, ArrayDeclaredInsideABlockEndsWithIt) {
 
 TEST_F(DeclarationTest, FailedWriteSurfaces) {
   fs.fail_writes(28 /* no space */);
-  // A character array this large spans many store records, so its data
-  // cannot stay in the write buffer.
-  EXPECT_EQ(declare("BIG(200)", values::kCharacter), kWriteFailed);
+  // A character array this large spans many store records; they stay in
+  // memory, and the detach that must write them reports the failure.
+  EXPECT_EQ(declare("BIG(200)", values::kCharacter), kOk);
+  EXPECT_EQ(store.detach(kUnit, 1), kWriteFailed);
 }
 
 }  // namespace

@@ -176,12 +176,12 @@ TEST_F(RecordTest, FailedStoreWriteSurfaces) {
   ASSERT_EQ(run_program({assignment(kTagAssign, int_item(1), "N")}), kOk);
   fs.only_for(dir.file("store"));
   fs.fail_writes(ENOSPC);
-  // Enough new entries that the slot cache must write a record.
-  Status s = kOk;
-  for (int i = 0; i < 200 && s == kOk; ++i) {
-    s = run_program({assignment(kTagAssign, character_text("x"), "C" + std::to_string(i))});
+  // The new entries stay in memory; the mode-1 detach that must write
+  // them reports the failure.
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(run_program({assignment(kTagAssign, character_text("x"), "C" + std::to_string(i))}), kOk);
   }
-  EXPECT_EQ(s, kWriteFailed);
+  EXPECT_EQ(store.detach(kStoreUnit, 1), kWriteFailed);
 }
 
 }  // namespace

@@ -246,15 +246,19 @@ struct RunCounts {
   int reads = 0, writes = 0, syncs = 0;
 };
 
-// Runs the workload once under the fault and checks what the file holds.
-RunCounts run_once(const Fault& fault) {
-  SCOPED_TRACE(describe(fault));
+// Runs the workload once under the fault and checks what the file holds;
+// write_back off makes every record go out as soon as another changes.
+RunCounts run_once(const Fault& fault, bool write_back) {
+  SCOPED_TRACE(describe(fault) + (write_back ? "" : " without write-back"));
   MemoryFileSystem disk;
   FaultyFileSystem fs(disk);
   fs.only_for(kFile);
   Model model;
   {
     Runtime rt(fs);
+    CacheOptions options;
+    options.write_back = write_back;
+    rt.set_cache_options(options);
     Workload workload(disk);
     bool armed = false;
     for (const Step& step : workload.steps()) {
@@ -306,32 +310,38 @@ RunCounts run_once(const Fault& fault) {
   return counts;
 }
 
+// With write-back (the default) and, for the timing of a one-record write
+// buffer, without it.
 TEST(FailingDiskTest, EveryFaultPointGivesAStatusAndAReadableStore) {
-  const RunCounts total = run_once({});
-  ASSERT_GT(total.reads, 0);
-  ASSERT_GT(total.writes, 0);
-  int runs = 0;
-  for (int n = 0; n <= total.reads; ++n) {
-    run_once({Fault::kReadOnce, n});
-    ++runs;
-  }
-  for (int n = 0; n <= total.writes; ++n) {
-    for (Fault::Kind kind : {Fault::kWriteOnce, Fault::kTornWrite, Fault::kDiskFull}) {
-      run_once({kind, n});
+  for (const bool write_back : {true, false}) {
+    const RunCounts total = run_once({}, write_back);
+    ASSERT_GT(total.reads, 0);
+    ASSERT_GT(total.writes, 0);
+    int runs = 0;
+    for (int n = 0; n <= total.reads; ++n) {
+      run_once({Fault::kReadOnce, n}, write_back);
       ++runs;
     }
+    for (int n = 0; n <= total.writes; ++n) {
+      for (Fault::Kind kind : {Fault::kWriteOnce, Fault::kTornWrite, Fault::kDiskFull}) {
+        run_once({kind, n}, write_back);
+        ++runs;
+      }
+    }
+    for (int n = 0; n <= total.syncs; ++n) {
+      run_once({Fault::kSyncOnce, n}, write_back);
+      ++runs;
+    }
+    RecordProperty(write_back ? "fault_points" : "fault_points_without_write_back", runs);
+    std::printf("%s: %d reads, %d writes, %d syncs, %d runs with a fault\n", write_back ? "write-back" : "one record",
+                total.reads, total.writes, total.syncs, runs);
   }
-  for (int n = 0; n <= total.syncs; ++n) {
-    run_once({Fault::kSyncOnce, n});
-    ++runs;
-  }
-  RecordProperty("fault_points", runs);
-  std::printf("%d reads, %d writes, %d syncs, %d runs with a fault\n", total.reads, total.writes, total.syncs, runs);
 }
 
 // The real thing: a process whose file size limit is hit while its store
 // grows, with SIGXFSZ ignored so that the write fails with EFBIG. The
-// store reports the failure, and a mode-1 detach made before it is intact.
+// store's mode-1 detach reports the failure, and the one made before it is
+// intact.
 TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no per-process file size limit (setrlimit) nor fork; "
@@ -355,13 +365,13 @@ TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(14);
     if (rt.units.open(kUnit, path, channels::kStoreRecordLength, 1, 0) != kOk) ::_exit(15);
     if (rt.store.attach(kUnit, 2) != kOk) ::_exit(16);
+    // The arrays' records stay in memory until the detach writes them.
     Status failed = kOk;
     for (int i = 0; i < 64 && failed == kOk; ++i) {
       failed = hostapi::declare_array(rt.store, kUnit, "A" + std::to_string(i) + "(40)", 8);
     }
-    if (failed == kOk) code = 20;  // the limit never struck
-    if (failed != kWriteFailed && code == 0) code = 21;
-    rt.store.detach(kUnit, 1);
+    if (failed != kOk && failed != kWriteFailed) code = 21;
+    if (rt.store.detach(kUnit, 1) != kWriteFailed) code = 20;  // the limit never struck
     ::_exit(code);
   }
   int wstatus = 0;

@@ -305,35 +305,38 @@ TEST_F(AttachedStoresTest, DetachingAStoreThatIsNotCurrentWritesItsOwnSavedHeade
   EXPECT_EQ(scalar("A1"), -kNotFound);
 }
 
-TEST_F(AttachedStoresTest, ModeThreeOfAnotherStoreFlushesTheCurrentOneToItsOwnFile) {
+TEST_F(AttachedStoresTest, ModeThreeOfAnotherStoreLeavesTheCurrentOnesRecordsInMemory) {
   attach(kUnit, "a");
   attach(11, "b");
   make_scalar("B1", 3);
   ASSERT_EQ(store.detach(kUnit, 3), kOk);
   EXPECT_EQ(file("a"), "");
-  EXPECT_EQ(file("b").substr(kSlotSize + 4, 2), "B1");
+  EXPECT_EQ(file("b"), "");
   ASSERT_EQ(store.make_store_current(11), kOk);
   EXPECT_EQ(scalar("B1"), 3);
+  ASSERT_EQ(store.detach(11, 1), kOk);
+  EXPECT_EQ(file("b").substr(kSlotSize + 4, 2), "B1");
 }
 
-TEST_F(AttachedStoresTest, SwitchingStoresFlushesThePendingRecordBeforeTheOtherStoreIsRead) {
+// Each store's changed records stay with it: switching writes nothing, and
+// each mode-1 detach writes its own store's records to its own file.
+TEST_F(AttachedStoresTest, SwitchingStoresWritesNothing) {
   attach(kUnit, "a");
   make_scalar("A", 1);
   attach(11, "b");
   make_scalar("B", 2);
   fs.clear_events();
-  ASSERT_EQ(store.make_store_current(kUnit), kOk);
-  EXPECT_EQ(scalar("A"), 1);
-  const auto& events = fs.events();
-  const auto b_write = std::find_if(events.begin(), events.end(), [&](const auto& e) {
-    return e.call == Call::kWrite && e.path == dir.file("b");
-  });
-  const auto a_read = std::find_if(events.begin(), events.end(), [&](const auto& e) {
-    return e.call == Call::kRead && e.path == dir.file("a");
-  });
-  ASSERT_NE(b_write, events.end());
-  ASSERT_NE(a_read, events.end());
-  EXPECT_LT(b_write - events.begin(), a_read - events.begin());
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(store.make_store_current(kUnit), kOk);
+    EXPECT_EQ(scalar("A"), 1);
+    ASSERT_EQ(store.make_store_current(11), kOk);
+    EXPECT_EQ(scalar("B"), 2);
+  }
+  for (const auto& e : fs.events()) EXPECT_NE(e.call, Call::kWrite) << e.path;
+  ASSERT_EQ(store.detach(kUnit, 1), kOk);
+  EXPECT_EQ(file("a").substr(kSlotSize + 4, 1), "A");
+  EXPECT_EQ(file("b"), "");
+  ASSERT_EQ(store.detach(11, 1), kOk);
   EXPECT_EQ(file("b").substr(kSlotSize + 4, 1), "B");
 }
 
@@ -392,18 +395,38 @@ TEST_F(AttachedStoresTest, ADataRecordThatFailsBeforeTheHeaderKeepsTheOldHeader)
   EXPECT_EQ(file("s"), first);
 }
 
-TEST_F(AttachedStoresTest, ARecordLostAtASwitchIsReportedByThatStoresModeOneDetach) {
+// A store whose records failed to go out is marked: later writes to it
+// are refused, reads still work, its mode-1 detach reports the failure and
+// leaves its old header; another store is not touched by it.
+TEST_F(AttachedStoresTest, AFailedWriteMarksThatStoreUntilItsDetach) {
   attach(kUnit, "a");
+  make_scalar("A", 1);
+  ASSERT_EQ(store.detach(kUnit, 1), kOk);
+  const std::string kept = file("a");
+  attach(kUnit, "a", 2);
   attach(11, "b");
   ASSERT_EQ(store.make_store_current(kUnit), kOk);
-  make_scalar("A", 1);
+  Entry entry;
+  std::int32_t slot = 0;
+  ASSERT_EQ(store.find_entry(Name::from("A"), entry, slot), kOk);
+  ASSERT_EQ(store.store_scalar_value(entry, values::TypedValue::integer(5).bytes, slot), kOk);
   fs.only_for(dir.file("a"));
   fs.fail_writes(ENOSPC);
-  ASSERT_EQ(store.make_store_current(11), kOk);  // a's pending record cannot be written
-  make_scalar("B", 2);
+  Slot ignored;
+  EXPECT_EQ(store.write_slot(ignored, kBufferSlot), kWriteFailed);
   fs.clear_faults();
+  EXPECT_EQ(store.create_scalar_entry(Name::from("C"), entry, kIntegerScalar, slot), kWriteFailed);
+  EXPECT_EQ(scalar("C"), -kNotFound);
+  ASSERT_EQ(store.make_store_current(11), kOk);
+  make_scalar("B", 2);
   EXPECT_EQ(store.detach(11, 1), kOk);
   EXPECT_EQ(store.detach(kUnit, 1), kWriteFailed);
+  EXPECT_EQ(file("a").substr(0, kSlotSize), kept.substr(0, kSlotSize));  // the old header
+  open_store_file(kUnit, "a");
+  ASSERT_EQ(store.attach(kUnit, 2), kOk);
+  const std::int32_t a = scalar("A");  // the value kept, or the one given later
+  EXPECT_TRUE(a == 1 || a == 5) << a;
+  EXPECT_EQ(scalar("C"), -kNotFound);
 }
 
 }  // namespace

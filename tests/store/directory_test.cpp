@@ -326,21 +326,65 @@ TEST_F(DirectoryTest, AnEntryInTheFirstSlotOfAnEmptyGlobalRegionIsNeverFound) {
   EXPECT_EQ(store.header().global_free, 2);
 }
 
+// A creation refused because the store is marked after a failed write of
+// its records leaves the region as it was.
 TEST_F(DirectoryTest, ACreationWhoseWriteFailsLeavesTheRegionAsItWas) {
   for (int i = 1; i <= 7; ++i) scalar("S" + std::to_string(i));  // record 1 is full and pending
   fs.fail_writes(ENOSPC);
+  Slot ignored;
+  EXPECT_EQ(store.write_slot(ignored, kBufferSlot), kWriteFailed);
+  fs.clear_faults();
   Entry entry;
   std::int32_t slot = 0;
   EXPECT_EQ(store.create_scalar_entry(Name::from("S8"), entry, kIntegerScalar, slot), kWriteFailed);
   EXPECT_EQ(store.create_data_entry(Name::from("T"), 28, 3, slot), kWriteFailed);
   EXPECT_EQ(store.header().global_free, 8);
   EXPECT_EQ(store.header().global_last, 7);
-  EXPECT_EQ(find("S7"), kOk);  // still in the write buffer
-  fs.clear_faults();
-  EXPECT_EQ(scalar("S8"), 8);
-  const std::string disk = detached();
-  EXPECT_EQ(slot_bytes(disk, 7), entry_bytes(13, 1, 0, "S7", 6, 8));
-  EXPECT_EQ(slot_bytes(disk, 8), entry_bytes(13, 1, 0, "S8", 7, 9));
+  EXPECT_EQ(find("S7"), kOk);  // still in its page
+  EXPECT_EQ(find("S8"), kNotFound);
+  EXPECT_EQ(store.detach(kUnit, 1), kWriteFailed);
+}
+
+// Headers that claim a free slot or block base far beyond the file, as a
+// damaged or crafted file may: the new entry there would need gigabytes of
+// blank gap records. The attach refuses such a header before any write can
+// be sent there, and the file stays as small as it was. (The write path
+// bounds its gap records too, kRecordTooFar, for a header no attach lets
+// through.)
+TEST_F(DirectoryTest, AFreeSlotFarBeyondTheFileNeverFillsTheDisk) {
+  struct Case {
+    const char* what;
+    std::int32_t global_free, block_base;
+  };
+  const Case cases[] = {
+      {"global free slot", 2147480000, 2147480100},
+      {"block base", 2, 2147480000},
+      {"block base just past the longest gap", 2, (kLongestGap + 3) * kSlotsPerRecord},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StoreHeader h;
+    h.global_free = c.global_free;
+    h.global_last = 1;
+    h.block_base = h.block_free = c.block_base;
+    h.highest_record = 1;
+    ASSERT_EQ(store.detach(kUnit, 3), kOk);
+    std::string slots = header_bytes(h) + entry_bytes(13, 1, 0, "FIRST", 0, c.global_free);
+    slots.resize(kRecordSize, ' ');
+    write_file(dir.file("s"), slots);
+    open_store_file(kUnit, "s");
+    EXPECT_EQ(store.attach(kUnit, 2), kNoStoreHeader);
+    EXPECT_EQ(file("s"), slots);
+    ASSERT_EQ(store.attach(kUnit, 1), kOk);
+  }
+}
+
+// The block region of a new store lies as far from its first record as a
+// store's layout lets it: its first entry is written, gap and all.
+TEST_F(DirectoryTest, TheBlockRegionOfANewStoreIsWithinTheLongestGap) {
+  ASSERT_EQ(store.enter_block(), kOk);
+  EXPECT_EQ(scalar("INNER"), kNewStoreBlockBase);
+  EXPECT_EQ(detached().size(), std::size_t(record_of_slot(kNewStoreBlockBase)) * kRecordSize);
 }
 
 }  // namespace

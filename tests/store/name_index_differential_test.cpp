@@ -38,7 +38,9 @@ struct Side {
   std::int32_t current = 0;  // index into kUnits
 
   Side(const ScratchDir& dir, const std::string& prefix, bool indexed) {
-    store.use_name_index(indexed);
+    CacheOptions options;
+    options.name_index = options.remembered_answers = indexed;
+    store.set_cache_options(options);
     for (int k = 0; k < 2; ++k) paths[k] = dir.file(prefix + std::to_string(k));
   }
 };

@@ -106,13 +106,100 @@ TEST_F(SlotCacheTest, AFlushOfTheReadRecordMakesTheNextReadGoToTheFile) {
   EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'b'));  // the rest of record 2 was kept
 }
 
-TEST_F(SlotCacheTest, WritesIntoOneRecordCostNoFileAccessUntilAnotherRecordIsWritten) {
+TEST_F(SlotCacheTest, ChangedRecordsStayInMemoryAndGoOutTogetherInRecordOrder) {
   open();
-  for (std::int32_t slot = 8; slot < 16; ++slot) ASSERT_EQ(cache.write_slot(slot_of("s"), slot), kOk);
+  for (std::int32_t slot : {40, 8, 17, 9, 16}) ASSERT_EQ(cache.write_slot(slot_of("s" + std::to_string(slot)), slot), kOk);
   EXPECT_EQ(fs.writes(), 0);
-  ASSERT_EQ(cache.write_slot(slot_of("t"), 16), kOk);
-  EXPECT_EQ(fs.writes(), 2);  // the gap record 1, then record 2
-  EXPECT_EQ(highest, 2);
+  EXPECT_EQ(highest, 0);
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  // Records 1 to 6 in one transfer: the pages of records 2, 3 and 6 with
+  // the blank gap records 1, 4 and 5 between them.
+  EXPECT_EQ(fs.writes(), 1);
+  EXPECT_EQ(highest, 6);
+  const std::string file = on_disk();
+  ASSERT_EQ(file.size(), 6u * kRecordSize);
+  EXPECT_EQ(record_bytes(file, 1), kBlankRecord);
+  EXPECT_EQ(file.substr(8 * kSlotSize, 2), "s8");
+  EXPECT_EQ(file.substr(17 * kSlotSize, 3), "s17");
+  EXPECT_EQ(record_bytes(file, 4), kBlankRecord);
+  EXPECT_EQ(file.substr(40 * kSlotSize, 3), "s40");
+}
+
+// The changed records held in memory are bounded: the page past the bound
+// first sends all the others to the file, in a few large writes.
+TEST_F(SlotCacheTest, PagesPastTheirBoundGoToTheFileTogether) {
+  open();
+  const auto bound = static_cast<std::int32_t>(kPendingRecords);
+  for (std::int32_t r = 1; r <= bound; ++r) ASSERT_EQ(cache.write_slot(slot_of("r"), (r - 1) * kSlotsPerRecord + 1), kOk);
+  EXPECT_EQ(fs.writes(), 0);
+  ASSERT_EQ(cache.write_slot(slot_of("past"), bound * kSlotsPerRecord + 1), kOk);
+  EXPECT_EQ(fs.writes(), static_cast<int>(kPendingRecords / kLargestWriteRecords));
+  EXPECT_EQ(highest, bound);
+  EXPECT_TRUE(cache.write_pending());  // the page past the bound
+  ASSERT_EQ(cache.read_slot(out, 1), kOk);
+  EXPECT_EQ(bytes_of(out).substr(0, 1), "r");
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  EXPECT_EQ(highest, bound + 1);
+  EXPECT_EQ(on_disk().substr(std::size_t(bound) * kRecordSize + kSlotSize, 4), "past");
+}
+
+// The write that had to send the pages out and could not reports it and is
+// itself not done; the store is marked and keeps every page.
+TEST_F(SlotCacheTest, AFailedWriteAtTheBoundFailsTheCallThatNeededIt) {
+  open();
+  const auto bound = static_cast<std::int32_t>(kPendingRecords);
+  for (std::int32_t r = 1; r <= bound; ++r) ASSERT_EQ(cache.write_slot(slot_of("r"), (r - 1) * kSlotsPerRecord + 1), kOk);
+  fs.fail_writes(ENOSPC);
+  EXPECT_EQ(cache.write_slot(slot_of("past"), bound * kSlotsPerRecord + 1), kWriteFailed);
+  EXPECT_TRUE(cache.failed());
+  EXPECT_EQ(cache.read_slot(out, bound * kSlotsPerRecord + 1), kNotFound);
+  ASSERT_EQ(cache.read_slot(out, (bound - 1) * kSlotsPerRecord + 1), kOk);
+  EXPECT_EQ(bytes_of(out).substr(0, 1), "r");
+  EXPECT_EQ(highest, 0);
+}
+
+TEST_F(SlotCacheTest, PagesOfEachUnitStayWithItWhenTheUnitChanges) {
+  open();
+  const std::string other_path = dir.file("other");
+  ASSERT_EQ(units.open(kUnit + 1, other_path, channels::kStoreRecordLength, 0, 0), kOk);
+  ASSERT_EQ(cache.write_slot(slot_of("mine"), 9), kOk);
+  std::int32_t mine_highest = highest;
+  cache.set_unit(kUnit + 1);
+  highest = 0;
+  ASSERT_EQ(cache.write_slot(slot_of("theirs"), 9), kOk);
+  ASSERT_EQ(cache.read_slot(out, 9), kOk);
+  EXPECT_EQ(bytes_of(out).substr(0, 6), "theirs");
+  cache.set_unit(kUnit);
+  highest = mine_highest;
+  ASSERT_EQ(cache.read_slot(out, 9), kOk);
+  EXPECT_EQ(bytes_of(out).substr(0, 4), "mine");
+  EXPECT_EQ(fs.writes(), 0);
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  EXPECT_EQ(on_disk().substr(9 * kSlotSize, 4), "mine");
+  EXPECT_EQ(read_file(other_path), "");  // the other unit's page is still in memory
+}
+
+TEST_F(SlotCacheTest, AWriteFarPastTheEndOfTheFileIsRefusedBeforeAnythingIsWritten) {
+  open();
+  const std::int32_t block_base = kNewStoreBlockBase;
+  ASSERT_EQ(cache.write_slot(slot_of("block"), block_base), kOk);  // the gap a new store needs
+  EXPECT_EQ(cache.write_slot(slot_of("far"), block_base + (kLongestGap + 2) * kSlotsPerRecord), kRecordTooFar);
+  EXPECT_EQ(cache.write_slot(slot_of("crafted"), 2147480000), kRecordTooFar);
+  EXPECT_EQ(cache.read_slot(out, 2147480000), kNotFound);
+  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
+  EXPECT_EQ(on_disk().size(), std::size_t(record_of_slot(block_base)) * kRecordSize);
+}
+
+TEST_F(SlotCacheTest, AReadOnlyStoreRefusesEveryWriteAndReadsAsEver) {
+  open(std::string(kRecordSize, 'a') + std::string(kRecordSize, 'b'));
+  highest = 2;
+  cache.set_read_only(true);
+  EXPECT_EQ(cache.write_slot(slot_of("new"), 9), kReadOnlyStore);
+  EXPECT_FALSE(cache.write_pending());
+  std::uint32_t page = 0;
+  EXPECT_FALSE(cache.page_number(9, page));
+  ASSERT_EQ(cache.read_slot(out, 9), kOk);
+  EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'b'));
 }
 
 TEST_F(SlotCacheTest, RecordsAboveTheHighestStartBlankEvenWhenTheFileHasOldData) {
@@ -149,23 +236,30 @@ TEST_F(SlotCacheTest, AFailedReadIsNeverServedAsTheRecordTheBufferHeld) {
   EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'b'));
 }
 
-TEST_F(SlotCacheTest, AFailedWriteIsReportedAndTheRecordStaysPendingUntilItIsWritten) {
+// A write of pages that fails marks the store: its pages stay readable,
+// every later write is refused, and nothing more goes out but the pages
+// written once more after the failure.
+TEST_F(SlotCacheTest, AFailedWriteOfThePagesMarksTheStoreAndRefusesLaterWrites) {
   open();
   ASSERT_EQ(cache.write_slot(slot_of("keep"), 20), kOk);
-  fs.fail_writes(ENOSPC, 1);  // the first gap record passes, the second fails
+  fs.fail_writes(ENOSPC);
   EXPECT_EQ(cache.write_slot(out, kBufferSlot), kWriteFailed);
-  EXPECT_EQ(highest, 1);
+  EXPECT_TRUE(cache.failed());
+  EXPECT_EQ(highest, 0);
   EXPECT_EQ(cache.write_slot(slot_of("other"), 30), kWriteFailed);
-  ASSERT_EQ(cache.read_slot(out, 20), kOk);  // still served from the write buffer
+  EXPECT_EQ(cache.write_slot(slot_of("same"), 21), kWriteFailed);
+  std::uint32_t page = 0;
+  EXPECT_FALSE(cache.page_number(20, page));  // no handle on a page of a marked store
+  ASSERT_EQ(cache.read_slot(out, 20), kOk);  // still served from its page
   EXPECT_EQ(bytes_of(out).substr(0, 4), "keep");
   EXPECT_EQ(cache.read_slot(out, 30), kNotFound);  // the refused write left nothing
 
   fs.clear_faults();
-  ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
-  EXPECT_EQ(highest, 3);
+  EXPECT_EQ(cache.write_slot(out, kBufferSlot), kWriteFailed);
+  cache.write_pages_again(Slot::blank());
+  EXPECT_TRUE(cache.failed());
   const std::string file = on_disk();
   ASSERT_EQ(file.size(), 3u * kRecordSize);
-  EXPECT_EQ(record_bytes(file, 2), kBlankRecord);
   EXPECT_EQ(file.substr(20 * kSlotSize, 4), "keep");
 }
 

@@ -252,8 +252,9 @@ static void test_variables_across_attach(void) {
   CHECK_INT("the deleted store is gone", host_file_size(path), -1);
 }
 
-/* A store on a read-only open: its records cannot be written, and the
- * detach that must write them says so instead of reporting success. */
+/* A store on a read-only open: a write is refused at once, and the
+ * detach that would have to write a header says so instead of reporting
+ * success. */
 static void test_read_only_store(void) {
   qv_int unit = kStoreUnit, mode = 1, status = -1;
   char path[HOST_PATH_SIZE];
@@ -269,8 +270,8 @@ static void test_read_only_store(void) {
   qv_int set_status = status;
   mode = 1;
   qv.qvbkss(&unit, &mode, &status);
-  CHECK_INT("setting or detaching reports the lost write",
-            set_status == QV_STATUS_WRITE_FAILED || status == QV_STATUS_WRITE_FAILED, 1);
+  CHECK_INT("setting is refused", set_status, QV_STATUS_READ_ONLY_STORE);
+  CHECK_INT("detaching reports the header it cannot write", status, QV_STATUS_READ_ONLY_STORE);
   CHECK_INT("nothing was written", host_file_size(path), 0);
 }
 

@@ -1,14 +1,17 @@
-// Executable steps against the general handlers: random programs, compiled
-// by the compiler, each run in three fresh machines: with the steps, without
-// them, and on the uncached reference (no steps, the store's plain walk,
-// files that get no record cache and no program cache). A step remembers
-// the slot of every name it looks up together with the store's epoch;
-// whatever the program and its host do to the store between two passes of
-// a record (blocks opened and closed, names created that hide others,
-// level-0 assignments, failing records, host reads and writes between
-// commands, another store made current, the store detached and attached
-// again, a store file that fills, runs in slices), all three must give the
-// same statuses, counters, commands, host readings and store files.
+// The caches against the uncached library: random programs, compiled by the
+// compiler, each run in fresh machines with every cache of the runtime's
+// switch board off (the reference, on files that cannot even tell their
+// identity), with each cache on alone, and with all on. A step remembers
+// the slot of every name it looks up together with the store's clock, the
+// store keeps answers and changed records in memory, the host's plain
+// names take their entries straight from the pages; whatever the program
+// and its host do to the store between two passes of a record (blocks
+// opened and closed, names created that hide others, level-0 assignments,
+// failing records, host reads and writes between commands through
+// set_variable and through qvbksi's and qvbksr's set_number, another store
+// made current, the store detached and attached again, pages written out,
+// a store file that fills, runs in slices), every machine must give the
+// reference's statuses, counters, commands, host readings and store files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -471,8 +474,10 @@ class MemoryFiles final : public TestFiles {
 
 // How a machine runs a program.
 struct RunSetup {
-  bool steps = true;
-  bool name_index = true;
+  CacheOptions options;
+  // The name index and remembered answers are switched off and on again
+  // now and then during the run, when options has them on.
+  bool switch_index = true;
   std::int32_t record_limit = kWholeRunLimit;
   int runs = 1;  // runs of the program against the same store
   bool disk = false;  // real files instead of files in memory
@@ -561,8 +566,7 @@ class Machine {
         EXPECT_EQ(rt_.store.attach(unit, 2), kOk);
       }
     }
-    rt_.store.use_name_index(setup_.name_index);
-    rt_.interpreter.use_steps(setup_.steps);
+    rt_.set_cache_options(setup_.options);
     EXPECT_EQ(rt_.interpreter.set_record_limit(setup_.record_limit), kOk);
 
     for (int r = 0; r < setup_.runs; ++r) {
@@ -636,12 +640,15 @@ class Machine {
       } else if (r < 58) {
         static const std::vector<std::int32_t> values = {0, 1, -5, 7, 2000000000, 1999999999, 16777217};
         const std::int32_t v = host.pick(values);
+        // Half through qvbksi's own path.
         note("si " + name + "=" + std::to_string(v),
-             hostapi::set_variable(rt_.store, unit, name, hostapi::tag_integer(v)));
+             host.chance(50) ? hostapi::set_variable(rt_.store, unit, name, hostapi::tag_integer(v))
+                             : hostapi::set_number(rt_.store, unit, name, values::TypedValue::integer(v)));
       } else if (r < 68) {
         static const std::vector<float> values = {0.5f, -2.25f, 1.6e38f, 3.0f, 1e-30f};
         const float v = host.pick(values);
-        note("sr " + name, hostapi::set_variable(rt_.store, unit, name, hostapi::tag_real(v)));
+        note("sr " + name, host.chance(50) ? hostapi::set_variable(rt_.store, unit, name, hostapi::tag_real(v))
+                                           : hostapi::set_number(rt_.store, unit, name, values::TypedValue::real(v)));
       } else if (r < 74) {
         note("sc " + name, hostapi::set_variable(rt_.store, unit, name, hostapi::tag_characters("HOST TEXT")));
       } else if (r < 80) {
@@ -671,7 +678,11 @@ class Machine {
         // The name index dropped or taken up again; the reference keeps
         // to the plain walk.
         const bool on = host.chance(50);
-        if (setup_.name_index) rt_.store.use_name_index(on);
+        if (setup_.switch_index && setup_.options.name_index) {
+          CacheOptions options = rt_.cache_options();
+          options.name_index = options.remembered_answers = on;
+          rt_.set_cache_options(options);
+        }
       }
       // else: nothing this time.
     }
@@ -762,23 +773,55 @@ bool expect_same(const Outcome& a, const char* a_name, const Outcome& b, const c
   return alike;
 }
 
-// Runs the source with the steps and without them, and both against the
-// uncached reference: the general handlers on the store's plain walk, on
-// files that get neither record cache nor program cache. The store's own
-// remembered lookups go by the same epoch as the steps, so only the
-// reference tells an epoch that stands too long.
+// The configurations of the switch board that are run against the
+// reference: each cache on alone, then all on.
+std::vector<std::pair<std::string, CacheOptions>> configurations() {
+  std::vector<std::pair<std::string, CacheOptions>> out;
+  const std::pair<const char*, bool CacheOptions::*> switches[] = {
+      {"record cache", &CacheOptions::record_cache},
+      {"program cache", &CacheOptions::program_cache},
+      {"name index", &CacheOptions::name_index},
+      {"remembered answers", &CacheOptions::remembered_answers},
+      {"steps", &CacheOptions::steps},
+      {"host plain names", &CacheOptions::host_plain_names},
+      {"write-back", &CacheOptions::write_back},
+  };
+  for (const auto& [name, member] : switches) {
+    CacheOptions alone = CacheOptions::all_off();
+    alone.*member = true;
+    out.emplace_back(std::string(name) + " alone", alone);
+  }
+  out.emplace_back("all on", CacheOptions{});
+  return out;
+}
+
+// Runs the source on the reference (every cache off, files without
+// identity) and then on every configuration of the switch board, each
+// compared with the reference. Write-back changes what reaches the file
+// before a mode-1 detach: a mode-3 detach drops every record changed since
+// the attach, not only the last, and a full disk shows at the detach, not
+// at the write that switched records. Configurations with write-back are
+// therefore compared with a second reference that has write-back alone,
+// and the two references with each other where neither happens.
 bool expect_alike(const std::string& source, std::uint64_t host_seed, RunSetup setup, const std::string& what) {
   const std::string program = compiled(source);
-  setup.steps = true;
-  const Outcome stepped = run_machine(program, host_seed, setup, true);
-  setup.steps = false;
-  const Outcome general = run_machine(program, host_seed, setup, true);
-  setup.name_index = false;
+  setup.options = CacheOptions::all_off();
   const Outcome reference = run_machine(program, host_seed, setup, false);
-  // The steps against the general handlers first: a difference there is
-  // the steps' own.
-  return expect_same(stepped, "steps", general, "general", what, source) &&
-         expect_same(general, "general", reference, "reference", what, source);
+  setup.options.write_back = true;
+  const Outcome written_back = run_machine(program, host_seed, setup, false);
+  bool alike = true;
+  if (setup.spare_records == 0 && reference.trace.find("detach3") == std::string::npos &&
+      !setup.flush_at_commands) {
+    alike = expect_same(written_back, "write-back reference", reference, "reference", what, source);
+  }
+  for (const auto& [name, options] : configurations()) {
+    if (!alike) break;
+    setup.options = options;
+    const Outcome o = run_machine(program, host_seed, setup, true);
+    alike = options.write_back ? expect_same(o, name.c_str(), written_back, "write-back reference", what, source)
+                               : expect_same(o, name.c_str(), reference, "reference", what, source);
+  }
+  return alike;
 }
 
 // The setup a seed runs with: a share without the name index, a share in
@@ -788,7 +831,7 @@ bool expect_alike(const std::string& source, std::uint64_t host_seed, RunSetup s
 RunSetup setup_of(std::uint64_t seed) {
   Rng r(seed ^ 0x5E7u);
   RunSetup s;
-  s.name_index = !r.chance(25);
+  s.switch_index = !r.chance(25);
   if (r.chance(30)) s.record_limit = static_cast<std::int32_t>(1 + r.below(40));
   s.runs = r.chance(25) ? 2 : 1;
   s.fresh_store = seed % 100 == 50;
@@ -806,7 +849,7 @@ void expect_seeds_alike(std::uint64_t first, std::uint64_t last, bool disk) {
     const std::string source = ProgramGenerator(seed).program();
     RunSetup setup = setup_of(seed);
     setup.disk = disk;
-    const std::string what = "seed " + std::to_string(seed) + (setup.name_index ? "" : " (no index)") + " limit " +
+    const std::string what = "seed " + std::to_string(seed) + (setup.switch_index ? "" : " (index kept)") + " limit " +
                              std::to_string(setup.record_limit) + " runs " + std::to_string(setup.runs) +
                              (setup.fresh_store ? " new store" : " block base " + std::to_string(setup.block_base)) +
                              (setup.spare_records > 0 ? " spare " + std::to_string(setup.spare_records) : "") +
@@ -820,7 +863,7 @@ void expect_seeds_alike(std::uint64_t first, std::uint64_t last, bool disk) {
 // comparisons, a global made by a level-0 assignment that hides a block
 // variable of the same name, a block variable made again in the slot of
 // one released, commands in a loop at which the host changes the store.
-TEST(StepsDifferential, HandWrittenProgramsGiveWhatTheGeneralHandlersGive) {
+TEST(CachesDifferential, HandWrittenProgramsGiveWhatTheUncachedLibraryGives) {
   struct Case {
     const char* what;
     const char* source;
@@ -865,7 +908,7 @@ TEST(StepsDifferential, HandWrittenProgramsGiveWhatTheGeneralHandlersGive) {
   for (const Case& c : cases) {
     for (std::uint64_t host_seed = 1; host_seed <= 8; ++host_seed) {
       RunSetup setup;
-      setup.name_index = host_seed % 4 != 0;
+      setup.switch_index = host_seed % 4 != 0;
       setup.record_limit = host_seed % 4 == 3 ? 2 : kWholeRunLimit;
       setup.flush_at_commands = host_seed % 2 == 0;
       expect_alike(c.source, host_seed, setup, std::string(c.what) + " host " + std::to_string(host_seed));
@@ -873,11 +916,11 @@ TEST(StepsDifferential, HandWrittenProgramsGiveWhatTheGeneralHandlersGive) {
   }
 }
 
-TEST(StepsDifferential, RandomProgramsGiveWhatTheGeneralHandlersGive) { expect_seeds_alike(1, 220, false); }
+TEST(CachesDifferential, RandomProgramsGiveWhatTheUncachedLibraryGives) { expect_seeds_alike(1, 220, false); }
 
 // The same on real files, for a few programs: the record cache of a file
 // with identity, the store synced at its mode-1 detaches.
-TEST(StepsDifferential, RandomProgramsOnRealFiles) { expect_seeds_alike(1001, 1008, true); }
+TEST(CachesDifferential, RandomProgramsOnRealFiles) { expect_seeds_alike(1001, 1008, true); }
 
 }  // namespace
 }  // namespace qv::interpreter::testing
