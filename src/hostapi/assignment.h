@@ -31,7 +31,7 @@ inline constexpr Status kCharacterToArrayName = statuses::kCharacterToArrayName;
 inline constexpr Status kCharacterToNumericScalar = statuses::kCharacterToNumericScalar;    // 27, 31, 35
 inline constexpr Status kCharacterToScalarElement = statuses::kCharacterToScalarElement;    // 28, 32, 36
 inline constexpr Status kCharacterToNumericElement = statuses::kCharacterToNumericElement;  // 29, 33, 37
-inline constexpr Status kCharacterKindStep = 4;                                             // from one character kind's code to the next
+inline constexpr std::int32_t kCharacterKindStep = 4;  // from one character kind's code to the next
 static_assert(statuses::kCharacterVariableToArrayName == kCharacterToArrayName + kCharacterKindStep &&
               statuses::kCharacterElementToArrayName == kCharacterToArrayName + 2 * kCharacterKindStep &&
               statuses::kCharacterElementToNumericElement == kCharacterToNumericElement + 2 * kCharacterKindStep);
