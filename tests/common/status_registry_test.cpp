@@ -5,6 +5,7 @@
 // headers' constants.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,13 @@ struct Public {
 #define QV_PUBLIC_TEST_ROW(suffix, name) {#suffix, statuses::name},
 const Public kPublic[] = {QV_PUBLIC_STATUSES(QV_PUBLIC_TEST_ROW)};
 #undef QV_PUBLIC_TEST_ROW
+
+// The public statuses by their defines' names without QV_STATUS_.
+std::map<std::string, Status> public_statuses() {
+  std::map<std::string, Status> statuses;
+  for (const Public& p : kPublic) statuses[p.define] = p.number;
+  return statuses;
+}
 
 std::string source_file(const std::string& relative) {
   const char* dir = std::getenv("QV_TEST_SOURCE_DIR");
@@ -107,21 +115,20 @@ std::map<std::string, Status> constants(const std::string& text, const std::stri
 }
 
 TEST(StatusRegistry, TheHeadersDefinesAndTheFortranModulesParametersAreThePublicStatuses) {
-  std::map<std::string, Status> expected;
-  for (const Public& p : kPublic) expected[p.define] = p.number;
+  const std::map<std::string, Status> expected = public_statuses();
   EXPECT_EQ(constants(source_file("include/qv.h"), R"(#define QV_STATUS_([A-Z_]+) ([0-9]+))"), expected);
   EXPECT_EQ(constants(source_file("include/qv.f90"), R"(parameter :: qv_status_([a-z_]+) = ([0-9]+))"), expected);
 }
 
+// The Python package names a status as NAME = n  # QV_STATUS_X.
 TEST(StatusRegistry, ThePythonPackagesStatusesAgree) {
   const std::string text = source_file("python/qv/__init__.py");
   const std::regex re(R"(\n_?[A-Z_]+ = ([0-9]+) +# QV_STATUS_([A-Z_]+))");
-  std::map<std::string, Status> expected;
-  for (const Public& p : kPublic) expected[p.define] = p.number;
+  const std::map<std::string, Status> expected = public_statuses();
   int seen = 0;
   for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it, ++seen) {
     ASSERT_TRUE(expected.count((*it)[2])) << (*it)[0];
-    EXPECT_EQ(std::stoi((*it)[1]), expected[(*it)[2]]) << (*it)[0];
+    EXPECT_EQ(std::stoi((*it)[1]), expected.at((*it)[2])) << (*it)[0];
   }
   EXPECT_GT(seen, 0);
 }
