@@ -83,7 +83,9 @@ TEST(StatusRegistry, EveryRowIsTheMessageOfItsRoutines) {
   for (const Row& row : kRows) {
     EXPECT_NE(row.routines, 0u) << row.name;
     EXPECT_GT(row.number, 0) << row.name;
-    if (row.names_status) EXPECT_TRUE(named.insert(row.name).second) << row.name;
+    if (row.names_status) {
+      EXPECT_TRUE(named.insert(row.name).second) << row.name;
+    }
     // No row is hidden behind an earlier one for any of its routines.
     for (const std::string& routine : routines_of(row.routines))
       EXPECT_EQ(message_of(routine, row.number), row.message) << routine << " " << row.number;
@@ -192,8 +194,9 @@ void expect_messages(const std::set<std::string>& routines, const std::vector<Li
                      const std::string& where) {
   for (const Listed& l : listed)
     for (const std::string& routine : routines)
-      if (l.only.empty() || l.only.count(routine))
+      if (l.only.empty() || l.only.count(routine)) {
         EXPECT_NE(message_of(routine, l.status), "<none>") << routine << " " << l.status << " in\n" << where;
+      }
 }
 
 TEST(StatusRegistry, EveryStatusTheHeaderListsForARoutineHasAMessageForIt) {
