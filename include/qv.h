@@ -46,7 +46,7 @@
  *        assignment) gives 150 at once and changes nothing, reads still
  *        give what the store holds, and its mode-1 detach gives 150 and
  *        leaves the store's old header on disk
- *   153  the store's file is open read-only (qvbkos option 2 = 1): it is
+ *   153  the store's file is open read-only (opened with option 2 = 1): it is
  *        read as ever, and every write to it is refused at once, nothing
  *        changed (every variable routine that writes, qva2pk)
  *   154  the write would put a record further past the end of the store
