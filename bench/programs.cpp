@@ -34,6 +34,35 @@ std::string qv_records_loop_program(std::int32_t passes, bool spread) {
          "END\n";
 }
 
+std::string qv_block_loop_program(std::int32_t passes) {
+  return "BEGIN\n"
+         "I := 0\n"
+         "S := 0.0D0\n"
+         "WHILE (I < " + std::to_string(passes) + ") DO\n"
+         "  I = I + 1\n"
+         "  S = S + I * 0.5\n"
+         "  BEGIN\n"
+         "    K = I + 1\n"
+         "    S = S - K * 0.125\n"
+         "  END\n"
+         "ENDDO\n"
+         "END\n";
+}
+
+std::string lua_block_loop_program(std::int32_t passes) {
+  return "I = 0\n"
+         "S = 0.0\n"
+         "while I < " + std::to_string(passes) + " do\n"
+         "  I = I + 1\n"
+         "  S = S + I * 0.5\n"
+         "  do\n"
+         "    local K = I + 1\n"
+         "    S = S - K * 0.125\n"
+         "  end\n"
+         "end\n"
+         "return I, S\n";
+}
+
 std::string lua_loop_program(std::int32_t passes, bool locals) {
   const std::string decl = locals ? "local " : "";
   return decl + "I = 0\n" + decl + "S = 0.0\n" +

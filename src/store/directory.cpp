@@ -163,7 +163,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
       const Status read = cache_.read_slot(entry.slot, s);
       if (entry.has_name(name)) {
         slot = s;
-        if (read == kOk && remember_answers_) memo = LookupMemos::Cell{name, s, epoch()};
+        if (read == kOk && remember_answers_) memo = LookupMemos::Cell{name, s, epoch(), scope_of(s)};
         return read;
       }
     }
@@ -181,7 +181,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     slot = s;
     lookup_.slot = s;
     lookup_.found = true;
-    if (remember_answers_) memo = LookupMemos::Cell{name, s, epoch()};
+    if (remember_answers_) memo = LookupMemos::Cell{name, s, epoch(), scope_of(s)};
   }
   return status;
 }
@@ -209,9 +209,11 @@ Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, s
 }
 
 // The entry becomes its region's newest; the free slot moves past its data.
+// A new entry changes no kept answer in its region; one in the global
+// region ends the answers in the block region (store.h, invariant 5e).
 void Store::add_to_region(const Name& name, std::int32_t slot, std::int32_t next) {
-  cache_.count_change();
   if (header_.block_level == 0) {
+    scope_event(0);
     header_.global_last = slot;
     header_.global_free = next;
     index_.global.appended(slot, name, next);

@@ -23,7 +23,7 @@ struct LookupCache {
 };
 
 // Slots that find_entry found, by name, each with the store's clock value
-// it was found under; such an answer stands as store.h's invariant 4 says,
+// it was found under; such an answer stands as store.h's invariants 4 and 5 say,
 // so a host that reads and sets a few names in turn finds them without a
 // search. A cell holds one name; another name of the same cell replaces it.
 class LookupMemos {
@@ -36,6 +36,7 @@ class LookupMemos {
     Name name = Name::blank();
     std::int32_t slot = 0;
     std::uint64_t epoch = 0;  // 0: empty (epochs start above 0)
+    std::uint64_t scope = 0;  // 0: a slot of the global region (store.h, invariant 5)
   };
 
   Cell& cell(const Name& name) { return cells_[cell_of(name)]; }
