@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
   add_group("W2 host round trips", qv_peer::round_trips(sizes),
             {{"Tcl proc", tcl_peer::round_trips(sizes)}, {"Lua", lua_peer::round_trips(sizes)}},
             sizes.round_trips, "call");
+  if (wanted("W2")) add_group("W2 own runtime", qv_peer::round_trips_own_runtime(sizes), {}, sizes.round_trips, "call");
   // W3
   std::vector<double> qv_set_ns, qv_get_ns;
   std::string flatness_line;

@@ -21,6 +21,7 @@ Outcome loop_run(const Sizes& sizes);
 Outcome records_loop_run(const Sizes& sizes, bool spread);
 Outcome block_loop_run(const Sizes& sizes);
 Outcome round_trips(const Sizes& sizes);
+Outcome round_trips_own_runtime(const Sizes& sizes);
 SetGet names(const Sizes& sizes, std::int32_t count);
 Outcome compile(const Sizes& sizes, const GeneratedProgram& program);
 Outcome persistence(const Sizes& sizes);

@@ -202,6 +202,24 @@ Outcome round_trips(const Sizes& sizes) {
   return finish(best, result, failed);
 }
 
+// W2 on a runtime made for it and current in this thread alone, which
+// each call finds without holding it as it holds the shared process-wide
+// one.
+Outcome round_trips_own_runtime(const Sizes& sizes) {
+  Failure failed;
+  qv_int handle = 0, status = 0;
+  qvxrtn(&handle, &status);
+  if (failed("qvxrtn", status)) return finish(0, "", failed);
+  qvxrtu(&handle, &status);
+  if (failed("qvxrtu", status)) return finish(0, "", failed);
+  Outcome outcome = round_trips(sizes);
+  const qv_int process_wide = 0;
+  qvxrtu(&process_wide, &status);
+  if (!failed("qvxrtu", status)) qvxrtd(&handle, &status);
+  if (failed("qvxrtd", status) && outcome.failure.empty()) outcome.failure = failed.text;
+  return outcome;
+}
+
 // W3: count new names set from C, then read back, in a new store.
 SetGet names(const Sizes& sizes, std::int32_t count) {
   Failure failed;

@@ -4,27 +4,35 @@
 
 # Sets out_var to the names of the routines declared in header, in order.
 function(qv_exported_routines header out_var)
-  file(STRINGS ${header} declarations REGEX "^void qv[a-z0-9]+\\(")
+  file(STRINGS ${header} declarations REGEX "^void QV_CALL qv[a-z0-9]+\\(")
   set(names)
   foreach(line ${declarations})
-    string(REGEX MATCH "^void (qv[a-z0-9]+)\\(" _ "${line}")
+    string(REGEX MATCH "^void QV_CALL (qv[a-z0-9]+)\\(" _ "${line}")
     list(APPEND names ${CMAKE_MATCH_1})
   endforeach()
   set(${out_var} ${names} PARENT_SCOPE)
 endfunction()
 
-# Writes the module definition file def_file exporting the routines of
-# header, and beside it exports.txt with one name a line (for checking
-# the built DLL's export table).
+# Writes the module definition file def_file exporting each routine of
+# header under the three names Windows hosts call: the plain name (C, C++),
+# the name with a trailing underscore (gfortran) and the upper-case name
+# (Fortran compilers that upper-case without decoration), the last two as
+# aliases of the first. Beside it exports.txt lists every exported name,
+# one a line (for checking the built DLL's export table).
 function(qv_write_def_file header def_file)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
   qv_exported_routines(${header} names)
   if(NOT names)
     message(FATAL_ERROR "no routines found in ${header}")
   endif()
-  string(REPLACE ";" "\n  " exports "${names}")
-  file(CONFIGURE OUTPUT ${def_file} CONTENT "LIBRARY qv.dll\nEXPORTS\n  ${exports}\n")
+  set(exports "")
+  set(lines "")
+  foreach(name ${names})
+    string(TOUPPER ${name} upper)
+    string(APPEND exports "  ${name}\n  ${name}_ = ${name}\n  ${upper} = ${name}\n")
+    string(APPEND lines "${name}\n${name}_\n${upper}\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${def_file} CONTENT "LIBRARY qv.dll\nEXPORTS\n${exports}")
   get_filename_component(dir ${def_file} DIRECTORY)
-  string(REPLACE ";" "\n" lines "${names}")
-  file(CONFIGURE OUTPUT ${dir}/exports.txt CONTENT "${lines}\n")
+  file(CONFIGURE OUTPUT ${dir}/exports.txt CONTENT "${lines}")
 endfunction()

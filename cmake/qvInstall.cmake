@@ -1,6 +1,6 @@
-# Installing qv: the shared library with its SONAME links, both headers, a
-# CMake package (find_package(qv CONFIG) gives the target qv::qv) and a
-# pkg-config file (qv.pc). The qv tool installs itself from tools/.
+# Installing qv: the shared library with its SONAME links, the headers and
+# the Fortran module source, a CMake package (find_package(qv CONFIG)
+# gives the target qv::qv) and a pkg-config file (qv.pc). The qv tool installs itself from tools/.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -8,8 +8,23 @@ install(TARGETS qv EXPORT qvTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# qv.f90, the Fortran interface module, as source: a Fortran host compiles
+# it with its own compiler, whose module files are its own.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/include/qv.h ${CMAKE_CURRENT_SOURCE_DIR}/include/qv.hpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/include/qv.f90
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(WIN32)
+  # The Windows package: qv.dll in bin, its import library libqv.dll.a in
+  # lib, and the same import library as libqv.a, which is all a link with
+  # -static looks for (qv stays a DLL: -static makes the host's own
+  # compiler run-times static). qv.def lists the exports for other tool
+  # chains, which make their own import library from it.
+  install(FILES $<TARGET_LINKER_FILE:qv> DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME libqv.a)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qv.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
+# The user's documentation.
+install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(qv_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/qv)
 install(EXPORT qvTargets NAMESPACE qv:: DESTINATION ${qv_cmake_dir})

@@ -1,7 +1,7 @@
-// Compiler harness: the input is a source program. It is compiled; a
-// program that compiled is run, as a host runs it, against a new store
-// with a bound on its work, and the store must attach again after a
-// mode-1 detach.
+// Compiler harness: the input is a source program. It is compiled, with a
+// line table whose lines lie within the lines read; a program that compiled
+// is run, as a host runs it, against a new store with a bound on its work,
+// and the store must attach again after a mode-1 detach.
 
 #include <cstdint>
 #include <string>
@@ -19,8 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(host.open_program(kReplace, kReadWrite) == qv::kOk, "the program file did not open");
 
   std::int32_t lines = -1;
-  const qv::Status compiled = qv::compiler::compile_program(rt.units, kSourceUnit, kProgramUnit, lines);
+  qv::compiler::LineTable table;
+  const qv::Status compiled = qv::compiler::compile_program(rt.units, kSourceUnit, kProgramUnit, lines, &table);
   require(lines >= 0, "the line count was not set");
+  for (std::int32_t record = 1; table.line_of(record) != 0 || table.line_of(record + 1) != 0; ++record)
+    require(table.line_of(record) <= lines, "a record's line lies beyond the lines read");
   if (compiled != qv::kOk) {
     require_only_host_files(host);
     return 0;

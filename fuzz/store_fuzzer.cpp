@@ -1,14 +1,20 @@
 // Store harness: the input's first bytes become a store file, attached in
-// mode 2 as a host continuing an old store would; the rest is a sequence
+// mode 2 as a host continuing an old store would, either as they stand or
+// under a header made of fields from the input, which may claim any free
+// slot, last entry, block base and highest record; the rest is a sequence
 // of host calls (declare, describe, read and set scalars and elements,
 // blocks, detaching and attaching again, a second store). Every call must
 // give a status; a read must stay within its buffer; an integer set and
 // read straight back must be the same; a store detached in mode 1 must
-// attach again.
+// attach again; and no call makes a store file longer than the records up
+// to the end of the largest entry it may create at its store's free slot
+// (a header that claims more than its file holds is refused at the attach,
+// so no header can send a write far past the file).
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -28,6 +34,18 @@ constexpr std::int32_t kSmallBlockBase = 1024;
 
 // Host calls decoded from one input, at most.
 constexpr int kMaxOperations = 256;
+
+// An image size with this bit set asks for a header made of fields; the
+// other bits give the size of the file's bytes after the header.
+constexpr std::uint16_t kCraftedHeader = 0x8000;
+
+// The most slots one host call may create: a declared array of character
+// elements of the largest count, with its entry slot; any other call
+// creates at most a character scalar.
+constexpr std::int64_t kLargestEntrySlots =
+    std::int64_t{store::kMaxCount} * (Text128::size() / store::kSlotSize) + 1;
+constexpr std::int64_t kLargestScalarSlots = Text128::size() / store::kSlotSize + 1;
+constexpr int kDeclareCall = 0;
 
 // Names the references are mostly built from, so that calls meet each
 // other's variables; the last is the longest a name may be.
@@ -61,9 +79,17 @@ class StoreSession {
 
   void run() {
     const std::uint16_t image_size = in_.u16();
-    host_.fs.put(std::string(kStoreFile), in_.bytes(image_size));
+    if ((image_size & kCraftedHeader) != 0) {
+      const store::Slot header = store::header_image(crafted_header());
+      std::string file(in_.bytes(image_size & ~kCraftedHeader));
+      file.resize(std::max(file.size(), std::size_t{channels::kStoreRecordLength}), ' ');
+      std::copy(header.bytes.begin(), header.bytes.end(), file.begin());
+      host_.fs.put(std::string(kStoreFile), file);
+    } else {
+      host_.fs.put(std::string(kStoreFile), in_.bytes(image_size));
+    }
     require(host_.open_store(kStoreUnit, kStoreFile, kMustExist) == kOk, "the store file did not open");
-    if (rt().store.attach(kStoreUnit, kExistingStore) != kOk) {
+    if (attach_existing(kStoreUnit, kStoreFile) != kOk) {
       // Not a store: go on with an empty one whose block region starts
       // near the file's start (a new store's starts 4 MB into the file,
       // which would make every block variable cost a thousand records).
@@ -89,10 +115,83 @@ class StoreSession {
   std::int32_t unit() const { return on_second_ ? kSecondStoreUnit : kStoreUnit; }
   std::string_view file() const { return on_second_ ? kSecondStoreFile : kStoreFile; }
 
-  // One host call.
+  // A header whose every field may take any value; mostly near what a
+  // store holds, so that many pass the consistency test.
+  store::StoreHeader crafted_header() {
+    store::StoreHeader h;
+    const std::uint8_t pick = in_.byte();
+    const auto near = [](std::int32_t from, int below) {
+      return static_cast<std::int32_t>(static_cast<std::uint32_t>(from) - static_cast<std::uint32_t>(below));
+    };
+    h.block_level = pick & 3;
+    if ((pick & 0x0C) == 0x04) h.block_base = kSmallBlockBase;
+    if ((pick & 0x0C) >= 0x08) h.block_base = in_.i32();
+    h.global_free = (pick & 0x10) != 0 ? in_.i32() : 1 + in_.u16();
+    h.block_free = (pick & 0x20) != 0 ? in_.i32() : near(h.block_base, -static_cast<int>(in_.byte() % 64));
+    const std::uint8_t lasts = in_.byte();
+    h.global_last = (lasts & 1) != 0 ? in_.i32() : h.global_free == 1 ? 0 : near(h.global_free, 1 + lasts % 8);
+    h.block_last = (lasts & 2) != 0 ? in_.i32() : h.block_free == h.block_base ? 0 : near(h.block_free, 1 + lasts % 4);
+    h.highest_record = (pick & 0x80) != 0 ? in_.i32() : in_.u16() % 64;
+    return h;
+  }
+
+  // A mode-2 attach, and what must then hold.
+  Status attach_existing(std::int32_t unit, std::string_view file) {
+    const Status s = rt().store.attach(unit, kExistingStore);
+    if (s == kOk) require_fits(unit, file);
+    return s;
+  }
+
+  // An attached store's header claims no slot past its file's end but a
+  // new store's block base (and the one data slot, never written, of an
+  // array of count 0 as a region's newest entry), so no write can be sent
+  // far past the file. Told from the file's size, not from the header's
+  // highest record.
+  void require_fits(std::int32_t unit, std::string_view file) {
+    if (rt().store.make_store_current(unit) != kOk) return;
+    const store::StoreHeader& h = rt().store.header();
+    const std::int64_t held =
+        static_cast<std::int64_t>(host_.fs.size_of(std::string(file)) / channels::kStoreRecordLength) *
+        store::kSlotsPerRecord + 1;
+    const bool global = h.global_free == store::kFirstGlobalSlot || h.global_free <= held;
+    const bool block = h.block_free == h.block_base || h.block_free <= held;
+    const bool base = h.block_base <= store::StoreHeader{}.block_base || h.block_base <= held;
+    require(global && block && base, "an attached store's header claims slots past its file's end");
+  }
+
+  // The bytes up to the end of an entry of the given slots at the free
+  // slot of the current store's current region.
+  std::uint64_t region_reach(std::int64_t entry_slots) {
+    const store::StoreHeader& h = rt().store.header();
+    const std::int64_t free = h.block_level == 0 ? h.global_free : std::max(h.global_free, h.block_free);
+    const std::int64_t last_record = (free + entry_slots - 1) / store::kSlotsPerRecord + 1;
+    return static_cast<std::uint64_t>(last_record) * channels::kStoreRecordLength;
+  }
+
+  // One host call, and the bound on what it may add to the files: its own
+  // store's file may grow to the end of the largest entry the call may
+  // create at the free slot, or to where the regions reached before (a
+  // pending record may lie in a block left since); the other store's file
+  // may take its pending record, within where its regions reached.
   void step() {
+    const int call = in_.byte() % 16;
+    const std::int32_t own_unit = unit();
+    const std::string own(file());
+    const std::string other(on_second_ ? kStoreFile : kSecondStoreFile);
+    const std::uint64_t other_bound = std::max(host_.fs.size_of(other), allowed_[other]);
+    std::uint64_t bound = std::max(host_.fs.size_of(own), allowed_[own]);
+    if (rt().store.make_store_current(own_unit) == kOk) {
+      bound = std::max(bound, region_reach(call == kDeclareCall ? kLargestEntrySlots : kLargestScalarSlots));
+    }
+    host_call(call);
+    require(host_.fs.size_of(own) <= bound, "a store file grew past its regions and the largest new entry");
+    require(host_.fs.size_of(other) <= other_bound, "a store file grew past its regions while not current");
+    if (rt().store.current_unit() == own_unit) allowed_[own] = std::max(allowed_[own], region_reach(0));
+  }
+
+  void host_call(int call) {
     Runtime& r = rt();
-    switch (in_.byte() % 16) {
+    switch (call) {
       case 0: {
         const std::int32_t type = kTypes[in_.byte() % kTypes.size()];
         hostapi::declare_array(r.store, unit(), reference(in_), type);
@@ -122,7 +221,10 @@ class StoreSession {
         hostapi::set_variable(r.store, unit(), ref, hostapi::tag_characters(in_.text()));
         break;
       }
-      case 8: reattach(host_, unit(), file()); break;
+      case 8:
+        reattach(host_, unit(), file());
+        require_fits(unit(), file());
+        break;
       case 9: reopen(kKeepAsIs); break;
       case 10:
         if (r.store.make_store_current(unit()) == kOk) r.store.enter_block();
@@ -132,7 +234,11 @@ class StoreSession {
         break;
       case 12: reopen(kExistingStore); break;  // detach mode 2 deletes the file
       case 13: switch_store(); break;
-      case 14: r.store.attach(unit(), static_cast<std::int8_t>(in_.byte())); break;
+      case 14: {
+        const std::int32_t mode = static_cast<std::int8_t>(in_.byte());
+        if (r.store.attach(unit(), mode) == kOk && mode == kExistingStore) require_fits(unit(), file());
+        break;
+      }
       default: {
         const std::int32_t mode = static_cast<std::int8_t>(in_.byte());
         if (mode >= 1 && mode <= 3) break;  // only the refused modes here
@@ -173,7 +279,7 @@ class StoreSession {
     r.store.detach(unit(), mode);
     if (r.units.is_open(unit())) r.units.close(unit(), false);
     if (host_.open_store(unit(), file(), kOpenOrCreate) != kOk) return;
-    if (r.store.attach(unit(), kExistingStore) != kOk) r.store.attach(unit(), kNewStore);
+    if (attach_existing(unit(), file()) != kOk) r.store.attach(unit(), kNewStore);
   }
 
   // Moves the following calls to the other store, attaching a new second
@@ -190,6 +296,8 @@ class StoreSession {
   InputReader& in_;
   FuzzHost host_;
   bool on_second_ = false;
+  // The bytes up to the furthest region end each store file's store had.
+  std::map<std::string, std::uint64_t> allowed_;
 };
 
 }  // namespace

@@ -10,11 +10,27 @@
  *     last ordinary argument, 0 for success, a numbered condition otherwise.
  *     A number can mean different things in different routines.
  *
- * The library is not re-entrant and not thread-safe: call it from one thread
- * at a time. It never prints, logs or reads the environment.
+ * Threads: every routine works on the calling thread's current runtime, the
+ * state of units, stores, compiler and interpreter that the routines keep
+ * between calls. A thread that never calls qvxrtu works on the process-wide
+ * runtime, which every such thread shares: call it from one thread at a
+ * time. A call that enters while another thread's call runs on the same
+ * runtime does nothing and gives status 183 (see QV_STATUS_RUNTIME_BUSY).
+ * A host that runs programs in several threads at once gives each thread
+ * a runtime of its own (qvxrtn, qvxrtu, below). The library never prints,
+ * logs or reads the environment.
  *
  * Fortran hosts: each routine is also exported with a trailing underscore
- * (qvbkis_), as gfortran calls it, with the hidden lengths as size_t.
+ * (qvbkis_), as gfortran calls it, with the hidden lengths as size_t; in
+ * qv.dll also in upper case (QVBKIS), as Fortran compilers that upper-case
+ * names without decoration call it.
+ *
+ * Calling convention: cdecl (the caller removes the arguments), stated by
+ * QV_CALL on every routine; on Windows it is __cdecl, so a host compiled
+ * with another default (/Gz, stdcall) still calls the routines correctly
+ * through this header. A host that declares the routines itself as stdcall
+ * does not link through the import library (it looks for decorated names
+ * such as _qvbkis@12) and, bound by name at run time, corrupts its stack.
  *
  * Status codes that several routines share:
  *   84   the store unit is not attached (every variable routine, qva2pk)
@@ -37,6 +53,9 @@
  *        file than a store's layout can need (more than 16384 blank
  *        records, 4 MiB, before it), as a damaged header's far-away free
  *        slot or block base would make it: nothing was written or changed
+ *   183  another thread is inside a call on the calling thread's current
+ *        runtime (every routine but qvxrtn, qvxrtu and qvxrtd): nothing was
+ *        done and no argument but the status was written
  *
  * When records reach a store file: a changed record stays in memory until
  * the store's mode-1 detach (or until the store holds 8 MiB of changed
@@ -53,11 +72,21 @@
 extern "C" {
 #endif
 
+/* The calling convention of every routine: cdecl. */
+#ifdef _WIN32
+#define QV_CALL __cdecl
+#else
+#define QV_CALL
+#endif
+
 typedef int32_t qv_int;  /* units, modes, statuses, counts, integer values */
 typedef float qv_real;   /* the 4-byte reals of qvbklr and qvbksr */
 typedef size_t qv_len;   /* length of a character argument, passed by value after all other arguments */
 
 #define QV_STATUS_WRITE_FAILED 150
+#define QV_STATUS_ATTACHED_ELSEWHERE 160
+#define QV_STATUS_SAME_FILE 161
+#define QV_STATUS_RUNTIME_BUSY 183
 #define QV_STATUS_READ_ONLY_STORE 153
 #define QV_STATUS_RECORD_TOO_FAR 154
 
@@ -72,28 +101,39 @@ typedef size_t qv_len;   /* length of a character argument, passed by value afte
  * opt2, access: 0 read and write, 1 read only (a source is always read).
  * Status: 0 open; 59 the unit is not 1 to 2147483647 or already has a file
  *   open; 22 an invalid option, an all-blank name or a name holding a NUL
- *   byte; otherwise the system's error number of the failing call
- *   (2 no such file, 13 permission denied, 17 exists, 21 is a directory...).
+ *   byte; otherwise the system's error number of the failing call, the
+ *   same on every system (Linux's errno numbers; Windows errors are mapped
+ *   onto them): 2 no such file, 13 permission denied, 17 exists, 20 a part
+ *   of the path is a file, 21 is a directory, 22 not a disk file, 36 a name
+ *   or part of it too long, ... (the table in docs/host-interface.md). On
+ *   Windows names are UTF-8 (or, when not valid UTF-8, the ANSI code page)
+ *   and may be longer than 259 characters.
  */
-void qvbkos(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
-void qvboex(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
-void qvboqu(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
+void QV_CALL qvbkos(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
+void QV_CALL qvboex(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
+void QV_CALL qvboqu(const qv_int *unit, const char *file, const qv_int *opt1, const qv_int *opt2, qv_int *status, qv_len file_len);
 
 /* qvbsex closes the intermediate file, qvbsqu the source file.
  * mode 1 keeps the file, mode 2 deletes it.
  * Status: 0; 62 closing failed (no file open on the unit); 77 mode not 1 or 2
  *   (nothing is closed). */
-void qvbsex(const qv_int *unit, const qv_int *mode, qv_int *status);
-void qvbsqu(const qv_int *unit, const qv_int *mode, qv_int *status);
+void QV_CALL qvbsex(const qv_int *unit, const qv_int *mode, qv_int *status);
+void QV_CALL qvbsqu(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* ---- Stores -----------------------------------------------------------
  * qvbkis attaches the store file open on the unit and makes it current:
  *   mode 1 a new, empty store; mode 2 an existing store (header from disk).
+ * Either mode takes an exclusive, advisory lock on the store file, held
+ * until the store is detached: one writer per store file.
  * Status: 0; 75 mode not 1 or 2; 76 mode 2 and the file holds no readable,
- *   consistent store header (nothing attached); 79 the unit is already
- *   attached (a free position holds unit 0, so unit 0 gives 79 too);
- *   80 four stores are already attached. */
-void qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
+ *   consistent store header, or one whose free slots, last entries or
+ *   highest record lie past the records the file holds (nothing attached);
+ *   79 the unit is already attached (a free position holds unit 0, so unit
+ *   0 gives 79 too); 80 four stores are already attached; 160 the store
+ *   file is attached elsewhere: on another unit, by another runtime of this
+ *   process or by another process (nothing attached, the file untouched);
+ *   otherwise the system's error number when the lock cannot be taken. */
+void QV_CALL qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* qvbkss detaches the store on the unit and closes the unit.
  *   mode 1 writes the header and all pending data, syncs and keeps the file
@@ -109,7 +149,7 @@ void qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
  *   store whose header would have to change (a store attached in mode 1,
  *   or one whose block level differs from its attach's); 150 and 153
  *   outrank 81, and the store is detached all the same. */
-void qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
+void QV_CALL qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* ---- Variables --------------------------------------------------------
  * Every variable routine first makes the store on the unit current.
@@ -122,7 +162,7 @@ void qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
  * parsed, so an element reference such as A(3) is not found.
  * Status: 0; 84 unit not attached (dimension and type untouched); 1 no such
  *   name (dimension and type 0). */
-void qvbkdh(const qv_int *unit, const char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvbkdh(const qv_int *unit, const char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
 
 /* qvbkdm declares an array NAME(dimension) of the given type code (3, 4, 6,
  * 7 or 8) at the current block level; every element holds its type's
@@ -132,7 +172,7 @@ void qvbkdh(const qv_int *unit, const char *name, qv_int *dimension, qv_int *typ
  *   13 the dimension cannot be read; 19 the name exists; 3 the store's
  *   global region is full; 57 a dimension the store cannot hold back
  *   (above 32767, or 8192 to 8447); 150. */
-void qvbkdm(const qv_int *unit, const char *text, const qv_int *type, qv_int *status, qv_len text_len);
+void QV_CALL qvbkdm(const qv_int *unit, const char *text, const qv_int *type, qv_int *status, qv_len text_len);
 
 /* qvbklc, qvbkli, qvbklr read a scalar or an element as characters, an
  * integer or a 4-byte real; type receives the variable's type code.
@@ -147,9 +187,9 @@ void qvbkdm(const qv_int *unit, const char *text, const qv_int *type, qv_int *st
  *   a scalar; 9 the element holds its undefined value; 68 (qvbkli, qvbklr)
  *   a character variable; 69 (qvbklc) a numeric variable; 18 (qvbkli,
  *   qvbklr) the value is beyond the range limits (value 0, type set). */
-void qvbklc(const qv_int *unit, const char *name, char *value, qv_int *type, qv_int *status, qv_len name_len, qv_len value_len);
-void qvbkli(const qv_int *unit, const char *name, qv_int *value, qv_int *type, qv_int *status, qv_len name_len);
-void qvbklr(const qv_int *unit, const char *name, qv_real *value, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvbklc(const qv_int *unit, const char *name, char *value, qv_int *type, qv_int *status, qv_len name_len, qv_len value_len);
+void QV_CALL qvbkli(const qv_int *unit, const char *name, qv_int *value, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvbklr(const qv_int *unit, const char *name, qv_real *value, qv_int *type, qv_int *status, qv_len name_len);
 
 /* qvbksc, qvbksi, qvbksr set a scalar or an element from characters (the
  * first 128 count), an integer or a 4-byte real. A number is converted to
@@ -164,9 +204,9 @@ void qvbklr(const qv_int *unit, const char *name, qv_real *value, qv_int *type, 
  *   42 a number to an array name, 43 to a character scalar, 44 to an
  *   element reference of a scalar, 45 to an element of a character array;
  *   49 index below 1 or above the dimension, or no such array; 150. */
-void qvbksc(const qv_int *unit, const char *name, const char *value, qv_int *status, qv_len name_len, qv_len value_len);
-void qvbksi(const qv_int *unit, const char *name, const qv_int *value, qv_int *status, qv_len name_len);
-void qvbksr(const qv_int *unit, const char *name, const qv_real *value, qv_int *status, qv_len name_len);
+void QV_CALL qvbksc(const qv_int *unit, const char *name, const char *value, qv_int *status, qv_len name_len, qv_len value_len);
+void QV_CALL qvbksi(const qv_int *unit, const char *name, const qv_int *value, qv_int *status, qv_len name_len);
+void QV_CALL qvbksr(const qv_int *unit, const char *name, const qv_real *value, qv_int *status, qv_len name_len);
 
 /* ---- Programs ---------------------------------------------------------
  * qvs1p1 compiles the source program open on source_unit into the
@@ -185,9 +225,11 @@ void qvbksr(const qv_int *unit, const char *name, const qv_real *value, qv_int *
  *   declaration; 42 reading the source failed other than at its end (also:
  *   no source open on the unit); 44 a statement other than a comment or a
  *   declaration before the first BEGIN; 45 the last statement is not END,
- *   or the source holds none. A failed compilation leaves the records
- *   written so far and no end record: do not run it. */
-void qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_count, qv_int *status);
+ *   or the source holds none; 161 the source and the intermediate file are
+ *   one file (opened on both units; nothing is read or written). A failed
+ *   compilation leaves the records written so far and no end record: do
+ *   not run it. */
+void QV_CALL qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_count, qv_int *status);
 
 /* qva2pk runs the compiled program on program_unit against the store on
  * store_unit, from the record after *record_counter (start with 0). It
@@ -226,14 +268,129 @@ void qvs1p1(const qv_int *source_unit, const qv_int *program_unit, qv_int *line_
  *        the next call continues exactly where this one stopped.
  * On failure the counter names the failing record; records executed
  * before it keep their effects. */
-void qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command, qv_int *record_counter, qv_int *status, qv_len command_len);
+void QV_CALL qva2pk(const qv_int *program_unit, const qv_int *store_unit, char *command, qv_int *record_counter, qv_int *status, qv_len command_len);
 
 /* ---- Extensions -------------------------------------------------------
  * qvxstp sets how many records one call of qva2pk may execute before it
  * returns with status 151 (0, the default, means no limit), so that a host
  * can stop a program that runs away or run it in slices.
  * Status: 0; 152 the limit is negative (the old limit stays). */
-void qvxstp(const qv_int *max_records, qv_int *status);
+void QV_CALL qvxstp(const qv_int *max_records, qv_int *status);
+
+/* ---- Extensions: doubles, complex values, listing, status texts ---------
+ * (Fortran hosts: the module in qv.f90 declares every routine of this
+ * header with its argument types and intents, and the QV_STATUS_
+ * constants as qv_status_... parameters.)
+ *
+ * Reading and setting follow the rules of qvbkli/qvbklr and qvbksi/qvbksr:
+ * the same names and element references, the same creation of a plain name
+ * that does not exist (as a scalar of the value's type: double for qvxsdb,
+ * complex for qvxscx), the same conversion to an existing variable's type
+ * and the same statuses.
+ *
+ * A complex value crosses the interface as two doubles, real part first
+ * (double value[2]; a COMPLEX*16 in Fortran). The library keeps a complex
+ * value as two 4-byte reals, so reading one is exact and setting one
+ * rounds each part to the nearest real.
+ *
+ * qvxldb reads a numeric variable or element as a double, qvxlcx as a
+ * complex; both exactly, for every numeric type: a complex read by qvxldb
+ * gives its real part, any other type read by qvxlcx the imaginary part 0.
+ * value is set 0 (both parts) first and is untouched on 84; type as for
+ * qvbklr (0 when the variable cannot be read, untouched on 65).
+ * Status: 0; 84; 85; 65; 13; 1; 5; 7; 8; 9; 68 a character variable.
+ *   Never 18.
+ *
+ * qvxsdb sets a variable or element from a double: a double variable takes
+ * it exactly, whatever its size (0.1 reads back as 0.1); a real or integer
+ * one after the range checks of qvbksr (18), truncated for an integer;
+ * a complex one refuses it with 17. qvxscx sets one from a complex of two
+ * doubles: each part beyond +-1.7e38 gives 18 (checked once the store is
+ * current, before the name is looked at); a complex variable takes both
+ * parts, an integer or real one the real part (both parts within its
+ * range), a double one refuses it with 17.
+ * Status (both): those of qvbksi and qvbksr. */
+void QV_CALL qvxldb(const qv_int *unit, const char *name, double *value, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvxsdb(const qv_int *unit, const char *name, const double *value, qv_int *status, qv_len name_len);
+void QV_CALL qvxlcx(const qv_int *unit, const char *name, double *value, qv_int *type, qv_int *status, qv_len name_len);
+void QV_CALL qvxscx(const qv_int *unit, const char *name, const double *value, qv_int *status, qv_len name_len);
+
+/* qvxvar lists a store's variables: the one at position (from 1, in the
+ * order names are searched: the store's global variables oldest first,
+ * then those of the open blocks) gives its name (exactly name_len
+ * characters, the 12 of the name cut or blank-padded), its dimension and
+ * its type code as qvbkdh gives them. Call it with 1, 2, ... until 172.
+ * Status: 0; 84 unit not attached (nothing set); 85; 172 no variable at
+ *   that position (fewer variables, or a position below 1): name blank,
+ *   dimension and type 0. */
+void QV_CALL qvxvar(const qv_int *unit, const qv_int *position, char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
+
+/* qvxmsg writes the message for status of_status of a routine into
+ * exactly message_len characters, cut or blank-padded (QV_MESSAGE_LENGTH
+ * characters hold every message). routine is a routine's name as in this
+ * header, in either case, with or without the trailing underscore, blanks
+ * after it ignored. Status 0 is "success"; a failed open's system error
+ * number gets the system's words for it.
+ * Status: 0; 170 no routine has that name; 171 the routine reports no such
+ *   status (the message is blank on both). */
+void QV_CALL qvxmsg(const char *routine, const qv_int *of_status, char *message, qv_int *status, qv_len routine_len, qv_len message_len);
+
+#define QV_MESSAGE_LENGTH 128
+#define QV_STATUS_NOT_ATTACHED 84
+#define QV_STATUS_STORE_DAMAGED 85
+#define QV_STATUS_RECORD_LIMIT 151
+#define QV_STATUS_NEGATIVE_LIMIT 152
+#define QV_STATUS_UNKNOWN_ROUTINE 170
+#define QV_STATUS_UNKNOWN_STATUS 171
+#define QV_STATUS_NO_VARIABLE 172
+
+/* ---- Runtimes ---------------------------------------------------------
+ * A runtime holds everything the routines keep between calls: the units and
+ * their files, the attached stores, the record limit, every cache. Besides
+ * the process-wide runtime (handle 0) a host may make any number, one for
+ * each thread that runs programs at the same time as others.
+ *
+ * qvxrtn makes a runtime, with no unit open, no store attached and no record
+ * limit; handle receives its handle, a number above 0 that no other runtime
+ * had before (0 on failure). It is current in no thread yet.
+ * Status: 0; 184 no runtime could be made (out of memory or of handles). */
+void QV_CALL qvxrtn(qv_int *handle, qv_int *status);
+
+/* qvxrtu makes the runtime with the handle current in the calling thread:
+ * every later routine called from this thread works on it. Handle 0 makes
+ * the process-wide runtime current again. A runtime is current in one
+ * thread at most; it is current nowhere again when its thread makes another
+ * one current or ends. Units and stores stay open in a runtime that is
+ * current nowhere, ready for the next thread that takes it.
+ * Status: 0; 180 no runtime has the handle (never made, deleted, or below
+ *   0); 181 the runtime is current in another thread. On failure the
+ *   thread's current runtime stays as it was. */
+void QV_CALL qvxrtu(const qv_int *handle, qv_int *status);
+
+/* qvxrtd deletes the runtime with the handle: every file open on its units
+ * is closed and kept, and nothing is written. A store still attached is
+ * left as a mode-3 qvbkss leaves it: what earlier routines wrote stays,
+ * what was pending is lost, so detach stores in mode 1 first to keep them
+ * complete. The handle names no runtime afterwards.
+ * Status: 0; 180 no runtime has the handle; 181 the runtime is current in a
+ *   thread, the calling one included (make another runtime current there
+ *   first); 182 handle 0: the process-wide runtime is never deleted. */
+void QV_CALL qvxrtd(const qv_int *handle, qv_int *status);
+
+/* qvxlin gives the source line of a record that the last qvs1p1 onto
+ * program_unit wrote: the line (1-based) on which the record's statement
+ * begins, its first non-blank line (a statement continued with "&" spans
+ * several). A condition's jump record is the IF's or WHILE's, the jump back
+ * at a loop's end the ENDDO's, the end record the last statement's. The
+ * library keeps this table beside the intermediate file, whose records are
+ * unchanged: it holds from the compilation, also a failed one (for the
+ * records written until then), until the unit is closed or compiled onto
+ * again, and it is not in the file, so a program file opened later has none.
+ * Status: 0; 190 no compilation onto the file open on program_unit (or no
+ *   file open there): line 0; 191 that compilation wrote no record of that
+ *   number (below 1, beyond its last record, or a jump a failed
+ *   compilation reserved and never wrote): line 0. */
+void QV_CALL qvxlin(const qv_int *program_unit, const qv_int *record, qv_int *line, qv_int *status);
 
 #ifdef __cplusplus
 }

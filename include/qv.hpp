@@ -1,22 +1,34 @@
 // qv.hpp - a C++ face for the qv run-time library, header only.
 //
 // It wraps the C interface of qv.h, so a C++ host links only libqv.so:
-//   - status_message() turns the status of any routine into words (the one
-//     table of messages, also used by the qv command-line tool);
+//   - status_message() turns the status of any routine into words (the
+//     library's one table of messages, through qvxmsg; the qv command-line
+//     tool uses it too);
 //   - qv::Error carries the routine, the status and that message; every
 //     wrapper below throws it on a non-zero status (the C interface itself
 //     never throws);
 //   - SourceFile, ProgramFile and Store own a unit each and close it when
 //     they go (a store is detached in mode 1 by default, so it persists);
 //   - compile() and run() drive the host cycle of compile, run and command;
+//     record_lines() gives the source line of each compiled record;
 //     set_record_limit() and run_in_slices() bound how many records one
-//     call of qva2pk executes.
+//     call of qva2pk executes;
+//   - Runtime owns a runtime of its own (qvxrtn, qvxrtu, qvxrtd), so that
+//     several threads can each run programs at the same time.
 //
-// Like the library, the wrapper is for one thread at a time.
+// Numbers cross without silent narrowing: get<double> and set(name, double)
+// go through qvxldb and qvxsdb (a double variable keeps every bit),
+// std::complex<double> through qvxlcx and qvxscx; a 4-byte real only where
+// the host asks for qv_real.
+//
+// It compiles as C++17 and as C++20.
+//
+// Like the library, every object here works on the calling thread's current
+// runtime; an object is used from one thread at a time.
 #ifndef QV_HPP
 #define QV_HPP
 
-#include <cstring>
+#include <complex>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -25,6 +37,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "qv.h"
 
@@ -70,170 +83,20 @@ inline std::string_view type_name(qv_int type) {
   }
 }
 
-// ---- The table of status messages ----------------------------------------
+// ---- Status messages -------------------------------------------------------
 
-namespace detail {
-
-// Groups of routines that give a status number the same meaning.
-enum Family : unsigned {
-  kOpen = 1u << 0,        // qvbkos, qvboex, qvboqu
-  kClose = 1u << 1,       // qvbsex, qvbsqu
-  kAttach = 1u << 2,      // qvbkis
-  kDetach = 1u << 3,      // qvbkss
-  kDescribe = 1u << 4,    // qvbkdh
-  kDeclare = 1u << 5,     // qvbkdm
-  kReadText = 1u << 6,    // qvbklc
-  kReadNumber = 1u << 7,  // qvbkli, qvbklr
-  kWrite = 1u << 8,       // qvbksc, qvbksi, qvbksr
-  kCompile = 1u << 9,     // qvs1p1
-  kRun = 1u << 10,        // qva2pk
-  kRecordLimit = 1u << 11,  // qvxstp
-};
-
-inline constexpr unsigned kRead = kReadText | kReadNumber;
-inline constexpr unsigned kVariables = kDescribe | kDeclare | kRead | kWrite;
-inline constexpr unsigned kStores = kAttach | kDetach | kVariables | kRun;
-
-// The family of a routine name, with or without its trailing underscore; 0
-// for a name that is no routine.
-inline unsigned family_of(std::string_view routine) {
-  if (!routine.empty() && routine.back() == '_') routine.remove_suffix(1);
-  struct Named { std::string_view name; unsigned family; };
-  static constexpr Named kRoutines[] = {
-      {"qvbkos", kOpen},      {"qvboex", kOpen},       {"qvboqu", kOpen},
-      {"qvbsex", kClose},     {"qvbsqu", kClose},      {"qvbkis", kAttach},
-      {"qvbkss", kDetach},    {"qvbkdh", kDescribe},   {"qvbkdm", kDeclare},
-      {"qvbklc", kReadText},  {"qvbkli", kReadNumber}, {"qvbklr", kReadNumber},
-      {"qvbksc", kWrite},     {"qvbksi", kWrite},      {"qvbksr", kWrite},
-      {"qvs1p1", kCompile},   {"qva2pk", kRun},        {"qvxstp", kRecordLimit},
-  };
-  for (const Named& r : kRoutines)
-    if (r.name == routine) return r.family;
-  return 0;
-}
-
-struct Message {
-  unsigned families;
-  qv_int status;
-  const char* text;
-};
-
-// One row per meaning: the first row whose families include the routine's
-// family and whose status matches gives the message.
-inline constexpr Message kMessages[] = {
-    // Files.
-    {kOpen, 59, "the unit is not 1 to 2147483647, or a file is already open on it"},
-    {kOpen, 22, "an open option is invalid, or the file name is blank or holds a NUL byte"},
-    {kClose, 62, "no file is open on the unit"},
-    {kClose, 77, "the mode is not 1 (keep) or 2 (delete)"},
-    // Stores.
-    {kAttach, 75, "the mode is not 1 (new store) or 2 (existing store)"},
-    {kAttach, 76, "the file holds no readable, consistent store header"},
-    {kAttach, 79, "the unit is already attached (unit 0 never can be)"},
-    {kAttach, 80, "four stores are already attached"},
-    {kDetach, 77, "the mode is not 1 (keep), 2 (delete) or 3 (keep without writing)"},
-    {kDetach, 81, "closing the store file failed (no file open on the unit)"},
-    {kStores, 150,
-     "a record of the store file could not be written (disk full, file size limit or read-only file)"},
-    {kVariables | kRun, 84, "the store unit is not attached"},
-    {kVariables | kRun, 85,
-     "the store file is damaged or could not be read while a name was looked up; nothing was changed"},
-    // Compiling.
-    {kCompile, 14, "faulty IF statement or condition"},
-    {kCompile, 16, "faulty WHILE statement or condition"},
-    {kCompile, 18, "faulty assignment"},
-    {kCompile, 20, "a statement spans more than 5 lines"},
-    {kCompile, 21, "the source ends inside a continued statement"},
-    {kCompile, 29, "the source ends while a BEGIN, IF or WHILE is still open"},
-    {kCompile, 30, "writing the intermediate file failed"},
-    {kCompile, 31, "END without a matching BEGIN"},
-    {kCompile, 32, "ENDIF without a matching IF"},
-    {kCompile, 33, "ENDDO without a matching WHILE"},
-    {kCompile, 34, "statement of no known kind"},
-    {kCompile, 35, "more than 21 blocks (BEGIN, IF and WHILE together) open at once"},
-    {kCompile, 36, "faulty declaration"},
-    {kCompile, 42, "reading the source failed"},
-    {kCompile, 44, "only comments and declarations may come before the first BEGIN"},
-    {kCompile, 45, "the program does not end with END"},
-    // Variables, as the host routines and the running program meet them.
-    {kDescribe | kRead | kRun, 1, "no variable of that name exists"},
-    {kDeclare | kWrite | kRun, 3, "the store's global region is full"},
-    {kRead, 5, "the name is an array: give an element as NAME(index)"},
-    {kRun, 5, "an array is used without an index"},
-    {kRead | kRun, 7, "the index is below 1 or beyond the array's dimension"},
-    {kRead | kRun, 8, "an index is given to a name that is not an array"},
-    {kRead | kRun, 9, "the element has never been assigned"},
-    {kDeclare, 10, "the type is not 3 (integer), 4 (real), 6 (double), 7 (complex) or 8 (character)"},
-    {kWrite, 10, "the value cannot be converted to the variable's type"},
-    {kRun, 10, "a value of this type cannot take part in arithmetic or conversion"},
-    {kDeclare | kRead | kWrite | kRun, 13, "the index between the parentheses cannot be read"},
-    {kWrite | kRun, 17, "a double cannot be converted to complex, nor complex to double"},
-    {kReadNumber | kWrite, 18, "the value lies outside the range of the variable's type"},
-    {kRun, 18, "a value lies outside the range limits (integers 2,000,000,000, reals 1.7e38)"},
-    {kDeclare | kRun, 19, "a variable of that name already exists"},
-    {kDeclare | kRun, 20, "the declaration's type is not a digit"},
-    {kDeclare | kRun, 57, "the dimension is too large for the store (above 32767, or 8192 to 8447)"},
-    {kDeclare, 65, "the text is not NAME(dimension)"},
-    {kRead | kWrite, 65, "the name is not a valid reference: NAME or NAME(index)"},
-    {kReadNumber, 68, "the variable is of character type: read it as text"},
-    {kReadText, 69, "the variable is numeric: read it as a number"},
-    {kWrite | kRun, 26, "a text cannot be assigned to an array without an index"},
-    {kWrite | kRun, 30, "a text cannot be assigned to an array without an index"},
-    {kWrite | kRun, 34, "a text cannot be assigned to an array without an index"},
-    {kWrite | kRun, 27, "a text cannot be assigned to a numeric variable"},
-    {kWrite | kRun, 31, "a text cannot be assigned to a numeric variable"},
-    {kWrite | kRun, 35, "a text cannot be assigned to a numeric variable"},
-    {kWrite | kRun, 28, "an index is given to a name that is not an array"},
-    {kWrite | kRun, 32, "an index is given to a name that is not an array"},
-    {kWrite | kRun, 36, "an index is given to a name that is not an array"},
-    {kWrite | kRun, 29, "a text cannot be assigned to an element of a numeric array"},
-    {kWrite | kRun, 33, "a text cannot be assigned to an element of a numeric array"},
-    {kWrite | kRun, 37, "a text cannot be assigned to an element of a numeric array"},
-    {kWrite | kRun, 42, "a number cannot be assigned to an array without an index"},
-    {kWrite | kRun, 43, "a number cannot be assigned to a character variable"},
-    {kWrite | kRun, 44, "an index is given to a name that is not an array"},
-    {kWrite | kRun, 45, "a number cannot be assigned to an element of a character array"},
-    {kWrite | kRun, 46, "this value cannot be assigned to an array without an index"},
-    {kWrite | kRun, 47, "an index is given to a name that is not an array"},
-    {kWrite | kRun, 48, "no variable can be created for a value of this kind"},
-    {kWrite | kRun, 49, "the index is below 1 or beyond the array's dimension, or the array does not exist"},
-    // Running.
-    {kRun, 11, "division by zero"},
-    {kRun, 12, "the expression needs more than 100 values at once"},
-    {kRun, 14, "a character variable cannot be used in arithmetic"},
-    {kRun, 15, "a malformed expression (the value % among others)"},
-    {kRun, 16, "a double and a complex value cannot be combined"},
-    {kRun, 21, "complex values can only be compared with = or <>"},
-    {kRun, 22, "unknown comparison operator"},
-    {kRun, 24, "the record's expression has no end mark"},
-    {kRun, 40, "an array is used as a value without an index"},
-    {kRun, 41, "an index is given to a name that is not an array"},
-    {kRun, 50, "a text is compared with a number"},
-    {kRun, 51, "the left side of the comparison is an array without an index"},
-    {kRun, 52, "the left side of the comparison gives an index to a name that is not an array"},
-    {kRun, 53, "the right side of the comparison is an array without an index"},
-    {kRun, 54, "the right side of the comparison gives an index to a name that is not an array"},
-    {kRun, 56, "the command is longer than the command buffer"},
-    {kRun, 83, "more than 255 blocks open at once"},
-    {kRun, 58, "the record cannot be read (a jump outside the program, or a run past its end)"},
-    {kRun, 63, "the record is no intermediate record"},
-    {kRun, 151, "the record limit was reached"},
-    {kRecordLimit, 152, "the record limit is negative"},
-};
-
-}  // namespace detail
-
-// The message for a status of a routine ("qvbksi" or "qvbksi_"). A status
-// number means different things in different routines, so the routine is
-// part of the key. A failed open reports the system's error number, whose
-// text comes from the system.
+// The message for a status of a routine ("qvbksi" or "qvbksi_"), from the
+// library's one table through qvxmsg. A status number means different
+// things in different routines, so the routine is part of the key. A
+// failed open reports the system's error number, whose text comes from
+// the system. A routine or status the table does not know gives
+// "unknown status".
 inline std::string status_message(std::string_view routine, qv_int status) {
-  if (status == 0) return "success";
-  const unsigned family = detail::family_of(routine);
-  for (const detail::Message& m : detail::kMessages)
-    if ((m.families & family) != 0 && m.status == status) return m.text;
-  if (family == detail::kOpen && status > 0) return std::strerror(status);
-  return "unknown status";
+  char message[QV_MESSAGE_LENGTH];
+  qv_int found = 0;
+  qvxmsg(routine.data(), &status, message, &found, routine.size(), sizeof message);
+  if (found != 0) return "unknown status";
+  return std::string(trim_blanks(std::string_view(message, sizeof message)));
 }
 
 // ---- Errors ----------------------------------------------------------------
@@ -368,7 +231,27 @@ inline qv_int compile(const SourceFile& source, const ProgramFile& program) {
   return lines;
 }
 
+// The source line of each record the last compile() onto the program file
+// wrote, in record order (lines[0] is record 1's), up to the first record
+// it did not write (a failed compilation may leave gaps); read it before the
+// program file is closed, which ends the table. Empty when there is none.
+inline std::vector<qv_int> record_lines(const ProgramFile& program) {
+  std::vector<qv_int> lines;
+  const qv_int unit = program.unit();
+  for (qv_int record = 1;; ++record) {
+    qv_int line = 0, status = 0;
+    qvxlin(&unit, &record, &line, &status);
+    if (status != 0) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 // ---- Stores ----------------------------------------------------------------
+
+// The status of an attach refused because the store file is attached
+// elsewhere, by another process or on another unit.
+inline constexpr qv_int kStoreAttachedElsewhere = 160;
 
 // What a variable is: its type code and dimension (0 for a scalar).
 struct Description {
@@ -376,6 +259,12 @@ struct Description {
   qv_int dimension = 0;
   // An array declared with dimension 0 describes like a scalar.
   bool is_array() const noexcept { return dimension > 0; }
+};
+
+// A variable of a store as variables() lists it.
+struct Variable {
+  std::string name;
+  Description description;
 };
 
 // A store file, open and attached on a unit; detached when it goes (mode 1
@@ -456,20 +345,36 @@ class Store {
   }
 
   // Reads a numeric variable or element as an integer (truncated).
-  qv_int get_int(std::string_view name) const {
-    qv_int value = 0, type = 0, status = 0;
-    qvbkli(&unit_, name.data(), &value, &type, &status, name.size());
-    check("qvbkli", status);
-    return value;
-  }
+  qv_int get_int(std::string_view name) const { return read_number<qv_int>(qvbkli, "qvbkli", name); }
 
   // Reads a numeric variable or element as a 4-byte real.
-  qv_real get_real(std::string_view name) const {
-    qv_real value = 0;
+  qv_real get_real(std::string_view name) const { return read_number<qv_real>(qvbklr, "qvbklr", name); }
+
+  // Reads a numeric variable or element as a double, exactly.
+  double get_double(std::string_view name) const { return read_number<double>(qvxldb, "qvxldb", name); }
+
+  // Reads a numeric variable or element as a complex, exactly.
+  std::complex<double> get_complex(std::string_view name) const {
+    double value[2] = {0, 0};
     qv_int type = 0, status = 0;
-    qvbklr(&unit_, name.data(), &value, &type, &status, name.size());
-    check("qvbklr", status);
-    return value;
+    qvxlcx(&unit_, name.data(), value, &type, &status, name.size());
+    check("qvxlcx", status);
+    return {value[0], value[1]};
+  }
+
+  // Every variable of the store, in the order qvxvar lists them.
+  std::vector<Variable> variables() const {
+    std::vector<Variable> out;
+    for (qv_int position = 1;; ++position) {
+      char name[12];
+      Variable v;
+      qv_int status = 0;
+      qvxvar(&unit_, &position, name, &v.description.dimension, &v.description.type, &status, sizeof name);
+      if (status == QV_STATUS_NO_VARIABLE) return out;
+      check("qvxvar", status);
+      v.name = trim_blanks(std::string_view(name, sizeof name));
+      out.push_back(std::move(v));
+    }
   }
 
   // Reads a character variable or element, without its trailing blanks.
@@ -481,30 +386,34 @@ class Store {
     return std::string(trim_blanks(std::string_view(value, sizeof value)));
   }
 
-  // Typed reading: get<qv_int>, get<qv_real>, get<std::string>.
+  // Typed reading: get<qv_int>, get<qv_real>, get<double>,
+  // get<std::complex<double>>, get<std::string>.
   template <typename T>
   T get(std::string_view name) const {
     if constexpr (std::is_same_v<T, qv_int>) return get_int(name);
     else if constexpr (std::is_same_v<T, qv_real>) return get_real(name);
+    else if constexpr (std::is_same_v<T, double>) return get_double(name);
+    else if constexpr (std::is_same_v<T, std::complex<double>>) return get_complex(name);
     else {
-      static_assert(std::is_same_v<T, std::string>, "get<qv_int>, get<qv_real> or get<std::string>");
+      static_assert(std::is_same_v<T, std::string>,
+                    "get<qv_int>, get<qv_real>, get<double>, get<std::complex<double>> or get<std::string>");
       return get_text(name);
     }
   }
 
   // Sets a variable or element; a scalar that does not exist is created
-  // with the value's type.
-  void set(std::string_view name, qv_int value) {
+  // with the value's type (qv_int integer, qv_real real, double double,
+  // std::complex<double> complex, a text character). A number is
+  // converted to an existing variable's type, or refused (Error).
+  void set(std::string_view name, qv_int value) { set_number(qvbksi, "qvbksi", name, value); }
+  void set(std::string_view name, qv_real value) { set_number(qvbksr, "qvbksr", name, value); }
+  void set(std::string_view name, double value) { set_number(qvxsdb, "qvxsdb", name, value); }
+  void set(std::string_view name, std::complex<double> value) {
+    const double parts[2] = {value.real(), value.imag()};
     qv_int status = 0;
-    qvbksi(&unit_, name.data(), &value, &status, name.size());
-    check("qvbksi", status);
+    qvxscx(&unit_, name.data(), parts, &status, name.size());
+    check("qvxscx", status);
   }
-  void set(std::string_view name, qv_real value) {
-    qv_int status = 0;
-    qvbksr(&unit_, name.data(), &value, &status, name.size());
-    check("qvbksr", status);
-  }
-  void set(std::string_view name, double value) { set(name, static_cast<qv_real>(value)); }
   void set(std::string_view name, std::string_view text) {
     qv_int status = 0;
     qvbksc(&unit_, name.data(), text.data(), &status, name.size(), text.size());
@@ -514,6 +423,26 @@ class Store {
   void set(std::string_view name, const std::string& text) { set(name, std::string_view(text)); }
 
  private:
+  // One read routine's call: qvbkli, qvbklr or qvxldb.
+  template <typename Number>
+  Number read_number(void (*routine)(const qv_int*, const char*, Number*, qv_int*, qv_int*, qv_len),
+                     const char* routine_name, std::string_view name) const {
+    Number value = 0;
+    qv_int type = 0, status = 0;
+    routine(&unit_, name.data(), &value, &type, &status, name.size());
+    check(routine_name, status);
+    return value;
+  }
+
+  // One set routine's call: qvbksi, qvbksr or qvxsdb.
+  template <typename Number>
+  void set_number(void (*routine)(const qv_int*, const char*, const Number*, qv_int*, qv_len),
+                  const char* routine_name, std::string_view name, Number value) {
+    qv_int status = 0;
+    routine(&unit_, name.data(), &value, &status, name.size());
+    check(routine_name, status);
+  }
+
   qv_int unit_;
   bool attached_ = true;
   Detach on_detach_ = Detach::keep;
@@ -526,7 +455,7 @@ class Store {
 inline constexpr qv_int kRecordLimitReached = 151;
 
 // Sets how many records one call of qva2pk may execute before it returns
-// (0: no limit). The limit holds for every later call in the process until
+// (0: no limit). The limit holds for every later call in the runtime until
 // it is set again; a negative one throws and leaves the old limit.
 inline void set_record_limit(qv_int max_records) {
   qv_int status = 0;
@@ -654,6 +583,83 @@ inline bool run_in_slices(const ProgramFile& program, Store& store, qv_int recor
     }
   }
 }
+
+// ---- Runtimes --------------------------------------------------------------
+
+// A runtime of its own: units, stores, record limit and caches apart from
+// every other runtime's, made when this is made and deleted when it goes.
+// A thread that runs programs at the same time as others makes one and
+// makes it current with Use; objects made while it is current (files,
+// stores) belong to it, and each call on them must find it current again.
+class Runtime {
+ public:
+  Runtime() {
+    qv_int status = 0;
+    qvxrtn(&handle_, &status);
+    check("qvxrtn", status);
+  }
+  Runtime(Runtime&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+  Runtime& operator=(Runtime&& other) noexcept {
+    if (this != &other) {
+      release();
+      handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+  }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+  // Deletes the runtime: its files are closed without writing anything, so
+  // let the objects made in it go first (a Store detaches in mode 1). If it
+  // is current in the calling thread, the process-wide runtime becomes
+  // current there first; one current in another thread is left alone,
+  // never deleted under that thread.
+  ~Runtime() { release(); }
+
+  qv_int handle() const noexcept { return handle_; }
+
+  // Makes a runtime current in the calling thread until this goes; then the
+  // process-wide runtime is current there again. Throws Error (qvxrtu, 181)
+  // when the runtime is current in another thread.
+  class Use {
+   public:
+    explicit Use(const Runtime& runtime) { use(runtime.handle_); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+    ~Use() {
+      const qv_int process_wide = 0;
+      qv_int status = 0;
+      qvxrtu(&process_wide, &status);
+    }
+  };
+
+  // Makes the runtime with the handle (0: the process-wide one) current in
+  // the calling thread, for good.
+  static void use(qv_int handle) {
+    qv_int status = 0;
+    qvxrtu(&handle, &status);
+    check("qvxrtu", status);
+  }
+
+ private:
+  void release() noexcept {
+    if (handle_ == 0) return;
+    qv_int status = 0;
+    qvxrtd(&handle_, &status);
+    if (status == 181) {
+      // Current in some thread. qvxrtu of a runtime current in the calling
+      // thread succeeds, of one current in another it does not.
+      qvxrtu(&handle_, &status);
+      if (status == 0) {
+        const qv_int process_wide = 0;
+        qvxrtu(&process_wide, &status);
+        qvxrtd(&handle_, &status);
+      }
+    }
+    handle_ = 0;
+  }
+
+  qv_int handle_ = 0;
+};
 
 }  // namespace qv
 

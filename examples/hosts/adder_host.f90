@@ -1,13 +1,15 @@
 ! A Fortran host of qv: compiles adder.qv, runs it, answers each NEXT
-! command by setting X and MORE, and reads TOTAL at REPORT. The routines
-! are called as any Fortran subroutine; the compiler passes the hidden
-! lengths of the CHARACTER arguments.
+! command by setting X and MORE, and reads TOTAL at REPORT. The module qv
+! (include/qv.f90) declares every routine, so the compiler checks each call
+! and passes the hidden lengths of the CHARACTER arguments.
 !   adder_host_f PROGRAM WORKDIR
 ! Stops with 0 when the program added 10 + 20 + 30 to 60.
 program adder_host_f
+  use qv
   implicit none
   integer, parameter :: source_unit = 1, program_unit = 2, store_unit = 3
   integer :: status, lines, counter, next_x, more, total, vtype
+  character(len=qv_message_length) :: message
   integer :: must_exist, replace, read_write, read_only, new_store, keep, remove
   character(len=4096) :: source, work
   character(len=128) :: command
@@ -69,11 +71,14 @@ program adder_host_f
 
 contains
 
+  ! Stops with the routine's message when its status is not 0.
   subroutine check(routine, status)
     character(len=*), intent(in) :: routine
     integer, intent(in) :: status
+    integer :: found
     if (status /= 0) then
-      print '(a,a,i0)', routine, ' gave status ', status
+      call qvxmsg(routine, status, message, found)
+      print '(a,a,i0,a,a)', routine, ' gave status ', status, ': ', trim(message)
       stop 1
     end if
   end subroutine check

@@ -50,6 +50,17 @@ class File {
     return kNoIdentity;
   }
   static constexpr int kNoIdentity = -1;
+
+  // Takes an exclusive, advisory lock on the whole file for this handle,
+  // without waiting: 0 when taken; kLockHeld when another handle holds it,
+  // opened by this process or another; kNoLocks when the file system keeps
+  // no locks (the default); else the system's error number. The lock
+  // belongs to the handle and goes with unlock() or close(); it keeps no
+  // one from reading or writing the file, only other lock calls out.
+  virtual int lock() { return kNoLocks; }
+  virtual int unlock() { return 0; }
+  static constexpr int kLockHeld = -2;
+  static constexpr int kNoLocks = -3;
 };
 
 class FileSystem {

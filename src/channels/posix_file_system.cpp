@@ -2,6 +2,7 @@
 // reads and writes, so no call depends on a shared file position.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,6 +90,27 @@ class PosixFile final : public File {
     if (::fstat(fd_, &st) != 0) return errno;
     id->device = static_cast<std::uint64_t>(st.st_dev);
     id->file = static_cast<std::uint64_t>(st.st_ino);
+    return 0;
+  }
+
+  // flock, whose lock belongs to the open file description: another open
+  // of the file, in this process or another, cannot take it while this
+  // handle holds it, and closing the descriptor releases it. A file system
+  // that refuses the call (some network and user-space ones) keeps no locks.
+  int lock() override {
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) return kLockHeld;
+      if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return kNoLocks;
+      return errno;
+    }
+    return 0;
+  }
+
+  int unlock() override {
+    while (::flock(fd_, LOCK_UN) != 0) {
+      if (errno != EINTR) return errno;
+    }
     return 0;
   }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "channels/record_cache.h"
@@ -60,6 +61,9 @@ struct UnitTable::OpenUnit {
   std::unique_ptr<RecordCache> cache;
   FileIdentity identity;
   std::uint64_t generation = 0;
+  std::uint64_t opening = 0;
+  // Whether the unit holds its file's lock.
+  bool locked = false;
 
   // Line reader state of a sequential unit: buffer[pos, fill) is still to
   // be read, next_offset is where the next fetch starts.
@@ -117,6 +121,7 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
     if (s != kOk) return s;
     if (!entry->file) return EIO;
     entry->generation = ++last_generation_;
+    entry->opening = entry->generation;
     FileIdentity identity;
     if (entry->file->identity(&identity) == kOk) {
       // The open, of any kind, may have emptied the file under other units:
@@ -277,18 +282,63 @@ void UnitTable::follow_write(const OpenUnit& u, std::int32_t first, const std::u
   }
 }
 
-bool UnitTable::distinct_files(std::int32_t unit, std::int32_t other) const {
+// Unknown when either unit is not open, both are one unit, or a file
+// cannot tell its identity.
+std::optional<bool> UnitTable::one_file(std::int32_t unit, std::int32_t other) const {
   FileIdentity a, b;
   const OpenUnit* u = find(unit);
   const OpenUnit* v = find(other);
-  if (u == nullptr || v == nullptr || u == v) return false;
-  if (u->file->identity(&a) != kOk || v->file->identity(&b) != kOk) return false;
-  return a != b;
+  if (u == nullptr || v == nullptr || u == v) return std::nullopt;
+  if (u->file->identity(&a) != kOk || v->file->identity(&b) != kOk) return std::nullopt;
+  return a == b;
+}
+
+bool UnitTable::distinct_files(std::int32_t unit, std::int32_t other) const {
+  return one_file(unit, other) == false;
+}
+
+bool UnitTable::same_file(std::int32_t unit, std::int32_t other) const {
+  return one_file(unit, other) == true;
+}
+
+Status UnitTable::file_size(std::int32_t unit, std::uint64_t& bytes) const {
+  const OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  return u->file->size(&bytes);
+}
+
+// Within the table the files' identities decide, so that two units on one
+// file exclude each other also where the system's locks are kept per
+// process or not at all; the system's lock then excludes everyone else.
+Status UnitTable::lock(std::int32_t unit) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr) return kOk;
+  if (u->locked) return kOk;
+  for (const auto& other : units_) {
+    if (other.get() != u && other->locked && same_file(unit, other->unit)) return kAttachedElsewhere;
+  }
+  const int s = u->file->lock();
+  if (s == File::kLockHeld) return kAttachedElsewhere;
+  if (s != kOk && s != File::kNoLocks) return s;
+  u->locked = true;
+  return kOk;
+}
+
+void UnitTable::unlock(std::int32_t unit) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr || !u->locked) return;
+  u->file->unlock();
+  u->locked = false;
 }
 
 std::uint64_t UnitTable::generation(std::int32_t unit) const {
   const OpenUnit* u = find(unit);
   return u == nullptr || !u->cache ? 0 : u->generation;
+}
+
+std::uint64_t UnitTable::opening(std::int32_t unit) const {
+  const OpenUnit* u = find(unit);
+  return u == nullptr ? 0 : u->opening;
 }
 
 // Makes everything written on the unit durable.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,6 +98,24 @@ class UnitTable {
   // True when both units are open on files that tell their identity and
   // these differ: a write on one then never changes what the other reads.
   bool distinct_files(std::int32_t unit, std::int32_t other) const;
+  // True when both are open units, not one, on files that tell their
+  // identity and it is the same.
+  bool same_file(std::int32_t unit, std::int32_t other) const;
+
+  // The length in bytes of the unit's file as the system sees it now.
+  Status file_size(std::int32_t unit, std::uint64_t& bytes) const;
+
+  // Takes the exclusive lock on the unit's file for as long as the unit
+  // stays open (or until unlock): kOk, also on a file system that keeps
+  // no locks; kAttachedElsewhere when another unit of this table is open
+  // on the same file and holds its lock, or another handle holds it (in
+  // another table of this process or in another process); otherwise the
+  // system's error number. A unit that holds the lock may ask again; a
+  // unit without a file has nothing to lock (kOk), so that whoever uses
+  // it meets its own status for that.
+  Status lock(std::int32_t unit);
+  // Releases the unit's lock; nothing when it holds none.
+  void unlock(std::int32_t unit);
 
   // A number that changes whenever the unit's file may have changed
   // through this table: at every open and at every record write on that
@@ -109,6 +128,11 @@ class UnitTable {
   // opened, written or closed), so that a reader can tell at a glance that
   // the generations it checked still hold.
   std::uint64_t last_generation() const { return last_generation_; }
+  // A number given to the file when it was opened on the unit, unique
+  // among the opens of this table and kept while the file stays open
+  // (writes do not move it); 0 when no file is open on the unit. What was
+  // learnt about the file on a unit holds as long as this stays the same.
+  std::uint64_t opening(std::int32_t unit) const;
 
   // Next line of a sequential unit, blank-padded to 80 columns; kEndOfFile
   // after the last line, kBadRecord on a direct-access unit, or the
@@ -123,6 +147,8 @@ class UnitTable {
  private:
   struct OpenUnit;
   OpenUnit* find(std::int32_t unit) const;
+  // Whether two units are open on one file, when that can be told.
+  std::optional<bool> one_file(std::int32_t unit, std::int32_t other) const;
   // After a write of count records from first through unit u, with status
   // s: every unit on the same file takes u's new generation, and its cache
   // replaces the records (taking in those it did not hold only when

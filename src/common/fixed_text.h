@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 namespace qv {
@@ -106,6 +107,14 @@ inline void store_i32(std::uint8_t* p, std::int32_t value) {
     p[2] = std::uint8_t(v >> 16);
     p[3] = std::uint8_t(v >> 24);
   }
+}
+
+// text into exactly out.size() characters: cut when longer, blank-padded
+// when shorter (a host's character buffer is filled this way).
+inline void put_blank_padded(std::string_view text, std::span<char> out) {
+  const std::size_t copied = std::min(out.size(), text.size());
+  std::copy_n(text.begin(), copied, out.begin());
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(copied), out.end(), kBlank);
 }
 
 // A name of the store and of the language: 12 blank-padded characters.

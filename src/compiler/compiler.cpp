@@ -27,15 +27,17 @@ void add_lines(std::int32_t& count, std::int32_t n) {
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count) {
   std::size_t length = 0;
-  return read_statement(units, source_unit, statement, line_count, length, kStatementLength);
+  std::int32_t first_line = 0;
+  return read_statement(units, source_unit, statement, line_count, length, kStatementLength, first_line);
 }
 
 // As above, keeping the length normalise_statement found and blanking only
 // the used positions.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length,
-                      std::size_t used) {
+                      std::size_t used, std::int32_t& first_line) {
   length = 0;
+  first_line = 0;
   fill_blanks(statement.chars.data(), std::min(used, kStatementLength));
   line_count = 0;
   std::size_t fill = 0;
@@ -52,6 +54,10 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
       add_lines(line_count, 1);
       --taken;
       continue;
+    }
+    if (taken == 1) {
+      first_line = line_count;
+      add_lines(first_line, 1);
     }
     // The length limit keeps every copy inside the 400 characters; the
     // line limit above already guarantees it.
@@ -71,8 +77,12 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 
 // Statement after statement until the source ends or a statement fails.
 Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
-                         std::int32_t& line_count) {
+                         std::int32_t& line_count, LineTable* lines) {
   line_count = 0;
+  if (units_.same_file(source_unit, program_unit)) return kSourceIsProgram;
+  lines_ = lines;
+  if (lines_ != nullptr) lines_->clear();
+  statement_line_ = 0;
   program_unit_ = program_unit;
   statement_ = StatementText::blank();
   statement_length_ = 0;
@@ -101,7 +111,13 @@ Status Compiler::compile_statements(std::int32_t source_unit, std::int32_t& line
     // statement_ holds only blanks after the last statement's length (all
     // blanks before the first).
     const std::size_t used = statement_length_;
-    const Status read = read_statement(units_, source_unit, statement_, lines, statement_length_, used);
+    std::int32_t first_line = 0;
+    const Status read =
+        read_statement(units_, source_unit, statement_, lines, statement_length_, used, first_line);
+    if (read == kOk) {
+      statement_line_ = line_count;
+      add_lines(statement_line_, first_line);
+    }
     add_lines(line_count, lines);
     if (read == kSourceEnded) return finish();
     if (read != kOk) return read;
@@ -169,19 +185,20 @@ Status Compiler::finish() {
   if (block_depth_ != 0 || jump_depth_ != 0) return kBlockStillOpen;
   if (!record_.has_tag(kTagBlockEnd)) return kNoFinalEnd;
   record_.clear();  // written as the end record "PE:"
-  return write_at(next_record_);
+  return write_at(next_record_, statement_line_);
 }
 
 Status Compiler::write_next() {
-  if (Status s = write_at(next_record_); s != kOk) return s;
+  if (Status s = write_at(next_record_, statement_line_); s != kOk) return s;
   ++next_record_;
   return kOk;
 }
 
 // A program too long for 32-bit record numbers cannot be written. A
 // gathered record reaches the file at the latest when the compilation ends.
-Status Compiler::write_at(std::int32_t record_number) {
+Status Compiler::write_at(std::int32_t record_number, std::int32_t line) {
   if (record_number > kLastRecordNumber) return kRecordWriteFailed;
+  if (lines_ != nullptr) lines_->note(record_number, line);
   if (!gathering_) return write_record(units_, program_unit_, record_, record_number);
   std::int32_t failed_lines = 0;
   if (window_.put(record_, record_number, *line_count_, failed_lines) != kOk) {
@@ -197,7 +214,8 @@ Status Compiler::open_conditional(std::string_view tag) {
     return kNestingTooDeep;
   }
   const std::int32_t condition_record = next_record_;
-  if (Status s = write_at(condition_record); s != kOk) return s;
+  if (Status s = write_at(condition_record, statement_line_); s != kOk) return s;
+  jump_lines_[jump_depth_] = statement_line_;
   jumps_[jump_depth_++] = condition_record;
   blocks_[block_depth_++] = BlockTag::from(tag);
   next_record_ = condition_record + 2;
@@ -210,7 +228,7 @@ Status Compiler::close_if() {
   --block_depth_;
   const std::int32_t condition_record = jumps_[--jump_depth_];
   set_jump(next_record_);
-  return write_at(condition_record + 1);
+  return write_at(condition_record + 1, jump_lines_[jump_depth_]);
 }
 
 // The reserved record jumps past the backward jump, which follows the body
@@ -220,7 +238,7 @@ Status Compiler::close_while() {
   --block_depth_;
   const std::int32_t condition_record = jumps_[--jump_depth_];
   set_jump(next_record_ + 1);
-  if (Status s = write_at(condition_record + 1); s != kOk) return s;
+  if (Status s = write_at(condition_record + 1, jump_lines_[jump_depth_]); s != kOk) return s;
   set_jump(condition_record);
   return write_next();
 }
@@ -238,9 +256,9 @@ bool Compiler::top_is(std::string_view tag) const {
 }
 
 Status compile_program(channels::UnitTable& units, std::int32_t source_unit,
-                       std::int32_t program_unit, std::int32_t& line_count) {
+                       std::int32_t program_unit, std::int32_t& line_count, LineTable* lines) {
   Compiler compiler(units);
-  return compiler.compile(source_unit, program_unit, line_count);
+  return compiler.compile(source_unit, program_unit, line_count, lines);
 }
 
 }  // namespace qv::compiler

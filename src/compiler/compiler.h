@@ -13,6 +13,7 @@
 #include "channels/unit_table.h"
 #include "common/fixed_text.h"
 #include "common/status.h"
+#include "compiler/line_table.h"
 #include "compiler/program_record.h"
 #include "compiler/record_window.h"
 #include "compiler/statement.h"
@@ -44,6 +45,10 @@ inline constexpr Status kNestingTooDeep = 35;        // a 22nd open block
 inline constexpr Status kSourceReadFailed = 42;      // reading the source failed, not at its end
 inline constexpr Status kStatementBeforeBegin = 44;  // neither comment nor declaration before BEGIN
 inline constexpr Status kNoFinalEnd = 45;            // the last statement is not END, or none
+// The source and the program unit are open on one file: compiling would
+// write records over the text still to be read. Chosen above every system
+// error number, as the store's statuses of failed writes and locks are.
+inline constexpr Status kSourceIsProgram = 161;
 
 // The highest record number a program may write: the driver reckons up to
 // three records beyond it (a reserved record, the body, the record after a
@@ -60,10 +65,12 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 // The same, with length receiving the normalised statement's length on
 // success (0 otherwise), for a statement that holds only blanks after its
 // first `used` positions, which are all it blanks: a statement read before
-// holds only blanks after its length.
+// holds only blanks after its length. first_line receives the line, counted
+// from 1 among the lines this read consumed, on which the statement begins
+// (its first non-blank line), when a line of one was read; 0 otherwise.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length,
-                      std::size_t used);
+                      std::size_t used, std::int32_t& first_line);
 
 // The state of one compilation. Nothing carries over between compilations:
 // each call of qvs1p1 builds a fresh Compiler.
@@ -73,8 +80,11 @@ class Compiler {
 
   // Compiles the whole source on source_unit into the intermediate file on
   // program_unit from record 1 to the end record. line_count receives the
-  // number of source lines read. Returns 0 or a status of qvs1p1.
-  Status compile(std::int32_t source_unit, std::int32_t program_unit, std::int32_t& line_count);
+  // number of source lines read; lines, when given, the line of every
+  // record written (also of a compilation that fails). Returns 0 or a
+  // status of qvs1p1.
+  Status compile(std::int32_t source_unit, std::int32_t program_unit, std::int32_t& line_count,
+                 LineTable* lines = nullptr);
 
  private:
   using BlockTag = FixedText<3>;
@@ -91,8 +101,9 @@ class Compiler {
 
   // Writes the record buffer at the next record number and advances it.
   Status write_next();
-  // Writes the record buffer at record number.
-  Status write_at(std::int32_t record_number);
+  // Writes the record buffer at record number, as a record of the source
+  // line given.
+  Status write_at(std::int32_t record_number, std::int32_t line);
   // Records the condition record just written at the next record number as
   // an open IF or WHILE, reserving the record after it for the jump.
   Status open_conditional(std::string_view tag);
@@ -113,7 +124,10 @@ class Compiler {
   std::array<BlockTag, kBlockStackCapacity> blocks_{};
   std::size_t block_depth_ = 0;
   std::array<std::int32_t, kJumpStackCapacity> jumps_{};
+  std::array<std::int32_t, kJumpStackCapacity> jump_lines_{};  // the line of each open IF or WHILE
   std::size_t jump_depth_ = 0;
+  std::int32_t statement_line_ = 0;  // the line the current (or last) statement began on
+  LineTable* lines_ = nullptr;
   bool program_begun_ = false;
   // Records go through the window when the intermediate file is known to
   // be another file than the source; line_count_ is the compilation's
@@ -125,6 +139,7 @@ class Compiler {
 
 // One compilation with a fresh Compiler: the body of qvs1p1.
 Status compile_program(channels::UnitTable& units, std::int32_t source_unit,
-                       std::int32_t program_unit, std::int32_t& line_count);
+                       std::int32_t program_unit, std::int32_t& line_count,
+                       LineTable* lines = nullptr);
 
 }  // namespace qv::compiler

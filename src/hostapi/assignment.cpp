@@ -267,4 +267,16 @@ Status set_variable(store::Store& store, std::int32_t unit, std::string_view ref
   return assign_value(store, reference, kind, value);
 }
 
+// The body of qvxscx: each part narrowed as a double assigned to a real
+// variable is.
+Status set_complex(store::Store& store, std::int32_t unit, std::string_view reference, double re,
+                   double im) {
+  if (Status s = store.make_store_current(unit); s != kOk) return s;
+  TypedValue real_part{values::kReal, values::ValueBytes::blank()};
+  TypedValue imaginary_part{values::kReal, values::ValueBytes::blank()};
+  if (Status s = values::convert_value(TypedValue::dbl(re), real_part); s != kOk) return s;
+  if (Status s = values::convert_value(TypedValue::dbl(im), imaginary_part); s != kOk) return s;
+  return set_number(store, unit, reference, TypedValue::complex(real_part.as_real(), imaginary_part.as_real()));
+}
+
 }  // namespace qv::hostapi

@@ -121,14 +121,20 @@ Status assign_to_element(store::Store& store, std::string_view target_text, cons
 Status assign_value(store::Store& store, std::string_view reference, std::int32_t reference_kind,
                     const TaggedValue& value);
 
-// Body of qvbksc, qvbksi, qvbksr: makes the unit's store current,
+// Body of qvbksc, qvbksi, qvbksr, qvxsdb: makes the unit's store current,
 // classifies the reference (65) and assigns the value.
 Status set_variable(store::Store& store, std::int32_t unit, std::string_view reference,
                     const TaggedValue& value);
-// The same for a number (qvbksi, qvbksr): a plain name takes it as its
+// The same for a number (qvbksi, qvbksr, qvxsdb): a plain name takes it as its
 // typed value, an element reference as the tagged value set_variable
 // would be given.
 Status set_number(store::Store& store, std::int32_t unit, std::string_view reference,
                   const values::TypedValue& value);
+// The body of qvxscx: the two parts of a host's complex become the two
+// reals of a complex value (18 when either lies beyond the real range
+// limits, checked once the store is current and before the name), which
+// set_number then sets.
+Status set_complex(store::Store& store, std::int32_t unit, std::string_view reference, double re,
+                   double im);
 
 }  // namespace qv::hostapi

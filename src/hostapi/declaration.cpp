@@ -27,6 +27,18 @@ std::int32_t trimmed_length(std::string_view text) {
   return static_cast<std::int32_t>(n);
 }
 
+// A scalar's type code and dimension 0, an array's element type code and
+// dimension; both left 0 for a kind that is neither.
+void describe_entry(const store::Entry& entry, std::int32_t& dimension, std::int32_t& type) {
+  const int kind = entry.kind();
+  if (kind >= store::kFirstNumericScalar && kind <= store::kCharacterScalar) {
+    type = kind - values::scalar_kind(0);
+  } else if (kind >= store::kFirstNumericArray && kind <= store::kCharacterArray) {
+    type = kind - values::array_kind(0);
+    dimension = store::entry_count(entry);
+  }
+}
+
 }  // namespace
 
 // Type and dimension of a variable (qvbkdh).
@@ -38,13 +50,23 @@ Status describe_variable(store::Store& store, std::int32_t unit, std::string_vie
   store::Entry entry;
   std::int32_t slot = 0;
   if (Status s = store.find_entry(Name::from(name), entry, slot); s != kOk) return s;
-  const int kind = entry.kind();
-  if (kind >= store::kFirstNumericScalar && kind <= store::kCharacterScalar) {
-    type = kind - values::scalar_kind(0);
-  } else if (kind >= store::kFirstNumericArray && kind <= store::kCharacterArray) {
-    type = kind - values::array_kind(0);
-    dimension = store::entry_count(entry);
-  }
+  describe_entry(entry, dimension, type);
+  return kOk;
+}
+
+// Name, dimension and type of the variable at a position (qvxvar).
+Status list_variable(store::Store& store, std::int32_t unit, std::int32_t position, std::span<char> name,
+                     std::int32_t& dimension, std::int32_t& type) {
+  if (Status s = store.make_store_current(unit); s != kOk) return s;
+  put_blank_padded({}, name);
+  dimension = 0;
+  type = 0;
+  store::Entry entry;
+  const Status s = store.entry_at(position, entry);
+  if (s == store::kNotFound) return kNoVariableAtPosition;
+  if (s != kOk) return s;
+  put_blank_padded(entry.name().view(), name);
+  describe_entry(entry, dimension, type);
   return kOk;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "common/fixed_text.h"
@@ -37,6 +38,16 @@ inline constexpr Status kBadTypeDigit = 20;        // position 2 is not a type d
 // on any failure: the store's status for the unit (84), 1 not found.
 Status describe_variable(store::Store& store, std::int32_t unit, std::string_view name,
                          std::int32_t& dimension, std::int32_t& type);
+
+// The position-th variable of the unit's store (from 1, in the order
+// names are searched: the global region oldest first, then the open
+// blocks' region): its name and, as describe_variable gives them, its
+// dimension and type. name receives exactly name.size() characters, the
+// 12 of the name cut or blank-padded. On failure name is blank and both
+// numbers 0: 172 fewer variables (or a position below 1), 85 a damaged
+// store; on the store's status for the unit (84) nothing is set.
+Status list_variable(store::Store& store, std::int32_t unit, std::int32_t position, std::span<char> name,
+                     std::int32_t& dimension, std::int32_t& type);
 
 // Makes the unit's store current and declares the array of text
 // NAME(dimension) with element type code type (see build_declaration).

@@ -187,26 +187,46 @@ Status to_real(const TypedValue& value, float& result) {
   return kOk;
 }
 
+// Double conversion for qvxldb.
+Status to_double(const TypedValue& value, double& result) {
+  switch (value.type) {
+    case values::kInteger: result = value.as_integer(); return kOk;
+    case values::kReal:
+    case values::kRealE:
+    case values::kComplex: result = value.as_real(); return kOk;
+    case values::kDouble: result = value.as_double(); return kOk;
+    default: return values::kNotNumeric;
+  }
+}
+
+// Complex conversion for qvxlcx.
+Status to_host_complex(const TypedValue& value, HostComplex& result) {
+  HostComplex c;
+  if (Status s = to_double(value, c.re); s != kOk) return s;
+  if (value.type == values::kComplex) c.im = value.imaginary();
+  result = c;
+  return kOk;
+}
+
 // qvbklc.
 Status read_as_text(store::Store& store, std::int32_t unit, std::string_view reference,
                     std::span<char> value, std::int32_t& type) {
   if (Status s = store.make_store_current(unit); s != kOk) return s;
   Text128 text;
   const Status s = get_text(store, reference, text, type);
-  const std::size_t copied = std::min(value.size(), text.size());
-  std::copy_n(text.chars.begin(), copied, value.begin());
-  std::fill(value.begin() + static_cast<std::ptrdiff_t>(copied), value.end(), kBlank);
+  put_blank_padded(text.view(), value);
   return s;
 }
 
 namespace {
 
-// The common steps of qvbkli and qvbklr; convert is to_integer or to_real.
+// The common steps of qvbkli, qvbklr, qvxldb and qvxlcx; convert is one of
+// to_integer, to_real, to_double and to_host_complex.
 template <typename Number, typename Convert>
 Status read_as_number(store::Store& store, std::int32_t unit, std::string_view reference,
                       Number& value, std::int32_t& type, Convert convert) {
   if (Status s = store.make_store_current(unit); s != kOk) return s;
-  value = 0;
+  value = Number{};
   TypedValue typed;
   Status fetched = kOk;
   if (Name name; take_whole_name(reference, name)) {
@@ -222,7 +242,7 @@ Status read_as_number(store::Store& store, std::int32_t unit, std::string_view r
     return fetched;
   }
   type = typed.type;
-  Number converted = 0;
+  Number converted{};
   const Status s = convert(typed, converted);
   if (s == kOk) value = converted;
   return s;
@@ -240,6 +260,18 @@ Status read_as_integer(store::Store& store, std::int32_t unit, std::string_view 
 Status read_as_real(store::Store& store, std::int32_t unit, std::string_view reference,
                     float& value, std::int32_t& type) {
   return read_as_number(store, unit, reference, value, type, to_real);
+}
+
+// qvxldb.
+Status read_as_double(store::Store& store, std::int32_t unit, std::string_view reference,
+                      double& value, std::int32_t& type) {
+  return read_as_number(store, unit, reference, value, type, to_double);
+}
+
+// qvxlcx.
+Status read_as_complex(store::Store& store, std::int32_t unit, std::string_view reference,
+                       HostComplex& value, std::int32_t& type) {
+  return read_as_number(store, unit, reference, value, type, to_host_complex);
 }
 
 }  // namespace qv::hostapi

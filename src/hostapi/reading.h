@@ -1,7 +1,7 @@
 // Reading variables: the two lookups shared with the interpreter
 // (read_scalar for a plain name, read_element for an array element) and
-// the bodies of the host's three read routines (as characters, as an
-// integer, as a real).
+// the bodies of the host's read routines (as characters, as an integer,
+// a real, a double or a complex of two doubles).
 #pragma once
 
 #include <cstdint>
@@ -61,6 +61,20 @@ Status fetch_value(store::Store& store, std::string_view reference, std::int32_t
 Status to_integer(const values::TypedValue& value, std::int32_t& result);
 Status to_real(const values::TypedValue& value, float& result);
 
+// A complex value as a host reads and sets it: two doubles, real part
+// first (the library's complex values are two reals, so reading one is
+// exact).
+struct HostComplex {
+  double re = 0;
+  double im = 0;
+};
+
+// A numeric typed value as a double or as a host's complex, exactly (every
+// numeric value fits both): a complex gives its real part as a double,
+// any other type the imaginary part 0 as a complex. 0, or 10 not numeric.
+Status to_double(const values::TypedValue& value, double& result);
+Status to_host_complex(const values::TypedValue& value, HostComplex& result);
+
 // qvbklc: makes the unit's store current (on failure value is untouched)
 // and writes exactly value.size() characters: the 128 characters of the
 // variable, cut or blank-padded; all blanks on any other failure.
@@ -75,5 +89,10 @@ Status read_as_integer(store::Store& store, std::int32_t unit, std::string_view 
                        std::int32_t& value, std::int32_t& type);
 Status read_as_real(store::Store& store, std::int32_t unit, std::string_view reference,
                     float& value, std::int32_t& type);
+// qvxldb and qvxlcx: the same steps, the value read exactly, so never 18.
+Status read_as_double(store::Store& store, std::int32_t unit, std::string_view reference,
+                      double& value, std::int32_t& type);
+Status read_as_complex(store::Store& store, std::int32_t unit, std::string_view reference,
+                       HostComplex& value, std::int32_t& type);
 
 }  // namespace qv::hostapi

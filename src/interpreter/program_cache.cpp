@@ -1,14 +1,26 @@
 // The program cache: records by number, dropped with their file's generation.
 #include "interpreter/program_cache.h"
 
+#include <algorithm>
 #include <new>
 
 namespace qv::interpreter {
+
+namespace {
+
+// The table of records by place may always grow to this many places, and
+// beyond it to this many places per record held.
+constexpr std::size_t kFirstPlaces = 4096;
+constexpr std::size_t kPlacesPerRecord = 4;
+
+}  // namespace
 
 void ProgramCache::reset(std::int32_t unit, std::uint64_t generation) {
   unit_ = unit;
   generation_ = generation;
   records_.clear();
+  far_.clear();
+  held_ = 0;
 }
 
 // A failed allocation only means the record is read from the file again.
@@ -17,16 +29,25 @@ CachedRecord* ProgramCache::insert(std::int32_t unit, std::uint64_t generation, 
   if (number < 1) return nullptr;
   if (unit != unit_ || generation != generation_) reset(unit, generation);
   try {
-    const std::size_t index = static_cast<std::size_t>(number - 1);
-    if (records_.size() <= index) records_.resize(index + 1);
     auto cached = std::make_unique<CachedRecord>();
     cached->record = record;
     cached->last_part_end_left = record.last_part_end(1, compiler::kLeftHalfLast);
     cached->last_part_end_all = record.last_part_end(1, compiler::kRecordLength);
     cached->last_nonblank = record.last_nonblank();
     cached->jump_target = record.jump_target();
-    records_[index] = std::move(cached);
-    return records_[index].get();
+    const std::size_t index = static_cast<std::size_t>(number - 1);
+    const std::size_t places = std::max(kFirstPlaces, (held_ + 1) * kPlacesPerRecord);
+    CachedRecord* kept = cached.get();
+    if (index < records_.size() || index < places) {
+      if (records_.size() <= index) records_.resize(index + 1);
+      if (records_[index] == nullptr) ++held_;
+      records_[index] = std::move(cached);
+    } else {
+      auto& place = far_[number];
+      if (place == nullptr) ++held_;
+      place = std::move(cached);
+    }
+    return kept;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

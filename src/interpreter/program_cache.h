@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "compiler/postfix.h"
@@ -86,13 +87,18 @@ class ProgramCache {
       reset(unit, generation);
       return nullptr;
     }
-    if (number < 1 || static_cast<std::size_t>(number) > records_.size()) return nullptr;
-    return records_[static_cast<std::size_t>(number - 1)].get();
+    if (number < 1) return nullptr;
+    const auto index = static_cast<std::size_t>(number - 1);
+    if (index < records_.size() && records_[index] != nullptr) return records_[index].get();
+    if (far_.empty()) return nullptr;
+    const auto far = far_.find(number);
+    return far == far_.end() ? nullptr : far->second.get();
   }
 
-  // The records held, by number - 1 (empty places are nullptr), when the
-  // cache holds the unit's file at this generation; empty otherwise. Valid
-  // until the next find or insert.
+  // The records held by place, by number - 1 (empty places are nullptr),
+  // when the cache holds the unit's file at this generation; empty
+  // otherwise. A record held beyond them is found by find. Valid until the
+  // next find or insert.
   std::span<const std::unique_ptr<CachedRecord>> view(std::int32_t unit, std::uint64_t generation) const {
     if (unit != unit_ || generation != generation_ || generation == 0) return {};
     return records_;
@@ -107,7 +113,14 @@ class ProgramCache {
 
   std::int32_t unit_ = 0;
   std::uint64_t generation_ = 0;
-  std::vector<std::unique_ptr<CachedRecord>> records_;  // by number - 1
+  // Records by number - 1. The table grows to a record's place only while
+  // it stays within a few places per record held (or within a small first
+  // size), so that its memory follows the records really read and never a
+  // record number read from the file: a jump far beyond the records held
+  // puts its target into far_.
+  std::vector<std::unique_ptr<CachedRecord>> records_;
+  std::unordered_map<std::int32_t, std::unique_ptr<CachedRecord>> far_;  // by number
+  std::size_t held_ = 0;
 };
 
 }  // namespace qv::interpreter

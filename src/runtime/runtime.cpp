@@ -9,10 +9,4 @@ void Runtime::set_cache_options(const CacheOptions& options) {
   interpreter.set_cache_options(options);
 }
 
-Runtime& process_runtime() {
-  // Never destroyed: a host may call the library from its own exit handlers.
-  static Runtime* runtime = new Runtime();
-  return *runtime;
-}
-
 }  // namespace qv

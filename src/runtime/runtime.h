@@ -1,9 +1,11 @@
 // The runtime: every piece of state the library keeps between calls lives in
-// one object of this type. The exported entries work on one process-wide
-// instance; tests build their own, so each starts clean.
+// one object of this type. The exported entries work on the calling
+// thread's current runtime (runtime/runtimes.h); tests build their own, so
+// each starts clean.
 #pragma once
 
 #include "channels/unit_table.h"
+#include "compiler/line_table.h"
 #include "common/cache_options.h"
 #include "interpreter/interpreter.h"
 #include "store/store.h"
@@ -23,13 +25,11 @@ struct Runtime {
   channels::UnitTable units;
   store::Store store{units};
   interpreter::Interpreter interpreter{units, store};
+  // The line table of the last compilation onto each program unit (qvxlin).
+  compiler::LineTables line_tables;
 
  private:
   CacheOptions cache_options_;
 };
-
-// The instance behind the exported entries, created at first use and never
-// freed.
-Runtime& process_runtime();
 
 }  // namespace qv

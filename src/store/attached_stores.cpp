@@ -66,7 +66,9 @@ Status Store::switch_current_store(std::int32_t unit) {
 
 // Mode 1 starts an empty store over whatever the file holds (its records
 // count as absent); mode 2 takes the header from slot 0 and attaches
-// nothing when it is missing, blank or inconsistent. After a failed mode-2
+// nothing when it is missing, blank, inconsistent or claims more of the
+// file than there is. Either mode first takes the file's lock, and a file
+// attached elsewhere (kAttachedElsewhere) is left as it is. After a failed mode-2
 // attach no store is current, so the next operation reloads its own header
 // and points record I/O back at its own unit. A store whose file is open
 // read-only is attached read-only: it is read as ever, and every write is
@@ -76,7 +78,13 @@ Status Store::attach(std::int32_t unit, std::int32_t mode) {
   if (stores_.find(unit) != kNoPosition) return kAlreadyAttached;
   const int p = stores_.free_position();
   if (p == kNoPosition) return kNoFreePosition;
-  if (Status s = save_current_store(unit); s != kOk) return s;
+  // One writer per store file: its lock is held for as long as the store
+  // stays attached, and goes when the unit is closed at the detach.
+  if (Status s = units_.lock(unit); s != kOk) return s;
+  if (Status s = save_current_store(unit); s != kOk) {
+    units_.unlock(unit);
+    return s;
+  }
   // Pages left by an earlier store on the unit are not this store's.
   cache_.release(unit);
   cache_.set_unit(unit);
@@ -86,9 +94,12 @@ Status Store::attach(std::int32_t unit, std::int32_t mode) {
   } else {
     const bool readable = cache_.read_slot(image, kHeaderSlot) == kOk;
     const StoreHeader header = parse_header(image);
-    if (!readable || !header_is_consistent(header)) {
+    std::uint64_t bytes = 0;
+    if (!readable || !header_is_consistent(header) || units_.file_size(unit, bytes) != kOk ||
+        !header_fits_file(header, bytes / kRecordSize)) {
       leave_no_store_current();
       cache_.release(unit);
+      units_.unlock(unit);
       return kNoStoreHeader;
     }
     header_ = header;

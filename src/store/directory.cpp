@@ -21,6 +21,26 @@ Link follow(std::int32_t link, std::int32_t from, std::int32_t region_free) {
   return Link::kNextOk;
 }
 
+// Walks one region's chain from first, each entry read into entry, until
+// found(entry) holds: kOk with s on that entry; kNotFound when the chain
+// ends at the region's end, or at once for an empty region; the statuses
+// of walk_region otherwise.
+template <typename Found>
+Status walk_chain(SlotCache& cache, Entry& entry, std::int32_t first, std::int32_t free, std::int32_t& s,
+                  Found found) {
+  s = first;
+  if (first >= free) return kNotFound;
+  for (;;) {
+    if (cache.read_slot(entry.slot, s) != kOk) return s < free ? kSearchIncomplete : kNotFound;
+    if (found(entry)) return kOk;
+    switch (follow(entry.next(), s, free)) {
+      case Link::kRegionEnd: return kNotFound;
+      case Link::kBadLink: return s < free ? kSearchIncomplete : kNotFound;
+      case Link::kNextOk: s = entry.next(); break;
+    }
+  }
+}
+
 // Element widths of the data slots: 128 characters fill four whole slots;
 // 4-byte numbers go eight and 8-byte numbers four to a slot.
 constexpr std::int32_t kTextSlots = static_cast<std::int32_t>(Text128::size()) / kSlotSize;
@@ -72,17 +92,7 @@ Entry new_entry(const Name& name, int kind, std::int32_t count, std::int32_t lev
 // within the region.
 Status Store::walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,
                           std::int32_t& s) {
-  s = first;
-  if (first >= free) return kNotFound;
-  for (;;) {
-    if (cache_.read_slot(entry.slot, s) != kOk) return s < free ? kSearchIncomplete : kNotFound;
-    if (entry.has_name(name)) return kOk;
-    switch (follow(entry.next(), s, free)) {
-      case Link::kRegionEnd: return kNotFound;
-      case Link::kBadLink: return s < free ? kSearchIncomplete : kNotFound;
-      case Link::kNextOk: s = entry.next(); break;
-    }
-  }
+  return walk_chain(cache_, entry, first, free, s, [&name](const Entry& e) { return e.has_name(name); });
 }
 
 // The link that no region can hold as a sound entry's: four blanks, which
@@ -184,6 +194,18 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     if (remember_answers_) memo = LookupMemos::Cell{name, s, epoch(), scope_of(s)};
   }
   return status;
+}
+
+// The regions in find_entry's order.
+Status Store::entry_at(std::int32_t position, Entry& entry) {
+  if (position < 1) return kNotFound;
+  // Counted down once per entry walked; it reaches 0 at the entry sought.
+  const auto counted = [&position](const Entry&) { return --position == 0; };
+  std::int32_t slot = 0;
+  Status s = walk_chain(cache_, entry, kFirstGlobalSlot, header_.global_free, slot, counted);
+  if (s == kNotFound && header_.block_level > 0 && header_.block_free != header_.block_base)
+    s = walk_chain(cache_, entry, header_.block_base, header_.block_free, slot, counted);
+  return s;
 }
 
 // Level 0 allocates in the global region, which ends below the block base;

@@ -168,6 +168,12 @@ class Store {
 
   // ---- Name directory of the current store ----
   Status find_entry(const Name& name, Entry& entry, std::int32_t& slot);
+  // The position-th entry (from 1) that find_entry can find, in the order
+  // of its search: the global region oldest first, then the block region
+  // when a block is open. kNotFound when there are fewer entries (or
+  // position is below 1); kSearchIncomplete when a slot cannot be read or
+  // a link leads nowhere it can lead in a sound file.
+  Status entry_at(std::int32_t position, Entry& entry);
   Status create_scalar_entry(const Name& name, Entry& entry, int kind, std::int32_t& slot);
   // create_scalar_entry and then store_scalar_value in one write of the
   // entry: the file and the statuses are those of the two steps.

@@ -41,4 +41,13 @@ StoreHeader parse_header(const Slot& image);
 // below the region's free slot, and a highest record not negative.
 bool header_is_consistent(const StoreHeader& header);
 
+// True when a consistent header fits a file of that many whole records:
+// the highest record no more than the file holds, every slot in use in
+// either region (below its free slot) inside the highest record, and the
+// block base no further than a new store's or than the end of that
+// record. So a header read from a file never sends a write far past the
+// file's end: the furthest record a new entry may start in is the one at
+// a new store's block base.
+bool header_fits_file(const StoreHeader& header, std::uint64_t records_in_file);
+
 }  // namespace qv::store

@@ -1,13 +1,15 @@
 #include "channels/open_close.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -146,17 +148,22 @@ TEST(OpenFile, BadNamesAndPaths) {
 }
 
 TEST(OpenFile, PermissionDeniedIsThirteen) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   ScratchDir dir;
   const std::string path = dir.file("locked");
   write_file(path, "x");
-  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  if (std::ofstream(path, std::ios::app)) GTEST_SKIP() << "permissions do not bind this user (the superuser)";
   UnitTable units;
   EXPECT_EQ(open_file(units, FileKind::kStore, 1, path, 0, 0), EACCES);
   EXPECT_EQ(open_file(units, FileKind::kStore, 1, path, 0, 1), kOk);
 }
 
 TEST(OpenFile, PipeWithoutWriterDoesNotWait) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes among the files of a folder";
+#else
   ScratchDir dir;
   const std::string path = dir.file("pipe");
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -164,6 +171,7 @@ TEST(OpenFile, PipeWithoutWriterDoesNotWait) {
   ASSERT_EQ(open_file(units, FileKind::kSource, 1, path, 1, 1), kOk);
   SourceLine line;
   EXPECT_NE(units.read_line(1, line), kOk);  // a pipe has no offsets to read at
+#endif
 }
 
 TEST(OpenFile, RefusedUnitIsFiftyNineBeforeAnythingElse) {

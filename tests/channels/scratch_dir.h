@@ -2,22 +2,36 @@
 // end, and small helpers to put bytes into files and read them back.
 #pragma once
 
-#include <unistd.h>
-
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <system_error>
 
 namespace qv::channels::testing {
 
 class ScratchDir {
  public:
+  // A new directory of a random name in the system's temporary folder
+  // (the same on every system: create_directory makes it only when no such
+  // name exists, and another name is drawn when one does).
   ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-channels-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 draw((std::uint64_t{seed()} << 32) ^ seed());
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::filesystem::path candidate = base / ("qv-channels-" + std::to_string(draw()));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate;
+        return;
+      }
+      if (error) break;
+    }
+    std::abort();
   }
   ~ScratchDir() {
     std::error_code ignored;

@@ -183,28 +183,35 @@ TEST(RecordWindow, AFailedWriteStopsWhereASingleWriteWould) {
   }
 }
 
-// Source and intermediate file one file: nothing is gathered, so the
-// source reads what each record write left, as without identities.
-TEST(RecordWindow, OneFileForSourceAndProgramIsWrittenRecordByRecord) {
-  Outcome outcomes[2];
+// Source and intermediate file one file: refused before anything is read
+// or written when the files tell their identity; without identities the
+// compiler cannot know, and nothing is gathered.
+TEST(RecordWindow, OneFileForSourceAndProgramIsRefusedWhenItsIdentityIsKnown) {
   for (bool identities : {true, false}) {
     channels::testing::ScratchDir dir;
     const std::string path = dir.file("both");
-    channels::testing::write_file(path, program(40));
+    const std::string source = program(40);
+    channels::testing::write_file(path, source);
     LimitedFileSystem fs(identities, "", 0);
-    Outcome& out = outcomes[identities];
+    Outcome out;
     {
       channels::UnitTable units(fs);
       ASSERT_EQ(units.open(kSourceUnit, path, channels::kSequential, 1, 1), kOk);
       ASSERT_EQ(units.open(kProgramUnit, path, channels::kProgramRecordLength, 0, 0), kOk);
       EXPECT_FALSE(units.distinct_files(kSourceUnit, kProgramUnit));
+      EXPECT_EQ(units.same_file(kSourceUnit, kProgramUnit), identities);
       out.status = compile_program(units, kSourceUnit, kProgramUnit, out.line_count);
     }
-    out.file = channels::testing::read_file(path);
-    out.writes = fs.writes();
+    if (identities) {
+      EXPECT_EQ(out.status, kSourceIsProgram);
+      EXPECT_EQ(out.line_count, 0);
+      EXPECT_EQ(fs.writes(), 0);
+      EXPECT_EQ(channels::testing::read_file(path), source);
+    } else {
+      EXPECT_NE(out.status, kOk);  // the records written over the text spoil what is read next
+      EXPECT_GT(fs.writes(), 0);
+    }
   }
-  expect_same(outcomes[1], outcomes[0], "one file");
-  EXPECT_EQ(outcomes[1].writes, outcomes[0].writes);
 }
 
 }  // namespace

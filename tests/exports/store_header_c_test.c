@@ -7,9 +7,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "qv.h"
+#include "support/scratch_folder.h"
 
 /* The names a Fortran host calls. */
 void qvbkis_(const qv_int *unit, const qv_int *mode, qv_int *status);
@@ -39,7 +39,7 @@ static void open_store(qv_int unit, const char *path, qv_int opt1) {
 }
 
 int main(void) {
-  char dir[] = "/tmp/qv-store-c-XXXXXX";
+  char dir[200];
   char path[256];
   unsigned char header[32];
   const qv_int unit = 21, other = 22, none = 0;
@@ -47,7 +47,7 @@ int main(void) {
   qv_int status = -1;
   FILE *f;
 
-  if (mkdtemp(dir) == NULL) return 2;
+  if (qv_scratch_folder(dir, sizeof dir, "qv-store-c") == NULL) return 2;
   snprintf(path, sizeof path, "%s/store", dir);
 
   open_store(unit, path, 3);
@@ -81,6 +81,6 @@ int main(void) {
   qvbkss(&other, &keep, &status);
   expect(status == 81, "qvbkss of a unit without a file gives 81");
 
-  rmdir(dir);
+  qv_remove_scratch_folder(dir);
   return failures == 0 ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 
 #include "channels/scratch_dir.h"
 #include "qv.h"
+#include "store_calls.h"
 
 extern "C" {
 void qvbkis_(const qv_int* unit, const qv_int* mode, qv_int* status);
@@ -19,29 +20,13 @@ namespace {
 
 using qv::channels::testing::ScratchDir;
 using qv::channels::testing::write_file;
+using qv::exports::testing::attach;
+using qv::exports::testing::detach;
+using qv::exports::testing::open_store;
 
 // Units of this file alone: the library's state is process-wide.
 constexpr qv_int kUnit = 9101;
 constexpr qv_int kOtherUnit = 9102;
-
-qv_int open_store(qv_int unit, const std::string& path, qv_int opt1) {
-  const qv_int opt2 = 0;
-  qv_int status = -1;
-  qvbkos(&unit, path.data(), &opt1, &opt2, &status, path.size());
-  return status;
-}
-
-qv_int attach(qv_int unit, qv_int mode) {
-  qv_int status = -1;
-  qvbkis(&unit, &mode, &status);
-  return status;
-}
-
-qv_int detach(qv_int unit, qv_int mode) {
-  qv_int status = -1;
-  qvbkss(&unit, &mode, &status);
-  return status;
-}
 
 TEST(Stores, StatusesOfAttachAndDetach) {
   ScratchDir dir;

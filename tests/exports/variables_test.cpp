@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "channels/scratch_dir.h"
@@ -205,3 +207,53 @@ TEST(VariableRoutines, StatusesAHostMeets) {
 }
 
 }  // namespace
+
+// NaN and the infinities that a host hands over as reals. A NaN passes
+// every range test: kept as a real or double, it reads back as NaN; set
+// into or read as an integer it is 0. An infinity is a value of the reals,
+// as real arithmetic makes one without a status: kept as such in a real or
+// double, and refused with 18 by an integer, which keeps its value, and
+// by a read of a double as a real.
+TEST(VariableRoutines, NaNAndInfinitiesFromTheHost) {
+  HostStore s(704);
+  ASSERT_EQ(declare(s, "D(2)", 6), 0);
+  const qv_real nan = std::numeric_limits<qv_real>::quiet_NaN();
+  const qv_real inf = std::numeric_limits<qv_real>::infinity();
+  qv_int status = -1;
+  auto get_int = [&](const char* name) {
+    qv_int value = -1, type = -1;
+    qvbkli(s.unit(), name, &value, &type, &status, std::strlen(name));
+    return value;
+  };
+  auto get_real = [&](const char* name) {
+    qv_real value = -1;
+    qv_int type = -1;
+    qvbklr(s.unit(), name, &value, &type, &status, std::strlen(name));
+    return value;
+  };
+  for (const char* name : {"R", "D(1)"}) {  // a new real scalar, a double element
+    EXPECT_EQ(set_real(s, name, nan), 0) << name;
+    EXPECT_TRUE(std::isnan(get_real(name))) << name;
+    EXPECT_EQ(status, 0) << name;
+    EXPECT_EQ(get_int(name), 0) << name;
+    EXPECT_EQ(status, 0) << name;
+    for (const qv_real v : {inf, -inf}) {
+      EXPECT_EQ(set_real(s, name, v), 0) << name;
+      const qv_real back = get_real(name);
+      if (std::strcmp(name, "R") == 0) {
+        EXPECT_EQ(back, v);
+        EXPECT_EQ(status, 0);
+      } else {
+        EXPECT_EQ(status, 18);  // a double read as a real passes the real range test first
+      }
+    }
+  }
+  ASSERT_EQ(set_int(s, "I", 7), 0);
+  EXPECT_EQ(set_real(s, "I", nan), 0);
+  EXPECT_EQ(get_int("I"), 0);
+  ASSERT_EQ(set_int(s, "I", 7), 0);
+  for (const qv_real v : {inf, -inf}) {
+    EXPECT_EQ(set_real(s, "I", v), 18);
+    EXPECT_EQ(get_int("I"), 7);
+  }
+}

@@ -52,20 +52,25 @@ struct HostileStore {
 
 std::vector<HostileStore> hostile_stores() {
   std::vector<HostileStore> cases;
-  auto with_entries = [](StoreHeader h, std::vector<EntrySpec> entries) {
+  // The file holds the records the header counts, and no more unless the
+  // entries need them.
+  auto with_entries = [](StoreHeader h, std::vector<EntrySpec> entries, bool fill_highest = true) {
     std::vector<std::string> slots = {header_slot(h)};
     for (const EntrySpec& e : entries) slots.push_back(entry_slot(e));
-    return records_from(0, slots);
+    std::string image = records_from(0, slots);
+    const std::size_t highest = static_cast<std::size_t>(h.highest_record) * kRecordBytes;
+    if (fill_highest && image.size() < highest) image.resize(highest, ' ');
+    return image;
   };
   // Chains.
-  cases.push_back({"a link to itself", with_entries(global_header(10, 2, 1), {scalar("A", 0, 1), scalar("B", 1, 3)}), true});
-  cases.push_back({"a link backwards", with_entries(global_header(10, 3, 1),
+  cases.push_back({"a link to itself", with_entries(global_header(10, 2, 2), {scalar("A", 0, 1), scalar("B", 1, 3)}), true});
+  cases.push_back({"a link backwards", with_entries(global_header(10, 3, 2),
                                                     {scalar("A", 0, 2), scalar("B", 1, 1), scalar("C", 2, 10)}), true});
-  cases.push_back({"a link past the end of the file", with_entries(global_header(10, 1, 1), {scalar("A", 0, 5000)}), true});
+  cases.push_back({"a link past the end of the file", with_entries(global_header(10, 1, 2), {scalar("A", 0, 5000)}), true});
   cases.push_back({"a link past the region's free slot", with_entries(global_header(3, 1, 1), {scalar("A", 0, 9)}), true});
   cases.push_back({"a link into the block region",
-                   with_entries(global_header(10, 1, 1), {scalar("A", 0, kNewBlockBase + 1)}), true});
-  cases.push_back({"a negative link", with_entries(global_header(10, 1, 1), {scalar("A", 0, -8)}), true});
+                   with_entries(global_header(10, 1, 2), {scalar("A", 0, kNewBlockBase + 1)}), true});
+  cases.push_back({"a negative link", with_entries(global_header(10, 1, 2), {scalar("A", 0, -8)}), true});
   {
     // Block region entries whose previous links loop, at a level above
     // the header's.
@@ -143,11 +148,26 @@ std::vector<HostileStore> hostile_stores() {
     e.level = 7;
     cases.push_back({"a global entry with a level above the current", with_entries(global_header(2, 1, 1), {e}), true});
   }
-  cases.push_back({"a highest record beyond the file's end", with_entries(global_header(2, 1, 40), {scalar("A", 0, 2)}), true});
-  {
-    std::string image = with_entries(global_header(9, 8, 2), {scalar("A", 0, 2)});
-    cases.push_back({"a region that runs past the file's end", image, true});
-  }
+  // Headers that claim more of the file than it holds.
+  cases.push_back({"a highest record beyond the file's end",
+                   with_entries(global_header(2, 1, 40), {scalar("A", 0, 2)}, false), false});
+  cases.push_back({"a region that runs past the file's end",
+                   with_entries(global_header(9, 8, 2), {scalar("A", 0, 2)}, false), false});
+  cases.push_back({"a global free slot far past the file's end",
+                   with_entries(global_header(2147480000, 1, 1), {scalar("A", 0, 2)}), false});
+  h = {};
+  h.block_level = 1;
+  h.block_free = h.block_base + 40;
+  h.block_last = h.block_base;
+  h.highest_record = 1;
+  cases.push_back({"a block free slot past the file's end", with_entries(h, {}), false});
+  h = {};
+  h.block_level = 1;
+  h.block_base = h.block_free = 2147483000;
+  h.highest_record = 1;
+  cases.push_back({"a block base past the file's end and a new store's", with_entries(h, {}), false});
+  h.block_base = h.block_free = 64;
+  cases.push_back({"a block base moved down, past the file's end", with_entries(h, {}), true});
   return cases;
 }
 
@@ -180,7 +200,21 @@ TEST_P(CorruptStoreTest, EveryCallEndsWithAStatus) {
     hostapi::read_as_text(rt.store, kUnit, name, text, type);
     hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_integer(11));
     hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_characters("text"));
+    double wide = 0;
+    hostapi::HostComplex pair;
+    hostapi::read_as_double(rt.store, kUnit, name, wide, type);
+    hostapi::read_as_complex(rt.store, kUnit, name, pair, type);
+    hostapi::set_complex(rt.store, kUnit, name, 1.5, -2);
   }
+  // The listing ends, with 172 or a damaged store's status, before it
+  // could run round a chain for ever.
+  Status listed = kOk;
+  for (std::int32_t position = 1; position <= 64 && listed == kOk; ++position) {
+    char name[12];
+    std::int32_t dimension = 0, type = 0;
+    listed = hostapi::list_variable(rt.store, kUnit, position, name, dimension, type);
+  }
+  EXPECT_NE(listed, kOk) << "more than 64 variables listed";
   // A global variable outlives the blocks left below.
   const bool global = rt.store.header().block_level == 0;
   const Status set_new = hostapi::set_variable(rt.store, kUnit, "NEWONE", hostapi::tag_integer(42));

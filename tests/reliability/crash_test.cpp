@@ -7,10 +7,12 @@
 // value that it was really given, and no variable of a closed block.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -23,7 +25,13 @@
 #include "hostapi/reading.h"
 #include "runtime/runtime.h"
 
+// Last: its macros (far, near) clash with ordinary names of the headers above.
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 extern char** environ;
+#endif
 
 namespace qv::reliability {
 namespace {
@@ -39,6 +47,60 @@ constexpr int kScalars = 30;
 constexpr int kElements = 30;
 constexpr int kTexts = 5;
 constexpr int kHostScalars = 5;
+
+// A crash host, started with its arguments and killed: SIGKILL on POSIX
+// systems, TerminateProcess on Windows, neither of which the host can
+// catch or finish any work after.
+class Host {
+ public:
+  // Starts the host; false when it could not be started.
+  bool start(std::string store, std::string note, std::string work) {
+    std::string host = QV_CRASH_HOST;
+#ifdef _WIN32
+    std::string command = "\"" + host + "\" \"" + store + "\" \"" + note + "\" \"" + work + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!::CreateProcessA(host.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started))
+      return false;
+    ::CloseHandle(started.hThread);
+    process_ = started.hProcess;
+    return true;
+#else
+    char* argv[] = {host.data(), store.data(), note.data(), work.data(), nullptr};
+    return ::posix_spawn(&child_, host.c_str(), nullptr, nullptr, argv, environ) == 0;
+#endif
+  }
+
+  // Kills the host and waits for its end. An empty text when the kill
+  // ended it, else how it ended by itself.
+  std::string kill() {
+#ifdef _WIN32
+    ::TerminateProcess(process_, kKilled);
+    ::WaitForSingleObject(process_, INFINITE);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process_, &code);
+    ::CloseHandle(process_);
+    return code == kKilled ? std::string() : "exit code " + std::to_string(code);
+#else
+    ::kill(child_, SIGKILL);
+    int wstatus = 0;
+    if (::waitpid(child_, &wstatus, 0) != child_) return "no wait";
+    return WIFSIGNALED(wstatus) ? std::string() : "exit code " + std::to_string(WEXITSTATUS(wstatus));
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  // The exit code TerminateProcess gives the host, which it never gives
+  // itself.
+  static constexpr UINT kKilled = 137;
+  HANDLE process_ = nullptr;
+#else
+  pid_t child_ = 0;
+#endif
+};
 
 std::int32_t read_note(const std::string& path) {
   const std::string text = channels::testing::read_file(path);
@@ -100,11 +162,8 @@ TEST(CrashTest, AKilledHostLeavesTheStoreOfItsLastDetach) {
   std::int32_t last_noted = 0;
   int checked = 0;
   for (int kill = 0; kill < kKills; ++kill) {
-    pid_t child = 0;
-    std::string host = QV_CRASH_HOST;
-    char* argv[] = {host.data(), const_cast<char*>(store.c_str()), const_cast<char*>(note.c_str()),
-                    const_cast<char*>(dir.path().c_str()), nullptr};
-    ASSERT_EQ(::posix_spawn(&child, host.c_str(), nullptr, nullptr, argv, environ), 0);
+    Host host;
+    ASSERT_TRUE(host.start(store, note, dir.path().string()));
     if (kill == 0) {
       // The first session writes the whole gap up to the block region
       // (4 MB); let it finish once, so that later kills meet a kept store.
@@ -113,10 +172,8 @@ TEST(CrashTest, AKilledHostLeavesTheStoreOfItsLastDetach) {
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(life_ms(random)));
-    ::kill(child, SIGKILL);
-    int wstatus = 0;
-    ASSERT_EQ(::waitpid(child, &wstatus, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the host ended by itself with code " << WEXITSTATUS(wstatus);
+    const std::string ended = host.kill();
+    ASSERT_EQ(ended, "") << "the host ended by itself";
 
     const std::int32_t noted = read_note(note);
     const std::int32_t started = read_note(note + ".started");

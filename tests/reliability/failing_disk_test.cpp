@@ -12,9 +12,11 @@
 // Once, the real thing: a child process under a file size limit.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -341,6 +343,10 @@ TEST(FailingDiskTest, EveryFaultPointGivesAStatusAndAReadableStore) {
 // store's mode-1 detach reports the failure, and the one made before it is
 // intact.
 TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file size limit (setrlimit) nor fork; "
+                  "EveryFaultPointGivesAStatusAndAReadableStore covers the failing writes";
+#else
   channels::testing::ScratchDir dir;
   const std::string path = dir.file("limited.qvs");
   const pid_t child = ::fork();
@@ -380,6 +386,7 @@ TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
   EXPECT_EQ(hostapi::read_as_integer(rt.store, kUnit, "KEEP", value, type), kOk);
   EXPECT_EQ(value, 123);
   EXPECT_EQ(rt.store.detach(kUnit, 3), kOk);
+#endif
 }
 
 }  // namespace

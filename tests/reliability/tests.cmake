@@ -15,5 +15,5 @@ if(qv_reliability_sources)
       QV_CRASH_HOST="$<TARGET_FILE:qv_crash_host>")
   endif()
   # A hang is a failure too: no test may wait for ever.
-  gtest_discover_tests(qv_reliability_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  qv_gtest_suite(qv_reliability_tests reliability PROPERTIES TIMEOUT 120)
 endif()

@@ -159,6 +159,54 @@ TEST_F(AttachedStoresTest, AModeTwoAttachRefusesAnImpossibleHeader) {
   EXPECT_EQ(store.attach(kUnit, 2), kOk);
 }
 
+// A consistent header of a one-record file, and whether it fits it: the
+// slots in use end inside the file (or one data slot past it, the one of a
+// count-0 array that nothing writes), the highest record is one the file
+// holds, the block base lies inside the file or no further than a new
+// store's.
+TEST_F(AttachedStoresTest, AModeTwoAttachTakesOnlyAHeaderThatFitsItsFile) {
+  struct Case {
+    const char* what;
+    StoreHeader header;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"entries up to the file's end", with([](StoreHeader& h) { h.global_free = 8; h.global_last = 7; }), true},
+      {"an empty array's data slot past the end", with([](StoreHeader& h) { h.global_free = 9; h.global_last = 7; }), true},
+      {"an entry past the end", with([](StoreHeader& h) { h.global_free = 10; h.global_last = 9; }), false},
+      {"a global free slot far past the end",
+       with([](StoreHeader& h) { h.block_base = h.block_free = 2147483000; h.global_free = 2147480000; h.global_last = 1; }),
+       false},
+      {"a highest record past the end", with([](StoreHeader& h) { h.highest_record = 2; }), false},
+      {"a block entry past the end",
+       with([](StoreHeader& h) { h.block_level = 1; h.block_free = h.block_base + 1; h.block_last = h.block_base; }), false},
+      {"a new store's block base", with([](StoreHeader& h) { h.block_level = 1; }), true},
+      {"a block base moved down", with([](StoreHeader& h) { h.block_base = h.block_free = 64; }), true},
+      {"a block base past a new store's", with([](StoreHeader& h) { h.block_base = h.block_free = 131080; }), false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(header_is_consistent(c.header)) << c.what;
+    write_file(dir.file("s"), header_bytes(c.header) + kBlankSlots);
+    open_store_file(kUnit, "s");
+    EXPECT_EQ(store.attach(kUnit, 2), c.fits ? kOk : kNoStoreHeader) << c.what;
+    store.detach(kUnit, 3);
+  }
+  // The empty array made so by the store itself attaches again.
+  attach(kUnit, "s");
+  for (const char* name : {"A", "B", "C", "D", "E", "F"}) {
+    Entry entry;
+    std::int32_t slot = 0;
+    ASSERT_EQ(store.create_scalar_entry(Name::from(name), entry, 13, slot), kOk);
+  }
+  std::int32_t slot = 0;
+  ASSERT_EQ(store.create_data_entry(Name::from("EMPTY"), 23, 0, slot), kOk);
+  ASSERT_EQ(slot, 7);
+  ASSERT_EQ(store.detach(kUnit, 1), kOk);
+  EXPECT_EQ(file("s").size(), std::size_t{kRecordSize});
+  open_store_file(kUnit, "s");
+  EXPECT_EQ(store.attach(kUnit, 2), kOk);
+}
+
 TEST_F(AttachedStoresTest, AfterAFailedAttachRecordIoGoesToTheCurrentStoresUnit) {
   attach(kUnit, "a");
   make_scalar("X", 1);

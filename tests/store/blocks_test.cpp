@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "store_fixture.h"
@@ -102,10 +104,12 @@ TEST_F(BlocksTest, AnUnreadableNewestEntryEndsTheLeaveWithItsStatus) {
   h.block_level = 2;
   h.block_free = kBase + 1;
   h.block_last = kBase;
-  h.highest_record = 1;
+  h.highest_record = record_of_slot(kBase);
   write_file(dir.file("s"), header_bytes(h) + std::string(7 * kSlotSize, ' '));
+  std::filesystem::resize_file(dir.file("s"), std::uintmax_t(h.highest_record) * kRecordSize);
   open_store_file(kUnit, "s");
   ASSERT_EQ(store.attach(kUnit, 2), kOk);
+  fs.fail_reads(EIO);
   EXPECT_EQ(store.leave_block(), kNotFound);
   EXPECT_EQ(store.header().block_level, 2);  // the block stays open, nothing released
   EXPECT_EQ(store.header().block_free, kBase + 1);

@@ -347,18 +347,19 @@ TEST_F(DirectoryTest, ACreationWhoseWriteFailsLeavesTheRegionAsItWas) {
 
 // Headers that claim a free slot or block base far beyond the file, as a
 // damaged or crafted file may: the new entry there would need gigabytes of
-// blank gap records, and its write is refused before anything is written,
-// the region left as it was; the file stays as small as it was.
+// blank gap records. The attach refuses such a header before any write can
+// be sent there, and the file stays as small as it was. (The write path
+// bounds its gap records too, kRecordTooFar, for a header no attach lets
+// through.)
 TEST_F(DirectoryTest, AFreeSlotFarBeyondTheFileNeverFillsTheDisk) {
   struct Case {
     const char* what;
     std::int32_t global_free, block_base;
-    bool in_block;
   };
   const Case cases[] = {
-      {"global free slot", 2147480000, 2147480100, false},
-      {"block base", 2, 2147480000, true},
-      {"block base just past the longest gap", 2, (kLongestGap + 3) * kSlotsPerRecord, true},
+      {"global free slot", 2147480000, 2147480100},
+      {"block base", 2, 2147480000},
+      {"block base just past the longest gap", 2, (kLongestGap + 3) * kSlotsPerRecord},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -367,24 +368,14 @@ TEST_F(DirectoryTest, AFreeSlotFarBeyondTheFileNeverFillsTheDisk) {
     h.global_last = 1;
     h.block_base = h.block_free = c.block_base;
     h.highest_record = 1;
-    reattach(header_bytes(h) + entry_bytes(13, 1, 0, "FIRST", 0, c.global_free));
-    if (c.in_block) {
-      ASSERT_EQ(store.enter_block(), kOk);
-    }
-    Entry entry;
-    std::int32_t slot = 0;
-    EXPECT_EQ(store.create_scalar_entry(Name::from("NEW"), entry, kIntegerScalar, slot), kRecordTooFar);
-    EXPECT_EQ(store.create_data_entry(Name::from("T"), 28, 3, slot), kRecordTooFar);
-    EXPECT_EQ(store.header().global_free, c.global_free);
-    EXPECT_EQ(store.header().block_free, c.block_base);
-    EXPECT_EQ(find("NEW"), kNotFound);
-    if (c.in_block) {
-      ASSERT_EQ(store.leave_block(), kOk);
-    }
-    ASSERT_EQ(store.detach(kUnit, 1), kOk);
-    EXPECT_EQ(file("s").size(), std::size_t(kRecordSize));
+    ASSERT_EQ(store.detach(kUnit, 3), kOk);
+    std::string slots = header_bytes(h) + entry_bytes(13, 1, 0, "FIRST", 0, c.global_free);
+    slots.resize(kRecordSize, ' ');
+    write_file(dir.file("s"), slots);
     open_store_file(kUnit, "s");
-    ASSERT_EQ(store.attach(kUnit, 2), kOk);
+    EXPECT_EQ(store.attach(kUnit, 2), kNoStoreHeader);
+    EXPECT_EQ(file("s"), slots);
+    ASSERT_EQ(store.attach(kUnit, 1), kOk);
   }
 }
 

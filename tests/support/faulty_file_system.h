@@ -150,6 +150,8 @@ class FaultyFileSystem final : public channels::FileSystem {
       return result;
     }
     int size(std::uint64_t* bytes) override { return inner_->size(bytes); }
+    int lock() override { return inner_->lock(); }
+    int unlock() override { return inner_->unlock(); }
     // The real file is closed in any case, so no handle is left behind.
     int close() override {
       int result = inner_->close();

@@ -12,8 +12,9 @@
 // would end beyond it fails with EFBIG and changes nothing, as a real
 // file-size limit does, so a hostile store header cannot make a test eat all
 // memory. Removing a file that is still open keeps its bytes for the open
-// handles, as unlink does. The MemoryFileSystem must outlive every file
-// opened through it.
+// handles, as unlink does. A file's lock is held by one handle at a time,
+// as flock's is by one open of the file. The MemoryFileSystem must outlive
+// every file opened through it.
 #pragma once
 
 #include <algorithm>
@@ -67,6 +68,12 @@ class MemoryFileSystem final : public channels::FileSystem {
     return it == files_.end() ? Bytes() : *it->second;
   }
 
+  // The size of path now (0 when there is no such file).
+  std::uint64_t size_of(const std::string& path) const {
+    auto it = files_.find(path);
+    return it == files_.end() ? 0 : it->second->size();
+  }
+
   void set_size_limit(std::uint64_t bytes) { size_limit_ = bytes; }
   // A size limit of path's own, below the file system's: writes that would
   // take the file beyond bytes fail with EFBIG, as on a full disk, through
@@ -108,6 +115,7 @@ class MemoryFileSystem final : public channels::FileSystem {
    public:
     MemoryFile(MemoryFileSystem& fs, std::shared_ptr<Bytes> bytes, bool read_only, std::uint64_t limit)
         : fs_(fs), bytes_(std::move(bytes)), read_only_(read_only), limit_(limit) {}
+    ~MemoryFile() override { unlock(); }
 
     int read_at(std::uint64_t offset, void* data, std::size_t size, std::size_t* done) override {
       *done = 0;
@@ -131,7 +139,16 @@ class MemoryFileSystem final : public channels::FileSystem {
       *bytes = bytes_->size();
       return 0;
     }
-    int close() override { return 0; }
+    int close() override { return unlock(); }
+    int lock() override {
+      const auto [holder, taken] = fs_.locks_.emplace(bytes_.get(), this);
+      return taken || holder->second == this ? 0 : kLockHeld;
+    }
+    int unlock() override {
+      const auto holder = fs_.locks_.find(bytes_.get());
+      if (holder != fs_.locks_.end() && holder->second == this) fs_.locks_.erase(holder);
+      return 0;
+    }
     int identity(channels::FileIdentity* id) override {
       if (!fs_.identity_) return kNoIdentity;
       // The bytes of one file are one object for as long as the file lives.
@@ -150,6 +167,8 @@ class MemoryFileSystem final : public channels::FileSystem {
   bool identity_ = false;
   std::map<std::string, std::shared_ptr<Bytes>> files_;
   std::map<std::string, std::uint64_t> path_limits_;
+  // The handle holding each locked file's lock, by the file's bytes.
+  std::map<const Bytes*, const MemoryFile*> locks_;
   std::uint64_t size_limit_;
 };
 

@@ -76,6 +76,16 @@ TEST_F(InspectTest, VarsListsNameTypeShapeLevelAndValue) {
             "\"value\":\"hi there\"}]}\n");
 }
 
+TEST_F(InspectTest, JsonWritesUtf8TextsAsTheyStandAndOtherBytesOneByOne) {
+  ASSERT_EQ(qv({"set", "s.qvs", "U", "'caf\xc3\xa9 \xe2\x82\xac'"}).exit_code, 0);
+  ASSERT_EQ(qv({"set", "s.qvs", "L", "'caf\xe9'"}).exit_code, 0);  // Latin-1, no UTF-8
+  ASSERT_EQ(qv({"set", "s.qvs", "C", "'tab\there'"}).exit_code, 0);
+  ToolResult json = qv({"vars", "--json", "s.qvs"});
+  EXPECT_NE(json.out.find("\"value\":\"caf\xc3\xa9 \xe2\x82\xac\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"value\":\"caf\\u00e9\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"value\":\"tab\\there\""), std::string::npos) << json.out;
+}
+
 TEST_F(InspectTest, VarsRefusesAFileThatHoldsNoStore) {
   write("junk.qvs", std::string(256, 'x'));
   ToolResult r = qv({"vars", "junk.qvs"});
@@ -114,6 +124,33 @@ TEST_F(InspectTest, GetShowsArraysElementsAndExactDoubles) {
   EXPECT_EQ(qv({"get", "s.qvs", "D(2)"}).out, "0.1\n");
   ASSERT_EQ(qv({"set", "s.qvs", "A(2)", "9"}).exit_code, 0);
   EXPECT_EQ(qv({"get", "s.qvs", "A"}).out, "[4, 9]\n");
+}
+
+TEST_F(InspectTest, SetGoesThroughDoublesSoADoubleKeepsEveryDigit) {
+  write("p.qv", "DIMR8 DA(2)\nDIMCX Z(1)\nBEGIN\nZ(1) = (1.5,-2)\nEND\n");
+  ASSERT_EQ(qv({"run", "--store", "s.qvs", "p.qv"}).exit_code, 0);
+  struct Case {
+    const char* name;
+    const char* value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"DA(1)", "0.1", "0.1"},         {"DA(2)", "1e300", "1e+300"}, {"NEW", "0.1", "0.1"},
+      {"NEWD", "-2.5D-300", "-2.5e-300"}, {"NEWD", "0.1", "0.1"},
+  };
+  for (const Case& c : cases) {
+    ToolResult set = qv({"set", "s.qvs", c.name, c.value});
+    EXPECT_EQ(set.exit_code, 0) << c.name << set.err;
+    EXPECT_EQ(qv({"get", "s.qvs", c.name}).out, std::string(c.shown) + "\n") << c.name;
+  }
+  EXPECT_EQ(qv({"get", "s.qvs", "Z"}).out, "[(1.5,-2)]\n");
+  // A new name from a number without D is a real, as in a program (so it
+  // refuses 1e300); with D a double.
+  EXPECT_EQ(qv({"set", "s.qvs", "NEW", "1e300"}).exit_code, 1);
+  EXPECT_EQ(qv({"set", "s.qvs", "BIG", "1e300"}).exit_code, 2);
+  ToolResult refused = qv({"set", "s.qvs", "Z(1)", "0.5"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("qvxsdb status 17"), std::string::npos) << refused.err;
 }
 
 TEST_F(InspectTest, GetAndSetReportTheLibrarysStatus) {

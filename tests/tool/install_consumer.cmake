@@ -25,16 +25,16 @@ function(expect_consumer_output text)
 endfunction()
 
 step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f lib/libqv.so lib/libqv.so.1 include/qv.h include/qv.hpp bin/qv lib/pkgconfig/qv.pc lib/cmake/qv/qvConfig.cmake)
+foreach(f lib/libqv.so lib/libqv.so.1 include/qv.h include/qv.hpp include/qv.f90 bin/qv lib/pkgconfig/qv.pc lib/cmake/qv/qvConfig.cmake)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
 step(${prefix}/bin/qv --version)
 
-# find_package
+# find_package: CMake records the library's folder in the consumer itself.
 step(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/cmake-build -DCMAKE_PREFIX_PATH=${prefix}
-     -DCMAKE_BUILD_RPATH=${prefix}/lib "-DCMAKE_CXX_FLAGS=${consumer_flags}")
+     "-DCMAKE_CXX_FLAGS=${consumer_flags}")
 step(${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
 step(${WORK_DIR}/cmake-build/consumer ${WORK_DIR})
 expect_consumer_output("${step_output}")
@@ -43,6 +43,9 @@ expect_consumer_output("${step_output}")
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 step(pkg-config --cflags --libs qv)
 separate_arguments(flags UNIX_COMMAND "${step_output}")
-step(${CXX} -std=c++20 ${consumer_flags} ${CONSUMER_DIR}/consumer.cpp ${flags} -Wl,-rpath,${prefix}/lib -o ${WORK_DIR}/pc-consumer)
+# The run-time path as docs/host-interface.md gives it: the libdir of qv.pc.
+step(pkg-config --variable=libdir qv)
+string(STRIP "${step_output}" libdir)
+step(${CXX} -std=c++20 ${consumer_flags} ${CONSUMER_DIR}/consumer.cpp ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pc-consumer)
 step(${WORK_DIR}/pc-consumer ${WORK_DIR})
 expect_consumer_output("${step_output}")

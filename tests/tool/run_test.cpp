@@ -29,7 +29,7 @@ TEST_F(RunTest, NamedStoreCarriesVariablesToTheNextRunAndATemporaryOneDoesNot) {
   ASSERT_EQ(qv({"run", "first.qv"}).exit_code, 0);
   ToolResult fresh = qv({"run", "second.qv"});
   EXPECT_EQ(fresh.exit_code, 1);
-  EXPECT_NE(fresh.err.find("no variable of that name exists (status 1)"), std::string::npos) << fresh.err;
+  EXPECT_NE(fresh.err.find("no variable of that name exists: A (status 1)"), std::string::npos) << fresh.err;
 }
 
 TEST_F(RunTest, SetGivesTheProgramValuesAndShowPrintsThemAfterwards) {
@@ -139,39 +139,101 @@ TEST_F(RunTest, RecordByRecordRunBehavesLikeThePlainRun) {
 
 struct CompileErrorCase {
   const char* source;
-  const char* expected;  // the start of the message after the file name
+  const char* expected;  // the first line of the message after the file name
 };
 
-TEST_F(RunTest, CompileErrorsNameFileAndLine) {
+// Each error names the line and column of the statement that caused it,
+// with a reason, and shows the line with a caret.
+TEST_F(RunTest, CompileErrorsNameFileLineAndColumn) {
   const CompileErrorCase cases[] = {
-      {"BEGIN\nX = 1 +\nEND\n", ":2: error: faulty assignment (status 18)"},
-      {"BEGIN\n\nIF (A) THEN\nENDIF\nEND\n", ":3: error: faulty IF statement or condition (status 14)"},
-      {"X = 1\nBEGIN\nEND\n", ":1: error: only comments and declarations may come before the first BEGIN (status 44)"},
-      {"BEGIN\nX = 1\n", ":2: error: the source ends while a BEGIN, IF or WHILE is still open (status 29)"},
-      {"BEGIN\nENDDO\nEND\n", ":2: error: ENDDO without a matching WHILE (status 33)"},
-      {"BEGIN\nEND\nX = 1\n", ":3: error: the program does not end with END (status 45)"},
-      {"BEGIN\n\nX = 1 &\n", ":3: error: the source ends inside a continued statement (status 21)"},
-      {"BEGIN\nX = 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1\nEND\n", ":2: error: a statement spans more than 5 lines (status 20)"},
+      {"BEGIN\nX = 1 +\nEND\n", ":2:7: error: faulty assignment: the expression ends after the operator '+' (status 18)"},
+      {"BEGIN\nX := 1E50\nEND\n",
+       ":2:6: error: faulty assignment: 1E50 is beyond the largest 4-byte real (about 3.4E38); a double is written "
+       "with D, as in 1D50 (status 18)"},
+      {"BEGIN\nX = 2147483648\nEND\n",
+       ":2:5: error: faulty assignment: 2147483648 lies outside the integers of 4 bytes (-2147483648 to 2147483647) "
+       "(status 18)"},
+      {"BEGIN\nX = 12345678901234\nEND\n",
+       ":2:5: error: faulty assignment: the integer 12345678901234 has more than 11 characters (status 18)"},
+      {"BEGIN\nX = 2 * -5\nEND\n",
+       ":2:9: error: faulty assignment: a sign after an operator is written in parentheses, as in 2*(-5) (status 18)"},
+      {"BEGIN\n  X = (A + B\nEND\n", ":2:7: error: faulty assignment: '(' is never closed (status 18)"},
+      {"BEGIN\nX(I) = 1\nEND\n",
+       ":2:1: error: faulty assignment: the target X(I) is no name or element (a name, or a name with a digit index "
+       "such as A(3)) (status 18)"},
+      {"BEGIN\nX = 'AB' + 1\nEND\n", ":2:10: error: faulty assignment: text after the character constant (status 18)"},
+      {"BEGIN\n\nIF (A) THEN\nENDIF\nEND\n",
+       ":3:5: error: faulty IF statement or condition: no comparison: a condition compares two operands with =, <>, "
+       "<, <=, > or >= (status 14)"},
+      {"BEGIN\nIF (A = 1) THEN X\nENDIF\nEND\n", ":2:17: error: faulty IF statement or condition: text after THEN (status 14)"},
+      {"BEGIN\nIF ('A' = 1) THEN\nENDIF\nEND\n",
+       ":2:5: error: faulty IF statement or condition: a character constant is compared with an arithmetic "
+       "expression (status 14)"},
+      {"BEGIN\nWHILE (NAME <> 'DONE') DO\nENDDO\nEND\n",
+       ":2:17: error: faulty WHILE statement or condition: the first DO (inside a character constant) ends the "
+       "condition, and no ')' stands before it (status 16)"},
+      {"DIMI4 A\nBEGIN\nEND\n", ":1:8: error: faulty declaration: the array needs its dimension, as in A(10) (status 36)"},
+      {"BEGIN\n\tX = 1\nEND\n",
+       ":2:1: error: faulty assignment: it begins with a tab, which the compiler takes for a character, not for a "
+       "blank (status 18)"},
+      {"BEGIN\nhello\nEND\n",
+       ":2:1: error: statement of no known kind: it is no statement of the language, and no assignment (it has no "
+       "'=') (status 34)"},
+      {"X = 1\nBEGIN\nEND\n", ":1:1: error: only comments and declarations may come before the first BEGIN (status 44)"},
+      {"BEGIN\nX = 1\n", ":1:1: error: this BEGIN has no END: the source ends while it is open (status 29)"},
+      {"BEGIN\nENDDO\nEND\n", ":2:1: error: ENDDO without a matching WHILE (status 33)"},
+      {"BEGIN\nEND\nX = 1\n", ":3:1: error: the program does not end with END: only blank lines may follow the last END (status 45)"},
+      {"# only a comment\n", ":1:1: error: the program does not end with END: the source holds no BEGIN ... END block (status 45)"},
+      {"BEGIN\n\nX = 1 &\n", ":3:7: error: the source ends inside a continued statement: this line ends in '&' (status 21)"},
+      {"BEGIN\nX = 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1 &\n+ 1\nEND\n",
+       ":2:1: error: a statement spans more than 5 lines: this one goes on past its fifth line (status 20)"},
   };
   for (const CompileErrorCase& c : cases) {
     write("bad.qv", c.source);
-    ToolResult r = qv({"run", "bad.qv"});
+    ToolResult r = qv({"run", "-w", "bad.qv"});
     EXPECT_EQ(r.exit_code, 1) << c.source;
-    EXPECT_EQ(r.err, std::string("bad.qv") + c.expected + "\n") << c.source;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), std::string("bad.qv") + c.expected + "\n") << c.source;
     EXPECT_EQ(r.out, "");
   }
+}
+
+// A block left open is reported at the IF or WHILE that opened it, with a
+// note at the statement where the compiler found it open.
+TEST_F(RunTest, ABlockLeftOpenIsReportedAtItsOpeningStatement) {
+  write("open.qv", "BEGIN\nI = 0\n  IF (I = 0) THEN\n  I = 1\nEND\n");
+  ToolResult r = qv({"compile", "open.qv"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err,
+            "open.qv:3:3: error: this IF has no ENDIF: END on line 5 comes while it is open (status 31)\n"
+            " 3 |   IF (I = 0) THEN\n"
+            "   |   ^\n"
+            "open.qv:5:1: note: END is here\n"
+            " 5 | END\n"
+            "   | ^\n");
+  write("while.qv", "BEGIN\nWHILE (I < 3) DO\nENDIF\nEND\n");
+  EXPECT_EQ(qv({"compile", "while.qv"}).err.rfind(
+                "while.qv:2:1: error: this WHILE has no ENDDO: ENDIF on line 3 comes while it is open (status 32)\n", 0),
+            0u);
+  write("end.qv", "BEGIN\nIF (I < 3) THEN\n");
+  EXPECT_EQ(qv({"compile", "end.qv"}).err.rfind(
+                "end.qv:2:1: error: this IF has no ENDIF: the source ends while it is open (status 29)\n", 0),
+            0u);
 }
 
 TEST_F(RunTest, RunTimeErrorsNameRecordMessageAndLine) {
   write("err.qv", "# divides by zero in a loop\nBEGIN\nI = 0\nWHILE (I < 3) DO\n  I = I + 1\n  J = 6 / &\n    (I - 2)\nENDDO\nEND\n");
   ToolResult r = qv({"run", "err.qv"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "err.qv:7: error: record 6: division by zero (status 11)\n");
+  // A continued statement is reported at its first line.
+  EXPECT_EQ(r.err, "err.qv:6: error: record 6: division by zero (status 11)\n 6 |   J = 6 / &\n");
 
   write("cond.qv", "BEGIN\nS = 'TEXT'\nIF (S = 1) THEN\nENDIF\nEND\n");
   r = qv({"run", "cond.qv"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "cond.qv:3: error: record 3: a text is compared with a number (status 50)\n");
+  EXPECT_EQ(r.err,
+            "cond.qv:3:5: error: record 3: a text is compared with a number: S (status 50)\n"
+            " 3 | IF (S = 1) THEN\n"
+            "   |     ^\n");
 }
 
 TEST_F(RunTest, KeepLeavesTheIntermediateFile) {
@@ -180,6 +242,64 @@ TEST_F(RunTest, KeepLeavesTheIntermediateFile) {
   ToolResult listing = qv({"list", "count.qvi"});
   EXPECT_EQ(listing.exit_code, 0);
   EXPECT_NE(listing.out.find("  12  PE: end of program\n"), std::string::npos);
+}
+
+TEST_F(RunTest, RunsACompiledProgramToldByItsContentNotItsName) {
+  ASSERT_EQ(qv({"compile", example("count.qv"), "-o", "count.bin"}).exit_code, 0);
+  const std::string compiled = read(path("count.bin"));
+  for (const ToolResult& r : {qv({"run", "count.bin"}), qv({"run", "-"}, compiled)}) {
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "'say two'\n");
+  }
+  // Keeping what is compiled already says so.
+  EXPECT_EQ(qv({"run", "--keep", "again.qvi", "count.bin"}).exit_code, 2);
+}
+
+struct ProgramFrom {
+  std::vector<std::string> args;
+  std::string input;
+  const char* out;
+  const char* err;  // the start of standard error
+};
+
+TEST_F(RunTest, TakesTheProgramFromStandardInputOrTheCommandLine) {
+  const std::string count = read(example("count.qv"));
+  const ProgramFrom cases[] = {
+      {{"run", "-"}, count, "'say two'\n", ""},
+      {{"run", "/dev/stdin"}, count, "'say two'\n", ""},
+      {{"run", "-e", "X := 6 * 7", "--show", "X"}, "", "X = 42\n", ""},
+      {{"run", "-e", "RUN 'one'", "-e", "RUN 'two'"}, "", "'one'\n'two'\n", ""},
+      {{"run", "-e", "DIMI4 A(1)\nBEGIN\nA(1) := 3\nEND", "--show", "A"}, "", "A = [3]\n", ""},
+      {{"run", "-"}, "BEGIN\nX = 1 +\nEND\n", "", "<stdin>:2:7: error: faulty assignment: the expression ends after the operator '+' (status 18)"},
+      {{"run", "-e", "X = 1 / 0"}, "", "", "-e:2: error: record 2: division by zero (status 11)"},
+  };
+  for (const ProgramFrom& c : cases) {
+    ToolResult r = qv(c.args, c.input);
+    EXPECT_EQ(r.exit_code, std::string(c.err).empty() ? 0 : 1) << c.args[1] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[1];
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.args[1] << ": " << r.err;
+  }
+}
+
+TEST_F(RunTest, StopOnFailureEndsTheRunWithTheFailingCommandsStatus) {
+  write("p.qv", "BEGIN\nRUN 'echo one'\nRUN 'exit 3'\nRUN 'echo after'\nEND\n");
+  ToolResult going_on = qv({"run", "--exec", "p.qv"});
+  EXPECT_EQ(going_on.exit_code, 0);
+  EXPECT_EQ(going_on.out, "one\nafter\n");
+  ToolResult stopped = qv({"run", "--exec", "--stop-on-failure", "p.qv"});
+  EXPECT_EQ(stopped.exit_code, 3);
+  EXPECT_EQ(stopped.out, "one\n");
+  EXPECT_EQ(stopped.err, "p.qv:3: error: record 3: the command exited with status 3 (--stop-on-failure)\n 3 | RUN 'exit 3'\n");
+}
+
+TEST_F(RunTest, SetAndInitWarnAboutANameTheProgramNeverMentions) {
+  write("p.qv", "DIMI4 A(2)\nBEGIN\nM := N * 2\nRUN 'K is not a name here'\nEND\n");
+  ToolResult r = qv({"run", "p.qv", "--set", "n=3", "--set", "N=4", "--init", "K=1", "--show", "M"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "'K is not a name here'\nM = 8\n");
+  EXPECT_EQ(r.err,
+            "qv: warning: --init K: p.qv never mentions K\n"
+            "qv: warning: --set n: p.qv never mentions n (its names are upper case: N)\n");
 }
 
 TEST_F(RunTest, MissingProgramIsAnErrorNotAUsageError) {

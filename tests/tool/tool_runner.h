@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 namespace qvtest {
 
 struct ToolResult {
-  int exit_code = -1;
+  int exit_code = -1;  // as a shell gives it: 128 plus the signal for a tool ended by one
   std::string out;
   std::string err;
 };
@@ -51,9 +52,10 @@ class ToolTest : public ::testing::Test {
   // The sample program of that name from examples/programs.
   static std::string example(const std::string& name) { return std::string(QV_EXAMPLES_DIR) + "/programs/" + name; }
 
-  // Runs qv with the arguments in the scratch directory.
-  ToolResult qv(const std::vector<std::string>& args) const {
-    const std::string out = path(".stdout"), err = path(".stderr");
+  // Runs qv with the arguments in the scratch directory, with standard
+  // input from the text (empty: none).
+  ToolResult qv(const std::vector<std::string>& args, const std::string& input = "") const {
+    const std::string in = write(".stdin", input), out = path(".stdout"), err = path(".stderr");
     std::vector<std::string> argv_text = {QV_TOOL_PATH};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -61,17 +63,25 @@ class ToolTest : public ::testing::Test {
     argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
-      if (chdir(dir_.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+      if (chdir(dir_.c_str()) != 0 || !freopen(in.c_str(), "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
+          !freopen(err.c_str(), "w", stderr))
         _exit(127);
       execv(argv[0], argv.data());
       _exit(127);
     }
     ToolResult r;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (pid > 0 && waitpid(pid, &status, 0) == pid) r.exit_code = shell_status(status);
     r.out = read(out);
     r.err = read(err);
     return r;
+  }
+
+  // A wait status as a shell reports it.
+  static int shell_status(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
   }
 
   std::string dir_;

@@ -39,6 +39,15 @@ TEST(StatusMessage, OneNumberMeansDifferentThingsInDifferentRoutines) {
       {"qvbkos", 59, "unit"},
       {"qva2pk", 151, "record limit was reached"},
       {"qvxstp_", 152, "record limit is negative"},
+      {"qvbksi", 183, "another thread"},
+      {"qvs1p1", 183, "another thread"},
+      {"qvxrtu", 180, "no runtime has this handle"},
+      {"qvxrtd_", 180, "no runtime has this handle"},
+      {"qvxrtu", 181, "current in another thread"},
+      {"qvxrtd", 181, "make another one current there first"},
+      {"qvxrtd", 182, "never deleted"},
+      {"qvxrtn", 184, "no runtime could be made"},
+      {"qvxrtn", 183, "unknown status"},
       {"qvbkos", 0, "success"},
       {"qvbkis", 1234, "unknown status"},
       {"nosuch", 1, "unknown status"},
@@ -49,6 +58,22 @@ TEST(StatusMessage, OneNumberMeansDifferentThingsInDifferentRoutines) {
   }
   // A failed open reports the system's error number, in the system's words.
   EXPECT_EQ(qv::status_message("qvboqu", 2), std::strerror(2));
+}
+
+// qv.hpp and a C host read the one table of the library alike.
+TEST(StatusMessage, IsTheTextThatQvxmsgWrites) {
+  for (const char* routine : {"qvbkos", "qvbsex", "qvbkis", "qvbkss", "qvbkdh", "qvbkdm", "qvbklc", "qvbkli",
+                              "qvbklr", "qvbksc", "qvbksi", "qvbksr", "qvs1p1", "qva2pk", "qvxstp", "qvxldb",
+                              "qvxsdb", "qvxlcx", "qvxscx", "qvxvar", "qvxmsg"}) {
+    for (qv_int status = 0; status < 200; ++status) {
+      char message[QV_MESSAGE_LENGTH];
+      qv_int found = -1;
+      qvxmsg(routine, &status, message, &found, std::strlen(routine), sizeof message);
+      const std::string expected =
+          found == 0 ? std::string(qv::trim_blanks(std::string_view(message, sizeof message))) : "unknown status";
+      EXPECT_EQ(qv::status_message(routine, status), expected) << routine << " " << status;
+    }
+  }
 }
 
 TEST_F(WrapperTest, ErrorCarriesRoutineStatusAndMessage) {
@@ -202,6 +227,45 @@ TEST_F(WrapperTest, RecordLimitStopsAPlainRunAndRefusesANegativeLimit) {
     EXPECT_EQ(e.status(), 152);
   }
   qv::set_record_limit(0);
+}
+
+// Two runtimes, each current in turn through Use, keep stores apart on the
+// same unit; a runtime deleted while current in the calling thread makes
+// the process-wide one current there first.
+TEST_F(WrapperTest, RuntimesKeepStoresApartAndGoCleanly) {
+  qv::Runtime first, second;
+  EXPECT_GT(first.handle(), 0);
+  EXPECT_NE(first.handle(), second.handle());
+  const qv::Runtime* runtimes[] = {&first, &second};
+  for (int i = 0; i < 2; ++i) {
+    qv::Runtime::Use use(*runtimes[i]);
+    qv::Store store(1, path("r" + std::to_string(i) + ".qvs"), qv::Store::Attach::new_store);
+    store.set("N", i + 10);
+  }
+  for (int i = 0; i < 2; ++i) {
+    qv::Runtime::Use use(*runtimes[i]);
+    qv::Store store(1, path("r" + std::to_string(i) + ".qvs"), qv::Store::Attach::existing);
+    EXPECT_EQ(store.get<qv_int>("N"), i + 10);
+  }
+  qv_int handle = 0;
+  {
+    qv::Runtime gone;
+    handle = gone.handle();
+    qv::Runtime::use(handle);
+    qv::Runtime moved = std::move(gone);
+    EXPECT_EQ(gone.handle(), 0);
+  }
+  try {
+    qv::Runtime::use(handle);
+    FAIL() << "a deleted runtime must not be usable";
+  } catch (const qv::Error& e) {
+    EXPECT_EQ(e.routine(), "qvxrtu");
+    EXPECT_EQ(e.status(), 180);
+  }
+  // The thread is on the process-wide runtime again: a unit opened there
+  // is not the unit 1 of the runtimes above.
+  qv::Store here(1, path("here.qvs"), qv::Store::Attach::new_store);
+  EXPECT_FALSE(here.exists("N"));
 }
 
 }  // namespace

@@ -139,12 +139,6 @@ static void set_real(qv_int unit, const char *name, qv_real value) {
   CHECK_INT(name, status, 0);
 }
 
-/* The trimmed length of a blank-padded text. */
-static int trimmed(const char *text, int length) {
-  while (length > 0 && text[length - 1] == ' ') --length;
-  return length;
-}
-
 /* Runs the program from its first record to its end, carrying out each
  * command: "'start'" sets LIMIT to limit, "REPORTTOTAL" reads what the
  * loop made and sets FACTOR. Returns the number of commands seen. */
@@ -159,7 +153,7 @@ static int run_program(qv_int limit) {
     }
     memset(command, '#', sizeof command);
     qv.qva2pk(&program, &store, command, &counter, &status, sizeof command);
-    int length = trimmed(command, kCommandLength);
+    int length = host_trimmed(command, kCommandLength);
     fprintf(transcript, "record %d: status %d command [%.*s]\n", (int)counter, (int)status, length,
             command);
     if (status == kSliceDone) continue; /* the record limit: go on where it stopped */
@@ -218,6 +212,13 @@ static void session(void) {
   qv.qvs1p1(&source, &program, &lines, &status);
   fprintf(transcript, "compile: status %d, %d lines\n", (int)status, (int)lines);
   CHECK_INT("compile", status, 0);
+  /* The line table of the compilation, kept while the program stays open. */
+  for (qv_int record = 1; record <= 3; ++record) {
+    qv_int line = -1;
+    qv.qvxlin(&program, &record, &line, &status);
+    fprintf(transcript, "record %d: line %d, status %d\n", (int)record, (int)line, (int)status);
+    CHECK_INT("line of a record", status, 0);
+  }
   mode = 1;
   qv.qvbsqu(&source, &mode, &status);
   CHECK_INT("close the source", status, 0);

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <direct.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #endif
 
 static int failures;
@@ -16,6 +18,11 @@ void host_fixed(char *buffer, size_t size, const char *text) {
   if (n > size) n = size;
   memcpy(buffer, text, n);
   memset(buffer + n, ' ', size - n);
+}
+
+int host_trimmed(const char *text, int length) {
+  while (length > 0 && text[length - 1] == ' ') --length;
+  return length;
 }
 
 int host_check_int(int line, const char *what, long actual, long expected) {
@@ -52,6 +59,17 @@ int host_make_folder(const char *folder) {
 #endif
   struct stat st;
   return stat(folder, &st) == 0 && (st.st_mode & S_IFDIR) ? 0 : -1;
+}
+
+int host_utf8_file_exists(const char *path) {
+#ifdef _WIN32
+  wchar_t wide[HOST_PATH_SIZE];
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, HOST_PATH_SIZE) == 0) return 0;
+  return GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+#else
+  struct stat st;
+  return stat(path, &st) == 0;
+#endif
 }
 
 void host_path(char *path, const char *folder, const char *name) {

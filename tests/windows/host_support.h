@@ -13,6 +13,9 @@
 /* Fills buffer[0, size) with text, blank-padded (cut when longer). */
 void host_fixed(char *buffer, size_t size, const char *text);
 
+/* The length of a blank-padded text without its trailing blanks. */
+int host_trimmed(const char *text, int length);
+
 /* Records a failure when actual differs from expected; returns whether
  * they agree. what names the check in the report. */
 int host_check_int(int line, const char *what, long actual, long expected);
@@ -30,6 +33,9 @@ int host_make_folder(const char *folder);
 void host_path(char *path, const char *folder, const char *name);
 /* Writes text to the file at path, replacing it; returns 0 on success. */
 int host_write_file(const char *path, const char *text);
+/* Whether a file is at path, a name in UTF-8 (read as such on Windows
+ * too, whatever the ANSI code page). */
+int host_utf8_file_exists(const char *path);
 /* The size of the file at path in bytes, -1 when it cannot be opened. */
 long host_file_size(const char *path);
 /* Compares the files at a and b byte for byte, reporting the first

@@ -1,7 +1,7 @@
 /* A C host of the qv library, loading it by name: the calling style (every
  * argument by address, the lengths of character arguments by value at the
- * end), the file layer's statuses on this system, and variables that
- * survive a detach and a fresh attach.
+ * end), the file layer's statuses on this system, variables that survive
+ * a detach and a fresh attach, and runtimes that keep units apart.
  *
  * Usage: qv_windows_host_test FOLDER   (the folder is created; its files
  * are replaced) */
@@ -94,6 +94,71 @@ static void test_opening_and_closing(void) {
   CHECK_INT("replace read-only", open_store(kStoreUnit, "exists.dat", kReplace, kReadOnly), 0);
   CHECK_INT("close the replaced file", close_program(kStoreUnit, kKeep), 0);
   CHECK_INT("the replaced file is empty", host_file_size(path), 0);
+}
+
+/* Opens name (a path from the folder) with the store routine through an
+ * argument of argument_size characters; returns the status. */
+static qv_int open_long(const char *name, qv_int opt1) {
+  static char path[4 * HOST_PATH_SIZE];
+  static char argument[4 * HOST_PATH_SIZE];
+  snprintf(path, sizeof path, "%s/%s", folder, name);
+  host_fixed(argument, sizeof argument, path);
+  qv_int unit = kStoreUnit, opt2 = kReadWrite, status = -1;
+  qv.qvbkos(&unit, argument, &opt1, &opt2, &status, sizeof argument);
+  return status;
+}
+
+/* The message of a status of qvbkos. */
+static const char *open_message(qv_int of_status) {
+  static char message[QV_MESSAGE_LENGTH + 1];
+  qv_int status = -1;
+  qv.qvxmsg("qvbkos", &of_status, message, &status, 6, QV_MESSAGE_LENGTH);
+  message[host_trimmed(message, QV_MESSAGE_LENGTH)] = '\0';
+  return status == 0 ? message : "";
+}
+
+/* One status for one condition on every system (the Linux errno numbers),
+ * with the same words from qvxmsg; names beyond the old 259-character
+ * limit of Windows and names in UTF-8. */
+static void test_same_statuses_everywhere(void) {
+  char path[HOST_PATH_SIZE];
+  host_path(path, folder, "plain.dat");
+  host_write_file(path, "x");
+  char long_component[301];
+  memset(long_component, 'n', 300);
+  long_component[300] = '\0';
+  CHECK_INT("a path through a file", open_long("plain.dat/inner.dat", kOpenOrCreate), 20);
+  CHECK_INT("a missing folder", open_long("nowhere/inner.dat", kOpenOrCreate), 2);
+  CHECK_INT("a component of 300 characters", open_long(long_component, kOpenOrCreate), 36);
+  CHECK_INT("words for 2", strcmp(open_message(2), "No such file or directory"), 0);
+  CHECK_INT("words for 20", strcmp(open_message(20), "Not a directory"), 0);
+  CHECK_INT("words for 36", strcmp(open_message(36), "File name too long"), 0);
+
+  /* A name of more than 259 characters: sub/.. repeated, which only a
+   * name beyond the limit reaches. */
+  host_path(path, folder, "sub");
+  CHECK_INT("make sub", host_make_folder(path), 0);
+  char name[4 * HOST_PATH_SIZE] = "sub";
+  for (int i = 0; i < 60; ++i) strcat(name, "/../sub");
+  strcat(name, "/long.dat");
+  CHECK_INT("the name is long", strlen(folder) + 1 + strlen(name) > 400, 1);
+  CHECK_INT("open a long name", open_long(name, kReplace), 0);
+  CHECK_INT("close it", close_program(kStoreUnit, kKeep), 0);
+  host_path(path, folder, "sub/long.dat");
+  CHECK_INT("the file of the long name", host_file_size(path), 0);
+  CHECK_INT("open it again", open_long(name, kMustExist), 0);
+  CHECK_INT("close and delete it", close_program(kStoreUnit, kDelete), 0);
+  CHECK_INT("the long name's file is gone", host_file_size(path), -1);
+
+  /* A name in UTF-8 is that name on disk. */
+  static const char kUtf8Name[] = "caf\xc3\xa9 \xe2\x82\xac.dat";
+  host_path(path, folder, kUtf8Name);
+  CHECK_INT("open a UTF-8 name", open_long(kUtf8Name, kReplace), 0);
+  CHECK_INT("close the UTF-8 name", close_program(kStoreUnit, kKeep), 0);
+  CHECK_INT("the UTF-8 name is on disk", host_utf8_file_exists(path), 1);
+  CHECK_INT("open the UTF-8 name again", open_long(kUtf8Name, kMustExist), 0);
+  CHECK_INT("close and delete the UTF-8 name", close_program(kStoreUnit, kDelete), 0);
+  CHECK_INT("the UTF-8 name is gone", host_utf8_file_exists(path), 0);
 }
 
 /* Sets an integer, a real, a character scalar and an array element, then
@@ -210,6 +275,25 @@ static void test_read_only_store(void) {
   CHECK_INT("nothing was written", host_file_size(path), 0);
 }
 
+/* One writer per store file: the file attached on one unit is refused on
+ * another until the first detach lets go of its lock. */
+static void test_store_attached_once(void) {
+  qv_int first = kStoreUnit, second = kSecondUnit, mode = 1, status = -1;
+  CHECK_INT("open a store", open_store(kStoreUnit, "once.qvs", kReplace, kReadWrite), 0);
+  CHECK_INT("open it on another unit", open_store(kSecondUnit, "once.qvs", kMustExist, kReadWrite), 0);
+  qv.qvbkis(&first, &mode, &status);
+  CHECK_INT("attach it", status, 0);
+  qv.qvbkis(&second, &mode, &status);
+  CHECK_INT("attach it on the other unit", status, QV_STATUS_ATTACHED_ELSEWHERE);
+  qv.qvbkss(&first, &mode, &status);
+  CHECK_INT("detach it", status, 0);
+  mode = 2;
+  qv.qvbkis(&second, &mode, &status);
+  CHECK_INT("attach it after the detach", status, 0);
+  qv.qvbkss(&second, &mode, &status);
+  CHECK_INT("detach and delete it", status, 0);
+}
+
 /* A source written with CR LF line ends, as editors on Windows write it,
  * compiles as the same program with LF ends does. */
 static void test_source_with_crlf(void) {
@@ -243,6 +327,48 @@ static void test_source_with_crlf(void) {
   CHECK_INT("close and delete the program", close_program(kProgramUnit, kDelete), 0);
 }
 
+/* Two runtimes keep the same unit apart, and the handle statuses. */
+static void test_runtimes(void) {
+  qv_int handles[2], status = -1, process_wide = 0;
+  for (int i = 0; i < 2; ++i) {
+    qv.qvxrtn(&handles[i], &status);
+    CHECK_INT("make a runtime", status, 0);
+    qv.qvxrtu(&handles[i], &status);
+    CHECK_INT("make it current", status, 0);
+    CHECK_INT("open a store in it", open_store(kStoreUnit, i == 0 ? "rt1.qvs" : "rt2.qvs", kReplace, kReadWrite), 0);
+    qv_int unit = kStoreUnit, mode = 1;
+    qv.qvbkis(&unit, &mode, &status);
+    CHECK_INT("attach it", status, 0);
+    char name[4];
+    host_fixed(name, sizeof name, "N");
+    qv.qvbksi(&unit, name, &handles[i], &status, sizeof name);
+    CHECK_INT("set N", status, 0);
+  }
+  qv.qvxrtd(&handles[1], &status);
+  CHECK_INT("a current runtime is not deleted", status, 181);
+  for (int i = 0; i < 2; ++i) {
+    qv.qvxrtu(&handles[i], &status);
+    qv_int unit = kStoreUnit, mode = kDelete, value = 0, type = 0;
+    char name[4];
+    host_fixed(name, sizeof name, "N");
+    qv.qvbkli(&unit, name, &value, &type, &status, sizeof name);
+    CHECK_INT("read N", status, 0);
+    CHECK_INT("N of this runtime", value, handles[i]);
+    qv.qvbkss(&unit, &mode, &status);
+    CHECK_INT("detach and delete", status, 0);
+  }
+  qv.qvxrtu(&process_wide, &status);
+  CHECK_INT("back to the process-wide runtime", status, 0);
+  qv.qvxrtd(&process_wide, &status);
+  CHECK_INT("the process-wide runtime stays", status, 182);
+  for (int i = 0; i < 2; ++i) {
+    qv.qvxrtd(&handles[i], &status);
+    CHECK_INT("delete a runtime", status, 0);
+  }
+  qv.qvxrtu(&handles[0], &status);
+  CHECK_INT("a deleted runtime is gone", status, 180);
+}
+
 int main(int argc, char **argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -255,12 +381,18 @@ int main(int argc, char **argv) {
   }
   if (qv_library_load(&qv) != 0) return 1;
 #ifdef _WIN32
-  /* The DLL has the plain names only; Fortran hosts there call those. */
-  CHECK_INT("no Fortran alias exported", qv_library_exports("qvbkos_"), 0);
+  /* Fortran hosts call the trailing-underscore or the upper-case names,
+   * which are the same routines. */
+  CHECK_INT("gfortran's name exported", qv_library_exports("qvbkos_"), 1);
+  CHECK_INT("upper-case name exported", qv_library_exports("QVBKOS"), 1);
+  CHECK_INT("the same routine", qv_library_same("qvbkos", "qvbkos_") && qv_library_same("qvbkos", "QVBKOS"), 1);
 #endif
   test_opening_and_closing();
+  test_same_statuses_everywhere();
   test_variables_across_attach();
   test_read_only_store();
+  test_store_attached_once();
   test_source_with_crlf();
+  test_runtimes();
   return host_result();
 }

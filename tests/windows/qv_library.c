@@ -39,6 +39,10 @@ int qv_library_load(struct qv_library *lib) {
 
 int qv_library_exports(const char *name) { return find_routine(name) != NULL; }
 
+int qv_library_same(const char *name, const char *other) {
+  return find_routine(name) != NULL && find_routine(name) == find_routine(other);
+}
+
 #else
 
 int qv_library_load(struct qv_library *lib) {

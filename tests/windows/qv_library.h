@@ -12,7 +12,10 @@
 #define QV_ROUTINES(X)                                                                     \
   X(qvbkos) X(qvboex) X(qvboqu) X(qvbsex) X(qvbsqu) X(qvbkis) X(qvbkss) X(qvbkdh) X(qvbkdm) \
   X(qvbklc) X(qvbkli) X(qvbklr) X(qvbksc) X(qvbksi) X(qvbksr) X(qvs1p1) X(qva2pk) \
-  X(qvxstp)
+  X(qvxstp) \
+  X(qvxldb) X(qvxsdb) X(qvxlcx) X(qvxscx) X(qvxvar) X(qvxmsg) \
+  X(qvxrtn) X(qvxrtu) X(qvxrtd) \
+  X(qvxlin)
 
 #define QV_ROUTINE_POINTER(name) __typeof__(&name) name;
 struct qv_library {
@@ -27,6 +30,8 @@ int qv_library_load(struct qv_library *lib);
 #ifdef _WIN32
 /* Whether the loaded DLL exports a routine of this name. */
 int qv_library_exports(const char *name);
+/* Whether both names are exported and lead to the same routine. */
+int qv_library_same(const char *name, const char *other);
 #endif
 
 #endif

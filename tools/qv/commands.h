@@ -10,13 +10,17 @@ namespace qvtool {
 
 int run_command(const std::vector<std::string>& args);
 int compile_command(const std::vector<std::string>& args);
+int check_command(const std::vector<std::string>& args);
 int list_command(const std::vector<std::string>& args);
 int vars_command(const std::vector<std::string>& args);
 int get_command(const std::vector<std::string>& args);
 int set_command(const std::vector<std::string>& args);
+int debug_command(const std::vector<std::string>& args);
 
 // The help text of a subcommand, or of the tool for an empty name; empty
 // when there is no such subcommand.
 std::string help_text(const std::string& command);
+// The help of qv debug, which is also the session's own help.
+std::string debug_help_text();
 
 }  // namespace qvtool

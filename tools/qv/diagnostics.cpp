@@ -15,6 +15,10 @@ std::string_view severity_word(Severity s) {
   return "error";
 }
 
+// A byte that continues a UTF-8 character: the terminal shows the whole
+// character in one column, so the caret line gives it no blank of its own.
+bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 }  // namespace
 
 void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view source_line) {
@@ -34,13 +38,16 @@ void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view s
     head += " " + number + " | ";
     head += source_line;
     head += "\n";
-    head += " " + std::string(number.size(), ' ') + " | ";
+    // The caret line only where a column is told.
     if (d.column > 0) {
-      for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(d.column); ++i)
-        head += i < source_line.size() && source_line[i] == '\t' ? '\t' : ' ';
-      head += "^";
+      head += " " + std::string(number.size(), ' ') + " | ";
+      for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(d.column); ++i) {
+        const char c = i < source_line.size() ? source_line[i] : ' ';
+        if (is_utf8_continuation(c) && i > 0) continue;  // one column per character
+        head += c == '\t' ? '\t' : ' ';
+      }
+      head += "^\n";
     }
-    head += "\n";
   }
   // One write: standard error is unbuffered.
   out << head;

@@ -27,9 +27,11 @@ struct Diagnostic {
 };
 
 // Writes the diagnostic's first line and, when source_line is given and the
-// diagnostic has a line, the source line with a caret under its column.
-// Tabs in the source line are kept in the caret line, so the caret stays
-// under its character in a terminal.
+// diagnostic has a line, the source line, with a caret under its column
+// when it has one.
+// Tabs in the source line are kept in the caret line and a character of
+// several UTF-8 bytes takes one column, so the caret stays under its
+// character in a terminal.
 void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view source_line = {});
 
 // The text of line `line` (1-based) of the file at path, without its line

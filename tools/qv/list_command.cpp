@@ -1,29 +1,15 @@
 // qv list: an intermediate file, record by record, decoded for a person.
-#include <filesystem>
 #include <iomanip>
 #include <iostream>
 
 #include "cli.h"
 #include "commands.h"
+#include "file_checks.h"
 #include "program_files.h"
 #include "program_listing.h"
 #include "scratch.h"
 
 namespace qvtool {
-
-namespace {
-
-// Whether the file looks like an intermediate file: whole records, the first
-// with a record tag.
-bool is_program_file(const std::string& path) {
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0 || size % format::kRecordLength != 0) return false;
-  std::optional<std::vector<ProgramRecord>> records = read_program_file(path);
-  return records && !records->empty() && is_known_tag(record_tag(records->front()));
-}
-
-}  // namespace
 
 int list_command(const std::vector<std::string>& args) {
   Arguments a(args, {});
@@ -34,9 +20,8 @@ int list_command(const std::vector<std::string>& args) {
   a.expect_operands(1, 1, "FILE");
   std::string path = a.operands()[0];
   std::optional<ScratchDir> scratch;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    std::cerr << "qv: error: cannot open " << path << ": no such file\n";
+  if (std::optional<std::string> problem = not_a_regular_file(path)) {
+    std::cerr << "qv: error: " << *problem << "\n";
     return kExitProgramError;
   }
   // A source program is compiled first, so that its records can be shown.

@@ -8,6 +8,8 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "shell_command.h"
+#include "signals.h"
 
 #ifndef QV_TOOL_VERSION
 #define QV_TOOL_VERSION "unknown"
@@ -23,6 +25,8 @@ std::string help_text(const std::string& command) {
            "Commands:\n"
            "  run PROGRAM        compile and run a program, printing its commands\n"
            "  compile PROGRAM    compile a program into an intermediate file\n"
+           "  check PROGRAM...   print the warnings and the compile error of programs\n"
+           "  debug PROGRAM      run a program statement by statement, with breakpoints\n"
            "  list FILE          show an intermediate file (or a program) record by record\n"
            "  vars STORE         list the variables of a store file\n"
            "  get STORE NAME     print one variable of a store file\n"
@@ -34,23 +38,46 @@ std::string help_text(const std::string& command) {
            "Exit status: 0 success, 1 an error of the program or its files, 2 a wrong command line.\n";
   if (command == "run")
     return "Usage: qv run PROGRAM [OPTIONS]\n"
+           "       qv run -e 'STATEMENTS' [-e ...] [OPTIONS]\n"
            "Compile PROGRAM and run it. Each RUN command's text is printed on a line of its own.\n"
+           "PROGRAM is a source program or a compiled (intermediate) file, told apart by its content;\n"
+           "'-' reads it from standard input. Each -e gives one line of a program; lines without\n"
+           "BEGIN are run as the body of one block.\n"
            "\n"
            "  --exec             carry out each command with /bin/sh -c instead of printing it; the\n"
            "                     language's apostrophes are removed first, and the command's exit\n"
            "                     status is put into the integer variable RC before the program goes on\n"
+           "  --stop-on-failure  with --exec, stop at the first command that exits non-zero; qv then\n"
+           "                     exits with that command's status\n"
            "  --store FILE       use the store FILE: an existing one is continued, a missing one is\n"
-           "                     created; its variables persist to the next run (without it the store\n"
-           "                     is temporary)\n"
+           "                     created; the run works on a copy, which replaces FILE only when the\n"
+           "                     program reaches its end (without --store the store is temporary)\n"
+           "  --keep-partial     with --store, keep the state a failed or stopped run ended in\n"
            "  --set NAME=VALUE   set a variable before the run (repeatable); VALUE is an integer,\n"
            "                     a real with a decimal point or exponent, or text in apostrophes\n"
+           "  --init NAME=VALUE  the same, but only when the store does not hold NAME yet: a counter\n"
+           "                     starts with it on a fresh store and goes on in every later run\n"
            "  --show NAME        print a variable (or NAME(index)) after the run (repeatable)\n"
            "  --keep FILE        keep the compiled intermediate file as FILE\n"
            "  --max-steps N      stop with an error once N records have been executed\n"
-           "  --trace            write each record executed to standard error\n";
+           "  --trace            write each record executed to standard error\n"
+           "  -w                 print no warnings about the program\n"
+           "  --warnings-as-errors  stop with exit status 1 when there are warnings\n"
+           "\n"
+           "Exit status: 0 when the program reached its end (whatever its commands returned: it sees\n"
+           "them in RC), 1 for a compile or run-time error or a stop, the failing command's status\n"
+           "with --stop-on-failure, 2 for a wrong command line; a run ended by a signal ends qv by\n"
+           "the same signal (130 in the shell for Ctrl-C).\n";
+  if (command == "debug") return debug_help_text();
   if (command == "compile")
-    return "Usage: qv compile PROGRAM [-o FILE]\n"
-           "Compile PROGRAM into an intermediate file: FILE, or PROGRAM with the extension .qvi.\n";
+    return "Usage: qv compile PROGRAM [-o FILE] [-w] [--warnings-as-errors]\n"
+           "Compile PROGRAM into an intermediate file: FILE, or PROGRAM with the extension .qvi.\n"
+           "Warnings about the program are printed first (-w: none; --warnings-as-errors: they fail).\n";
+  if (command == "check")
+    return "Usage: qv check PROGRAM...\n"
+           "Print the warnings about each PROGRAM (source that compiles but likely does not mean what\n"
+           "it says), and its compile error if it has one, as FILE:LINE:COL: warning: TEXT [-Wname]\n"
+           "with the source line and a caret. Exit status 1 when there is any, else 0.\n";
   if (command == "list")
     return "Usage: qv list FILE\n"
            "Print the intermediate file FILE record by record: tags, value texts item by item,\n"
@@ -89,6 +116,8 @@ int dispatch(const std::vector<std::string>& args) {
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (command == "run") return run_command(rest);
   if (command == "compile") return compile_command(rest);
+  if (command == "check") return check_command(rest);
+  if (command == "debug") return debug_command(rest);
   if (command == "list") return list_command(rest);
   if (command == "vars") return vars_command(rest);
   if (command == "get") return get_command(rest);
@@ -102,13 +131,19 @@ int dispatch(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  qvtool::catch_stop_signals();
+  qvtool::note_inherited_descriptors();
+  int exit_code = qvtool::kExitProgramError;
   try {
-    return qvtool::dispatch(args);
+    exit_code = qvtool::dispatch(args);
   } catch (const qvtool::UsageError& e) {
     std::cerr << "qv: " << e.what() << "\nTry 'qv --help'.\n";
-    return qvtool::kExitUsage;
+    exit_code = qvtool::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << "qv: error: " << e.what() << "\n";
-    return qvtool::kExitProgramError;
   }
+  // Everything is cleaned up by now; a stop signal ends the tool as it
+  // would have without its handler.
+  if (const int signal = qvtool::stop_signal()) qvtool::end_by_signal(signal);
+  return exit_code;
 }

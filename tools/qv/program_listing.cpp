@@ -63,43 +63,120 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-// The items of the value text at positions first to last, each made
-// readable; a text of several items is bracketed.
-std::string describe_value_text(const ProgramRecord& r, std::size_t first, std::size_t last) {
-  if (last < first) return "<empty>";
+// The items so far and a last one cut short at positions p to last.
+std::vector<ValueItem> cut_short(std::vector<ValueItem>& items, const ProgramRecord& r, std::size_t p, std::size_t last) {
+  ValueItem item;
+  item.kind = ValueItem::Kind::malformed;
+  item.name = "item cut short";
+  item.text = positions(r, p, last);
+  items.push_back(std::move(item));
+  return std::move(items);
+}
+
+}  // namespace
+
+// The items of the value text at positions first to last.
+std::vector<ValueItem> decode_value_text(const ProgramRecord& r, std::size_t first, std::size_t last) {
+  std::vector<ValueItem> items;
+  if (last < first) return items;
   unsigned char head = at(r, first);
-  if (head == f::kTextConstant) return "'" + printable(positions(r, first + 1, last)) + "'";
-  if (head == f::kPercentText && last == first) return "%";
-  std::vector<std::string> items;
+  if (head == f::kTextConstant) {
+    ValueItem text;
+    text.kind = ValueItem::Kind::text;
+    text.type = format::kCharacter;
+    text.text = positions(r, first + 1, last);
+    items.push_back(std::move(text));
+    return items;
+  }
+  if (head == f::kPercentText && last == first) {
+    ValueItem percent;
+    percent.kind = ValueItem::Kind::percent;
+    items.push_back(std::move(percent));
+    return items;
+  }
   std::size_t p = first;
   while (p <= last) {
     unsigned char c = at(r, p);
     const unsigned char* bytes = r.data() + p - 1;
+    ValueItem item;
     if (c == f::kVariableItem || c == f::kElementItem) {
       std::size_t q = p + 1;
       while (q <= last && at(r, q) != ' ') ++q;
-      items.push_back(printable(positions(r, p + 1, q - 1)));
+      item.text = positions(r, p + 1, q - 1);
+      item.name = item.text;
+      item.kind = ValueItem::Kind::variable;
+      if (std::size_t open = item.name.find('('); c == f::kElementItem && open != std::string::npos) {
+        item.kind = ValueItem::Kind::element;
+        for (std::size_t i = open + 1; i < item.name.size() && item.name[i] >= '0' && item.name[i] <= '9'; ++i)
+          item.index = item.index > 100000000 ? item.index : item.index * 10 + (item.name[i] - '0');
+        item.name.resize(open);
+      }
       p = q + 1;
     } else if (c == f::kInteger || c == f::kReal || c == f::kRealExponent) {
-      if (p + 4 > last) return "<item cut short: " + printable(positions(r, p, last)) + ">";
-      items.push_back(c == f::kInteger ? std::to_string(int32_at(bytes + 1)) + ":integer"
-                                       : format_real(real32_at(bytes + 1)) + ":real");
+      if (p + 4 > last) return cut_short(items, r, p, last);
+      item.kind = ValueItem::Kind::number;
+      item.type = c;
+      item.real = c == f::kInteger ? int32_at(bytes + 1) : real32_at(bytes + 1);
       p += 6;
     } else if (c == f::kDouble || c == f::kComplex) {
-      if (p + 8 > last) return "<item cut short: " + printable(positions(r, p, last)) + ">";
-      items.push_back(c == f::kDouble ? format_double(real64_at(bytes + 1)) + ":double"
-                                      : "(" + format_real(real32_at(bytes + 1)) + "," +
-                                            format_real(real32_at(bytes + 5)) + "):complex");
+      if (p + 8 > last) return cut_short(items, r, p, last);
+      item.kind = ValueItem::Kind::number;
+      item.type = c;
+      item.real = c == f::kDouble ? real64_at(bytes + 1) : real32_at(bytes + 1);
+      if (c == f::kComplex) item.imaginary = real32_at(bytes + 5);
       p += 10;
     } else if (c == '+' || c == '-' || c == '*' || c == '/') {
-      items.push_back(std::string(1, static_cast<char>(c)));
+      item.kind = ValueItem::Kind::operation;
+      item.name = std::string(1, static_cast<char>(c));
       p += 2;
     } else if (p + 2 <= last && (positions(r, p, p + 2) == "NEG" || positions(r, p, p + 2) == "ADD")) {
-      items.push_back(positions(r, p, p + 2));
+      item.kind = ValueItem::Kind::operation;
+      item.name = positions(r, p, p + 2);
       p += 4;
     } else {
-      items.push_back("<no item: " + printable(positions(r, p, last)) + ">");
+      item.kind = ValueItem::Kind::malformed;
+      item.name = "no item";
+      item.text = positions(r, p, last);
+      items.push_back(std::move(item));
       break;
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+namespace {
+
+// A number item as the listing shows it: 3:integer, 2.5:real, (1,2):complex.
+std::string format_number(int type, double real, double imaginary) {
+  switch (type) {
+    case f::kInteger: return std::to_string(static_cast<std::int32_t>(real)) + ":integer";
+    case f::kDouble: return format_double(real) + ":double";
+    case f::kComplex:
+      return "(" + format_real(static_cast<float>(real)) + "," + format_real(static_cast<float>(imaginary)) +
+             "):complex";
+    default: return format_real(static_cast<float>(real)) + ":real";
+  }
+}
+
+// The items of the value text at positions first to last, each made
+// readable; a text of several items is bracketed.
+std::string describe_value_text(const ProgramRecord& r, std::size_t first, std::size_t last) {
+  if (last < first) return "<empty>";
+  const std::vector<ValueItem> decoded = decode_value_text(r, first, last);
+  std::vector<std::string> items;
+  for (const ValueItem& item : decoded) {
+    switch (item.kind) {
+      case ValueItem::Kind::text: return "'" + printable(item.text) + "'";
+      case ValueItem::Kind::percent: return "%";
+      case ValueItem::Kind::variable:
+      case ValueItem::Kind::element: items.push_back(printable(item.text)); break;
+      case ValueItem::Kind::operation: items.push_back(item.name); break;
+      case ValueItem::Kind::number: items.push_back(format_number(item.type, item.real, item.imaginary)); break;
+      case ValueItem::Kind::malformed:
+        if (item.name == "item cut short") return "<item cut short: " + printable(item.text) + ">";
+        items.push_back("<no item: " + printable(item.text) + ">");
+        break;
     }
   }
   std::string out;
@@ -189,6 +266,30 @@ std::string describe_record(const ProgramRecord& r) {
   if (tag == f::kAssignGlobal) return tag + " " + describe_assignment(r, true);
   if (tag == f::kEnd) return tag + " end of program";
   return printable(tag) + " <not a record tag>";
+}
+
+RecordOperands record_operands(const ProgramRecord& r) {
+  RecordOperands o;
+  const std::string tag = record_tag(r);
+  if (tag == f::kIf || tag == f::kWhile) {
+    if (std::size_t end = last_operand_end(r, f::kBodyFirst, f::kLeftHalfLast); end != 0)
+      o.values.push_back(decode_value_text(r, f::kBodyFirst, end - 1));
+    if (std::size_t end = last_operand_end(r, f::kRightHalfFirst, f::kRecordLength); end != 0)
+      o.values.push_back(decode_value_text(r, f::kRightHalfFirst, end - 1));
+  } else if (tag == f::kAssign || tag == f::kAssignGlobal) {
+    std::size_t end = last_operand_end(r, f::kBodyFirst, f::kRecordLength);
+    if (end == 0) return o;
+    o.values.push_back(decode_value_text(r, f::kBodyFirst, end - 1));
+    if (end < f::kRecordLength) {
+      std::size_t last = f::kRecordLength;
+      while (last > end + 1 && at(r, last) == ' ') --last;
+      o.target = positions(r, end + 2, last);
+      o.element_target = at(r, end + 1) == f::kElementTarget;
+    }
+  } else if (tag.size() == 3 && tag[0] == 'D') {
+    o.target = trimmed_body(r, f::kRecordLength);
+  }
+  return o;
 }
 
 }  // namespace qvtool

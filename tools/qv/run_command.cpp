@@ -1,73 +1,99 @@
 // qv run: compile a program, run it against a store, carry out or print its
 // commands.
-#include <sys/wait.h>
+#include <signal.h>
 
+#include <cctype>
 #include <charconv>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cli.h"
 #include "commands.h"
+#include "file_checks.h"
+#include "diagnostics.h"
 #include "program_files.h"
 #include "program_listing.h"
 #include "qv.hpp"
+#include "run_errors.h"
+#include "run_support.h"
 #include "scratch.h"
+#include "shell_command.h"
+#include "signals.h"
+#include "source_names.h"
+#include "source_checks.h"
 #include "store_reading.h"
+#include "store_transaction.h"
 #include "value_text.h"
 
 namespace qvtool {
 
 namespace {
 
-// Name of the variable that receives a command's exit status under --exec.
-constexpr std::string_view kExitStatusVariable = "RC";
-// Exit status reported for a command ended by a signal: 128 plus the signal,
-// as shells do.
-constexpr int kSignalStatusBase = 128;
-
-struct Assignment {
-  std::string name;
-  HostValue value;
-};
+// Records one call of qva2pk may run before the tool looks for a signal,
+// so that Ctrl-C also stops a loop that gives no commands.
+constexpr qv_int kRecordsBetweenSignalChecks = 100000;
+// A program read from standard input or a FIFO is refused beyond this.
+constexpr std::size_t kMaxProgramBytes = 16u << 20;
+// The names shown for programs that come from no named file.
+constexpr std::string_view kStdinName = "<stdin>";
+constexpr std::string_view kCommandLineName = "-e";
 
 struct RunOptions {
-  std::string source;
+  std::string source;                    // the PROGRAM operand: a file, or "-"
+  std::vector<std::string> expressions;  // the lines given with -e
   std::string keep;
   std::string store;
   std::vector<Assignment> sets;
+  std::vector<Assignment> inits;  // set only when the store lacks them
   std::vector<std::string> shows;
   bool exec = false;
+  bool stop_on_failure = false;
+  bool keep_partial = false;
   bool trace = false;
   std::int64_t max_steps = 0;  // 0: no limit
+  WarningMode warnings = WarningMode::kShow;
 };
 
+// The assignments of a repeatable NAME=VALUE option.
+std::vector<Assignment> parse_assignments(const Arguments& a, const std::string& option) {
+  std::vector<Assignment> out;
+  for (const std::string& set : a.all(option)) out.push_back(parse_assignment(set, option));
+  return out;
+}
+
 RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
-  Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--show", true},
-                     {"--exec", false}, {"--trace", false}, {"--max-steps", true}});
+  Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true}, {"--show", true},
+                     {"--exec", false}, {"--stop-on-failure", false}, {"--keep-partial", false},
+                     {"--trace", false}, {"--max-steps", true}, {"-e", true}, {"-w", false},
+                     {"--warnings-as-errors", false}});
   help = a.help();
   RunOptions o;
   if (help) return o;
-  a.expect_operands(1, 1, "PROGRAM");
-  o.source = a.operands()[0];
+  o.expressions = a.all("-e");
+  if (o.expressions.empty()) {
+    a.expect_operands(1, 1, "PROGRAM");
+    o.source = a.operands()[0];
+  } else {
+    a.expect_operands(0, 0, "PROGRAM");
+  }
   o.keep = a.value("--keep");
   o.store = a.value("--store");
   o.exec = a.has("--exec");
+  o.stop_on_failure = a.has("--stop-on-failure");
+  if (o.stop_on_failure && !o.exec) throw UsageError("--stop-on-failure needs --exec");
+  o.keep_partial = a.has("--keep-partial");
+  if (o.keep_partial && o.store.empty()) throw UsageError("--keep-partial needs --store");
   o.trace = a.has("--trace");
+  o.warnings = warning_mode(a.has("-w"), a.has("--warnings-as-errors"));
   o.shows = a.all("--show");
-  for (const std::string& set : a.all("--set")) {
-    std::size_t eq = set.find('=');
-    if (eq == std::string::npos || eq == 0) throw UsageError("--set needs NAME=VALUE, not '" + set + "'");
-    std::optional<HostValue> value = parse_host_value(set.substr(eq + 1));
-    if (!value)
-      throw UsageError("--set " + set.substr(0, eq) + ": '" + set.substr(eq + 1) +
-                       "' is no integer, real or text in apostrophes");
-    o.sets.push_back({set.substr(0, eq), *value});
-  }
+  o.sets = parse_assignments(a, "--set");
+  o.inits = parse_assignments(a, "--init");
   if (a.has("--max-steps")) {
     std::string n = a.value("--max-steps");
     auto [end, error] = std::from_chars(n.data(), n.data() + n.size(), o.max_steps);
@@ -77,50 +103,21 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   return o;
 }
 
-// Sets one variable from a host value.
-void set_host_value(qv::Store& store, const std::string& name, const HostValue& value) {
-  if (const auto* i = std::get_if<std::int32_t>(&value)) store.set(name, *i);
-  else if (const auto* r = std::get_if<float>(&value)) store.set(name, *r);
-  else store.set(name, std::string_view(std::get<std::string>(value)));
-}
-
-// The command text as the shell gets it: the language's apostrophes removed.
-std::string shell_text(std::string_view command) {
-  std::string out;
-  for (char c : command)
-    if (c != '\'') out += c;
-  return out;
-}
-
-// Runs a command through /bin/sh -c and gives its exit status.
-qv_int run_shell(std::string_view command) {
-  std::cout.flush();
-  std::string text = shell_text(command);
-  if (qv::trim_blanks(text).empty()) return 0;
-  int status = std::system(text.c_str());
-  if (status == -1) return kSignalStatusBase - 1;  // the shell could not be started
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return kSignalStatusBase + WTERMSIG(status);
-  return status;
-}
-
 // Where a run stopped.
 struct RunEnd {
   bool failed = false;
   std::string message;      // for people
   std::int32_t record = 0;  // the record it stopped at
+  int exit_code = kExitProgramError;
+  int signal = 0;           // the stop signal that ended it, or 0
+  std::string name;         // the variable at fault, when one is
 };
-
-// A record number as the counter gives it, or one past it, within the
-// range of record numbers.
-std::int32_t record_after(std::int32_t counter) {
-  return counter == std::numeric_limits<std::int32_t>::max() ? counter : counter + 1;
-}
 
 class ProgramRun {
  public:
-  ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store)
-      : options_(options), program_(program), store_(store) {}
+  ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store,
+             const std::string& store_path)
+      : options_(options), program_(program), store_(store), store_path_(store_path) {}
 
   // Runs the program open in program_file. To count or trace records it
   // runs one record per call of qva2pk: each call then executes the record
@@ -129,11 +126,12 @@ class ProgramRun {
   // before its target).
   RunEnd run(const qv::ProgramFile& program_file) {
     const bool one_by_one = options_.trace || options_.max_steps > 0;
-    if (one_by_one) qv::set_record_limit(1);
+    qv::set_record_limit(one_by_one ? 1 : kRecordsBetweenSignalChecks);
     qv::Run run(program_file, store_);
     std::int64_t steps = 0;
     std::string command;
     for (;;) {
+      if (const int signal = stop_signal()) return stopped(signal);
       const std::int32_t next = record_after(run.record());
       if (options_.max_steps > 0 && steps == options_.max_steps)
         return failure(next, "stopped after " + std::to_string(steps) + " records (--max-steps " +
@@ -143,8 +141,9 @@ class ProgramRun {
         stop = run.step(command);
       } catch (const qv::RunError& e) {
         if (options_.trace && e.record() == next) trace(next);
-        return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+        return fault(e);
       }
+      if (stop == qv::Run::Stop::record_limit && !one_by_one) continue;
       ++steps;
       if (options_.trace) trace(next);
       if (stop == qv::Run::Stop::end) return {};
@@ -154,11 +153,33 @@ class ProgramRun {
   }
 
  private:
+  // A failing record, told with the names it concerns.
+  RunEnd fault(const qv::RunError& e) {
+    if (e.record() < 1 || e.record() > static_cast<std::int64_t>(program_.size()))
+      return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+    std::optional<StoreImage> image;
+    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), [&]() -> const StoreImage* {
+      std::string ignored;
+      if (!image) image = store_image_now(store_, store_path_, ignored);
+      return image ? &*image : nullptr;
+    });
+    RunEnd end = failure(e.record(), f.text + " (status " + std::to_string(e.status()) + ")");
+    end.name = f.name;
+    return end;
+  }
+
   RunEnd failure(std::int32_t record, std::string message) {
     RunEnd end;
     end.failed = true;
     end.record = record;
     end.message = "record " + std::to_string(record) + ": " + message;
+    return end;
+  }
+
+  static RunEnd stopped(int signal) {
+    RunEnd end;
+    end.failed = true;
+    end.signal = signal;
     return end;
   }
 
@@ -175,7 +196,27 @@ class ProgramRun {
       std::cout << text << "\n";
       return std::nullopt;
     }
-    qv_int rc = run_shell(text);
+    std::cout.flush();
+    const std::string shell = shell_text(text);
+    if (qv::trim_blanks(shell).empty()) return set_exit_status(0, record);
+    const CommandEnd command = run_shell_command(shell);
+    // A command that Ctrl-C or Ctrl-\ ended stops the run, as it stops a
+    // shell's loop.
+    if (command.signal == SIGINT || command.signal == SIGQUIT) {
+      note_stop_signal(command.signal);
+      return stopped(command.signal);
+    }
+    if (options_.stop_on_failure && command.status != 0) {
+      RunEnd end = failure(record, "the command exited with status " + std::to_string(command.status) +
+                                       " (--stop-on-failure)");
+      end.exit_code = command.status;
+      return end;
+    }
+    return set_exit_status(command.status, record);
+  }
+
+  // Puts a command's exit status into RC; a failure to set it ends the run.
+  std::optional<RunEnd> set_exit_status(qv_int rc, std::int32_t record) {
     try {
       store_.set(kExitStatusVariable, rc);
     } catch (const qv::Error& e) {
@@ -188,6 +229,7 @@ class ProgramRun {
   const RunOptions& options_;
   const std::vector<ProgramRecord>& program_;
   qv::Store& store_;
+  const std::string& store_path_;
 };
 
 // Prints the --show variables from the store file; false when one is missing.
@@ -199,46 +241,159 @@ bool show_variables(const std::vector<std::string>& names, const std::string& st
   }
   bool all_found = true;
   for (const std::string& name : names) {
-    std::string base = name;
-    long index = 0;
-    if (std::size_t open = name.find('('); open != std::string::npos && name.back() == ')') {
-      base = name.substr(0, open);
-      std::string digits = name.substr(open + 1, name.size() - open - 2);
-      auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-      if (error != std::errc() || end != digits.data() + digits.size()) index = -1;
-    }
-    const StoredVariable* v = find_variable(*read.image, base);
-    if (v == nullptr) {
-      std::cerr << "qv: error: --show " << name << ": " << qv::status_message("qvbkdh", 1) << "\n";
+    ReferenceReading value = read_reference(*read.image, name);
+    if (!value.text) {
+      // A name that exists with a wrong index still shows where it failed.
+      if (value.routine != "qvbkdh") std::cout << name << " = \n";
+      std::cerr << "qv: error: --show " << name << ": " << qv::status_message(value.routine, value.status) << "\n";
       all_found = false;
       continue;
     }
-    std::cout << name << " = ";
-    if (index != 0) {
-      if (!v->array || index < 1 || index > v->dimension) {
-        std::cout << "\n";
-        std::cerr << "qv: error: --show " << name << ": " << qv::status_message("qvbklc", v->array ? 7 : 8) << "\n";
-        all_found = false;
-        continue;
-      }
-      std::cout << format_value(v->values[index - 1], v->type) << "\n";
-    } else if (v->array) {
-      std::cout << "[";
-      for (std::size_t i = 0; i < v->values.size(); ++i)
-        std::cout << (i ? ", " : "") << format_value(v->values[i], v->type);
-      std::cout << "]\n";
-    } else {
-      std::cout << format_value(v->values[0], v->type) << "\n";
-    }
+    std::cout << name << " = " << *value.text << "\n";
   }
   return all_found;
 }
 
-void report_run_error(const RunOptions& o, const RunEnd& end) {
-  std::optional<int> line = source_line_of_record(o.source, end.record);
-  std::cerr << o.source;
-  if (line) std::cerr << ":" << *line;
-  std::cerr << ": error: " << end.message << "\n";
+// Where the program to run comes from.
+struct ProgramInput {
+  std::string path;         // the file to compile or run
+  std::string shown;        // its name in messages
+  std::string named_file;   // the file the user named, or "" (standard input, -e)
+  bool compiled = false;    // it is an intermediate file already
+};
+
+// Copies a program that comes from no regular file into the scratch folder.
+std::string copy_program(std::istream& in, const std::string& shown, const std::string& to) {
+  std::string text;
+  char buffer[1 << 16];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxProgramBytes)
+      throw std::runtime_error(shown + ": more than " + std::to_string(kMaxProgramBytes >> 20) +
+                               " MB; no program is that long");
+  }
+  std::ofstream(to, std::ios::binary) << text;
+  return to;
+}
+
+// Whether the line is a BEGIN statement, as the compiler reads it.
+bool is_begin(const std::string& line) {
+  std::string word;
+  for (char c : line)
+    if (c != ' ' && c != '\t' && c != '\r') word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return word == "BEGIN";
+}
+
+// The program of -e lines, one line each (and a line for each newline in
+// them); lines without BEGIN are the body of one block.
+std::string command_line_program(const std::vector<std::string>& expressions, const std::string& to) {
+  std::string text;
+  for (const std::string& e : expressions) text += e + "\n";
+  bool has_begin = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    has_begin = has_begin || is_begin(text.substr(start, end - start));
+    start = end + 1;
+  }
+  if (!has_begin) text = "BEGIN\n" + text + "END\n";
+  std::ofstream(to, std::ios::binary) << text;
+  return to;
+}
+
+ProgramInput take_program(const RunOptions& o, const ScratchDir& scratch) {
+  ProgramInput in;
+  if (!o.expressions.empty()) {
+    in.shown = kCommandLineName;
+    in.path = command_line_program(o.expressions, scratch.file("command-line.qv"));
+  } else if (o.source == "-") {
+    in.shown = kStdinName;
+    in.path = copy_program(std::cin, in.shown, scratch.file("stdin.qv"));
+  } else {
+    in.shown = in.path = in.named_file = o.source;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(o.source, ec);
+    if (std::filesystem::is_directory(status)) throw std::runtime_error(o.source + " is a directory");
+    // Standard input by name, a FIFO, a terminal: read once, as it comes.
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+      std::ifstream file(o.source, std::ios::binary);
+      in.path = copy_program(file, in.shown, scratch.file("program.qv"));
+    }
+  }
+  in.compiled = is_program_file(in.path);
+  return in;
+}
+
+// Refuses a command line on which one file would be written over another
+// it also names: the program, the --keep file and the store, compared by
+// identity, so that other names of a file (./x, links) count too.
+void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
+  struct Named {
+    std::string role;
+    std::string path;
+  };
+  std::vector<Named> files;
+  if (!in.named_file.empty()) files.push_back({"the program", in.named_file});
+  if (!o.keep.empty()) files.push_back({"--keep", o.keep});
+  if (!o.store.empty()) files.push_back({"--store", o.store});
+  for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t j = i + 1; j < files.size(); ++j)
+      if (same_file(files[i].path, files[j].path))
+        throw UsageError(files[j].role + " " + files[j].path + " is the same file as " + files[i].role + " " +
+                         files[i].path + "; it would be overwritten");
+}
+
+// Warns about --set and --init names the program never mentions: the
+// program would not see them.
+void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
+  if ((o.sets.empty() && o.inits.empty()) || o.warnings == WarningMode::kSilent) return;
+  const std::set<std::string> names = names_in_source(in.path);
+  auto warn = [&](const std::string& option, const std::string& reference) {
+    const std::string name = reference.substr(0, reference.find('('));  // an element's array
+    if (names.count(name) != 0) return;
+    std::string upper;
+    for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::cerr << "qv: warning: " << option << " " << reference << ": " << in.shown << " never mentions " << name;
+    if (upper != name && names.count(upper) != 0)
+      std::cerr << " (its names are upper case: " << upper << ")";
+    std::cerr << "\n";
+  };
+  for (const Assignment& a : o.inits) warn("--init", a.name);
+  for (const Assignment& a : o.sets) warn("--set", a.name);
+}
+
+// FILE:LINE: error: MESSAGE, the source line under it, and a caret under
+// the variable at fault where it stands on that line.
+void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end) {
+  Diagnostic d;
+  d.file = in.shown;
+  d.line = in.compiled ? 0 : line_of_record(compiled, end.record);
+  d.text = end.message;
+  const std::string source_line = read_source_line(in.path, d.line);
+  d.column = column_of_name(source_line, end.name);
+  print_diagnostic(std::cerr, d, source_line);
+}
+
+// Sets the --init variables the store lacks, then the --set ones; false
+// (with a message) when one cannot be set.
+bool set_variables(const RunOptions& o, qv::Store& store) {
+  for (const Assignment& init : o.inits) {
+    try {
+      if (!store.exists(init.name)) set_host_value(store, init.name, init.value);
+    } catch (const qv::Error& e) {
+      std::cerr << "qv: error: --init " << init.name << ": " << e.message() << " (status " << e.status() << ")\n";
+      return false;
+    }
+  }
+  for (const Assignment& set : o.sets) {
+    try {
+      set_host_value(store, set.name, set.value);
+    } catch (const qv::Error& e) {
+      std::cerr << "qv: error: --set " << set.name << ": " << e.message() << " (status " << e.status() << ")\n";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -251,11 +406,21 @@ int run_command(const std::vector<std::string>& args) {
     return kExitSuccess;
   }
   ScratchDir scratch;
-  const std::string program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
-  CompileOutcome compiled = compile_file(o.source, program_path);
-  if (compiled.status != 0) {
-    report_compile_error(o.source, compiled);
-    return kExitProgramError;
+  const ProgramInput input = take_program(o, scratch);
+  if (stop_signal() != 0) return kExitProgramError;  // Ctrl-C while the program was read; main ends by it
+  refuse_same_files(o, input);
+  if (input.compiled && !o.keep.empty()) throw UsageError("--keep: " + input.shown + " is compiled already");
+  std::string program_path = input.path;
+  CompileOutcome compiled;
+  if (!input.compiled) {
+    program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
+    if (!report_source_warnings(input.path, o.warnings, input.shown)) return kExitProgramError;
+    compiled = compile_file(input.path, program_path);
+    if (compiled.status != 0) {
+      report_compile_error(input.path, compiled, input.shown);
+      return kExitProgramError;
+    }
+    warn_unmentioned(o, input);
   }
   std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
   if (!program) {
@@ -263,41 +428,47 @@ int run_command(const std::vector<std::string>& args) {
     return kExitProgramError;
   }
 
-  const bool temporary_store = o.store.empty();
-  const std::string store_path = temporary_store ? scratch.file("store.qvs") : o.store;
-  int exit_code = kExitSuccess;
+  // A named store is changed through a working copy that replaces it only
+  // when the program reached its end (or --keep-partial asks for the state
+  // it stopped in); a temporary one lives in the scratch folder.
+  std::optional<StoreTransaction> transaction;
+  if (!o.store.empty()) transaction.emplace(o.store);
+  const std::string store_path = transaction ? transaction->working_path() : scratch.file("store.qvs");
+  const bool fresh = !transaction || transaction->fresh();
+  RunEnd end;
   try {
     qv::ProgramFile program_file(kProgramUnit, program_path, qv::Open::existing, true);
-    std::error_code ec;
-    const bool existing = !temporary_store && std::filesystem::exists(store_path, ec);
-    qv::Store store(kStoreUnit, store_path, existing ? qv::Store::Attach::existing : qv::Store::Attach::new_store);
-    for (const Assignment& set : o.sets) {
-      try {
-        set_host_value(store, set.name, set.value);
-      } catch (const qv::Error& e) {
-        std::cerr << "qv: error: --set " << set.name << ": " << e.message() << " (status " << e.status() << ")\n";
-        return kExitProgramError;
-      }
+    qv::Store store(kStoreUnit, store_path, fresh ? qv::Store::Attach::new_store : qv::Store::Attach::existing);
+    if (set_variables(o, store)) {
+      end = ProgramRun(o, *program, store, store_path).run(program_file);
+    } else {
+      end.failed = true;
     }
-    RunEnd end = ProgramRun(o, *program, store).run(program_file);
     std::cout.flush();
-    if (end.failed) {
-      report_run_error(o, end);
-      exit_code = kExitProgramError;
-    }
-    // A named store persists; a temporary one is kept only to be shown.
-    store.detach(temporary_store && o.shows.empty() ? qv::Store::Detach::remove : qv::Store::Detach::keep);
+    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end);
+    store.detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
-    std::cerr << "qv: error: " << (e.routine() == "qvbkis" || e.routine() == "qvbkos" ? store_path + ": " : "")
+    std::cerr << "qv: error: " << (e.routine() == "qvbkis" || e.routine() == "qvbkos" ? o.store + ": " : "")
               << e.message() << " (" << e.routine() << " status " << e.status() << ")\n";
-    return kExitProgramError;
+    end.failed = true;
+    end.exit_code = kExitProgramError;
   }
-  if (!o.shows.empty() && !show_variables(o.shows, store_path)) exit_code = kExitProgramError;
+  int exit_code = end.failed ? end.exit_code : kExitSuccess;
+  if (end.signal == 0 && !o.shows.empty() && !show_variables(o.shows, store_path) && exit_code == kExitSuccess)
+    exit_code = kExitProgramError;
+  if (transaction) {
+    if (!end.failed || o.keep_partial) transaction->commit();
+    if (end.failed && o.keep_partial)
+      std::cerr << "qv: note: the store " << o.store << " holds the state the run stopped in (--keep-partial)\n";
+    else if (end.failed)
+      std::cerr << "qv: note: the store " << o.store
+                << " is left as it was: the run did not reach its end (--keep-partial keeps the state it stopped in)\n";
+  }
   return exit_code;
 }
 
 int compile_command(const std::vector<std::string>& args) {
-  Arguments a(args, {{"-o", true}});
+  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}});
   if (a.help()) {
     std::cout << help_text("compile");
     return kExitSuccess;
@@ -306,7 +477,11 @@ int compile_command(const std::vector<std::string>& args) {
   const std::string source = a.operands()[0];
   std::string output = a.value("-o");
   if (output.empty()) output = std::filesystem::path(source).replace_extension(".qvi").string();
-  if (output == source) throw UsageError("the output file would overwrite the program; name it with -o");
+  if (same_file(output, source))
+    throw UsageError("-o " + output + " is the same file as the program " + source +
+                     "; it would be overwritten (name another with -o)");
+  if (!report_source_warnings(source, warning_mode(a.has("-w"), a.has("--warnings-as-errors"))))
+    return kExitProgramError;
   CompileOutcome compiled = compile_file(source, output);
   if (compiled.status != 0) {
     report_compile_error(source, compiled);

@@ -1,40 +1,19 @@
 // qv vars, qv get and qv set: looking inside a store file and changing it.
-#include <filesystem>
 #include <iomanip>
 #include <iostream>
-#include <sstream>
 
 #include "cli.h"
 #include "commands.h"
 #include "program_files.h"
 #include "qv.hpp"
+#include "run_support.h"
 #include "store_reading.h"
+#include "store_transaction.h"
 #include "value_text.h"
 
 namespace qvtool {
 
 namespace {
-
-std::string shape_of(const StoredVariable& v) {
-  return v.array ? "array(" + std::to_string(v.dimension) + ")" : "scalar";
-}
-
-std::string values_text(const StoredVariable& v) {
-  if (!v.array) return format_value(v.values[0], v.type);
-  std::string out = "[";
-  for (std::size_t i = 0; i < v.values.size(); ++i) out += (i ? ", " : "") + format_value(v.values[i], v.type);
-  return out + "]";
-}
-
-void print_text_listing(const StoreImage& image) {
-  std::size_t width = 4;
-  for (const StoredVariable& v : image.variables) width = std::max(width, v.name.size());
-  for (const StoredVariable& v : image.variables) {
-    std::cout << std::left << std::setw(static_cast<int>(width)) << v.name << "  " << std::setw(9)
-              << type_word(v.type) << "  " << std::setw(12) << shape_of(v) << "  level " << v.level << "  "
-              << values_text(v) << "\n";
-  }
-}
 
 void print_json_listing(const StoreImage& image) {
   std::cout << "{\"block_level\":" << image.block_level << ",\"variables\":[";
@@ -61,37 +40,6 @@ int report(const std::string& what, const qv::Error& e) {
   std::cerr << "qv: error: " << what << ": " << e.message() << " (" << e.routine() << " status " << e.status()
             << ")\n";
   return kExitProgramError;
-}
-
-// The name of an element reference NAME(index), or the whole text.
-std::string base_name(const std::string& reference) {
-  std::size_t open = reference.find('(');
-  return open == std::string::npos ? reference : reference.substr(0, open);
-}
-
-// One value read through the C interface, as text; double and complex
-// values come from the file itself, since the C interface hands out only
-// 4-byte reals (and of a complex value only its real part).
-std::string read_one(const qv::Store& store, const std::string& reference, int type, const std::string& store_path,
-                     int index) {
-  switch (type) {
-    case 3: return std::to_string(store.get_int(reference));
-    case 4:
-    case 5: return format_real(store.get_real(reference));
-    case 8: return quote_text(store.get_text(reference));
-    default: {
-      // The library's own checks first: the name exists, the index is in
-      // range, the element is defined; a numeric value answers 69.
-      char text[qv::kValueWidth];
-      qv_int unit = store.unit(), found_type = 0, status = 0;
-      qvbklc(&unit, reference.data(), text, &found_type, &status, reference.size(), sizeof text);
-      if (status != 69) qv::check("qvbklc", status == 0 ? 69 : status);
-      StoreReadResult read = read_store_file(store_path);
-      const StoredVariable* v = read.image ? find_variable(*read.image, base_name(reference)) : nullptr;
-      if (v == nullptr || index < 1 || index > static_cast<int>(v->values.size())) return "?";
-      return format_value(v->values[index - 1], type);
-    }
-  }
 }
 
 }  // namespace
@@ -121,43 +69,20 @@ int get_command(const std::vector<std::string>& args) {
   }
   a.expect_operands(2, 2, "STORE and NAME");
   const std::string store_path = a.operands()[0], name = a.operands()[1];
-  try {
-    qv::Store store(kStoreUnit, store_path, qv::Store::Attach::existing);
-    store.on_detach(qv::Store::Detach::abandon);  // reading changes nothing
-    const bool element = name.find('(') != std::string::npos;
-    qv::Description d = store.describe(base_name(name));
-    int index = 1;
-    if (element) {
-      std::string digits = name.substr(name.find('(') + 1);
-      index = std::atoi(digits.c_str());
-    }
-    if (!element && d.dimension > 0) {
-      std::string out = "[";
-      for (int i = 1; i <= d.dimension; ++i) {
-        const std::string ref = name + "(" + std::to_string(i) + ")";
-        std::string value;
-        try {
-          value = read_one(store, ref, d.type, store_path, i);
-        } catch (const qv::Error& e) {
-          if (e.status() != 9) throw;
-          value = "undefined";
-        }
-        out += (i > 1 ? ", " : "") + value;
-      }
-      std::cout << out << "]\n";
-    } else {
-      std::string value;
-      try {
-        value = read_one(store, name, d.type, store_path, index);
-      } catch (const qv::Error& e) {
-        if (e.status() != 9) throw;
-        value = "undefined";  // an element never assigned is a state, not a failure
-      }
-      std::cout << value << "\n";
-    }
-  } catch (const qv::Error& e) {
-    return report(store_path + " " + name, e);
+  // The file is read as it lies on disk, read-only and under a shared
+  // lock; nothing is attached, so nothing can be written.
+  StoreReadResult read = read_store_file(store_path);
+  if (!read.image) {
+    std::cerr << "qv: error: " << read.error << "\n";
+    return kExitProgramError;
   }
+  ReferenceReading value = read_reference(*read.image, name);
+  if (!value.text) {
+    std::cerr << "qv: error: " << store_path << " " << name << ": " << qv::status_message(value.routine, value.status)
+              << " (" << value.routine << " status " << value.status << ")\n";
+    return kExitProgramError;
+  }
+  std::cout << *value.text << "\n";
   return kExitSuccess;
 }
 
@@ -171,17 +96,18 @@ int set_command(const std::vector<std::string>& args) {
   const std::string store_path = a.operands()[0], name = a.operands()[1];
   std::optional<HostValue> value = parse_host_value(a.operands()[2]);
   if (!value) throw UsageError("'" + a.operands()[2] + "' is no integer, real or text in apostrophes");
+  // Like a run, the set changes a copy, which replaces the store only when
+  // the set succeeded; the lock keeps a run of the same store out meanwhile.
+  StoreTransaction transaction(store_path);
   try {
-    std::error_code ec;
-    const bool existing = std::filesystem::exists(store_path, ec);
-    qv::Store store(kStoreUnit, store_path, existing ? qv::Store::Attach::existing : qv::Store::Attach::new_store);
-    if (const auto* i = std::get_if<std::int32_t>(&*value)) store.set(name, *i);
-    else if (const auto* r = std::get_if<float>(&*value)) store.set(name, *r);
-    else store.set(name, std::string_view(std::get<std::string>(*value)));
+    qv::Store store(kStoreUnit, transaction.working_path(),
+                    transaction.fresh() ? qv::Store::Attach::new_store : qv::Store::Attach::existing);
+    set_host_value(store, name, *value);
     store.detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
     return report(store_path + " " + name, e);
   }
+  transaction.commit();
   return kExitSuccess;
 }
 

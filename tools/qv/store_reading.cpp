@@ -1,10 +1,24 @@
 #include "store_reading.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
+#include <iostream>
 #include <iterator>
 
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "file_checks.h"
 #include "formats.h"
+#include "qv.hpp"
 #include "value_text.h"
 
 namespace qvtool {
@@ -156,6 +170,18 @@ std::optional<StoredVariable> read_entry(const StoreBytes& store, std::int64_t s
   return std::nullopt;
 }
 
+// The slots the entry in this slot fills: its own and those of its values.
+std::int64_t entry_slots(const unsigned char* e) {
+  const int kind = e[f::kEntryKind];
+  if (kind == f::kScalarKindBase + f::kCharacter) return 1 + static_cast<std::int64_t>(f::kTextSlots);
+  if (kind < f::kArrayKindBase + f::kInteger || kind > f::kArrayKindBase + f::kCharacter) return 1;
+  const int type = kind - f::kArrayKindBase;
+  const std::int64_t n = std::max(entry_count(e), 0);
+  if (type == f::kCharacter) return 1 + n * static_cast<std::int64_t>(f::kTextSlots);
+  const std::int64_t bytes = n * static_cast<std::int64_t>(element_width(type));
+  return 1 + (bytes + static_cast<std::int64_t>(f::kSlotLength) - 1) / static_cast<std::int64_t>(f::kSlotLength);
+}
+
 // Walks one region from its first slot up to its free slot along the
 // next-slot links; stops at a link that does not advance or leaves the region.
 bool walk_region(const StoreBytes& store, std::int64_t first, std::int64_t free_slot,
@@ -166,33 +192,76 @@ bool walk_region(const StoreBytes& store, std::int64_t first, std::int64_t free_
       error = "the chain of entries leaves the file at slot " + std::to_string(s);
       return false;
     }
+    std::int64_t next = StoreBytes::int32(store.slot(s) + f::kEntryNext);
+    if (next <= s || next > free_slot) {
+      error = "the entry in slot " + std::to_string(s) + " links outside its region";
+      return false;
+    }
+    // Each slot belongs to one entry: values that reach into the next entry
+    // would let a small file stand for far more values than it holds.
+    if (s + entry_slots(store.slot(s)) > next) {
+      error = "the values of the entry in slot " + std::to_string(s) + " overlap the next entry";
+      return false;
+    }
     std::optional<StoredVariable> v = read_entry(store, s);
     if (!v) {
       error = "slot " + std::to_string(s) + " holds no entry";
       return false;
     }
     out.push_back(std::move(*v));
-    std::int64_t next = StoreBytes::int32(store.slot(s) + f::kEntryNext);
-    if (next <= s || next > free_slot) {
-      error = "the entry in slot " + std::to_string(s) + " links outside its region";
-      return false;
-    }
     s = next;
   }
   return true;
 }
 
+// The bytes of the store file at path, read under a shared lock (unless the
+// caller holds the store), so that a store attached for writing elsewhere is
+// not read half written; nothing, with the reason, for a file that is no
+// regular file or is in use.
+std::optional<std::vector<unsigned char>> read_locked(const std::string& path, StoreLock lock, std::string& error) {
+  const int fd = open_regular_file(path, error);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  if (lock == StoreLock::kShared && flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? path + ": " + qv::status_message("qvbkis", qv::kStoreAttachedElsewhere) +
+                                       "; it is being written, try again when that is done"
+                                 : "cannot lock " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  // The file as long as it is now; what another writer appends later is no
+  // part of this reading.
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
 }  // namespace
 
 // The store in the file at path, or an error text.
-StoreReadResult read_store_file(const std::string& path) {
+StoreReadResult read_store_file(const std::string& path, StoreLock lock) {
   StoreReadResult result;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    result.error = "cannot open " + path;
-    return result;
-  }
-  StoreBytes store(std::vector<unsigned char>(std::istreambuf_iterator<char>(file), {}));
+  std::optional<std::vector<unsigned char>> bytes = read_locked(path, lock, result.error);
+  if (!bytes) return result;
+  StoreBytes store(std::move(*bytes));
   if (!store.has_slot(0)) {
     result.error = path + " holds no store header";
     return result;
@@ -222,6 +291,49 @@ const StoredVariable* find_variable(const StoreImage& image, std::string_view na
   for (const StoredVariable& v : image.variables)
     if (v.name == name) return &v;
   return nullptr;
+}
+
+ReferenceReading read_reference(const StoreImage& image, std::string_view reference) {
+  ReferenceReading r;
+  std::string_view base = reference;
+  long index = 0;
+  const bool element = reference.size() > 2 && reference.back() == ')' &&
+                       reference.find('(') != std::string_view::npos;
+  if (element) {
+    const std::size_t open = reference.find('(');
+    base = reference.substr(0, open);
+    std::string_view digits = reference.substr(open + 1, reference.size() - open - 2);
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+      r.routine = "qvbklc";
+      r.status = 13;  // the index cannot be read
+      return r;
+    }
+  }
+  const StoredVariable* v = find_variable(image, base);
+  if (v == nullptr) {
+    r.routine = "qvbkdh";
+    r.status = 1;  // no variable of that name
+    return r;
+  }
+  if (!element) {
+    r.text = values_text(*v);
+    return r;
+  }
+  if (!v->array || index < 1 || index > static_cast<long>(v->values.size())) {
+    r.routine = "qvbklc";
+    r.status = v->array ? 7 : 8;  // out of range; an index to a scalar
+    return r;
+  }
+  r.text = format_value(v->values[static_cast<std::size_t>(index - 1)], v->type);
+  return r;
+}
+
+std::string values_text(const StoredVariable& v) {
+  if (!v.array) return format_value(v.values[0], v.type);
+  std::string out = "[";
+  for (std::size_t i = 0; i < v.values.size(); ++i) out += (i ? ", " : "") + format_value(v.values[i], v.type);
+  return out + "]";
 }
 
 // "integer", "real", "double", "complex", "character".
@@ -265,6 +377,24 @@ std::string json_value(const StoredValue& value, int type) {
       return "{\"re\":" + json_real(value.real, true) + ",\"im\":" + json_real(value.imaginary, true) + "}";
     case f::kCharacter: return json_string(value.text);
     default: return "null";
+  }
+}
+
+namespace {
+
+std::string shape_of(const StoredVariable& v) {
+  return v.array ? "array(" + std::to_string(v.dimension) + ")" : "scalar";
+}
+
+}  // namespace
+
+void print_text_listing(const StoreImage& image) {
+  std::size_t width = 4;
+  for (const StoredVariable& v : image.variables) width = std::max(width, v.name.size());
+  for (const StoredVariable& v : image.variables) {
+    std::cout << std::left << std::setw(static_cast<int>(width)) << v.name << "  " << std::setw(9)
+              << type_word(v.type) << "  " << std::setw(12) << shape_of(v) << "  level " << v.level << "  "
+              << values_text(v) << "\n";
   }
 }
 

@@ -1,6 +1,8 @@
 // Reading a store file directly, for listing its variables: the C interface
 // finds variables by name but cannot enumerate them. The file is read as it
-// is on disk, which is complete after a mode-1 detach.
+// is on disk, which is complete after a mode-1 detach: read-only, under a
+// shared lock, a regular file only, and never unfolded into more values
+// than the file holds.
 #pragma once
 
 #include <cstdint>
@@ -38,14 +40,36 @@ struct StoreReadResult {
   std::optional<StoreImage> image;
   std::string error;
 };
-StoreReadResult read_store_file(const std::string& path);
+// Who keeps writers out while the file is read: a shared lock the reading
+// takes (a store attached elsewhere is refused), or the caller, who has the
+// store attached itself and has just written it out.
+enum class StoreLock { kShared, kHeldByCaller };
+StoreReadResult read_store_file(const std::string& path, StoreLock lock = StoreLock::kShared);
 
 // The variable a program or a host would find by that name (global region
 // first), or nothing.
 const StoredVariable* find_variable(const StoreImage& image, std::string_view name);
 
+// The value a reference NAME or NAME(index) names, as people read it (a
+// whole array as "[1, undefined, 3]"), or why there is none: the routine
+// and status the library gives for the same reading.
+struct ReferenceReading {
+  std::optional<std::string> text;
+  std::string routine;
+  int status = 0;
+};
+ReferenceReading read_reference(const StoreImage& image, std::string_view reference);
+
+// The values of a variable as people read them: one value, or a whole
+// array in brackets.
+std::string values_text(const StoredVariable& v);
+
 // A value for people: 42, 2.5, (1,2), 'text', or "undefined".
 std::string format_value(const StoredValue& value, int type);
+
+// The variables of the store as qv vars lists them, one line each: name,
+// type, shape, block level and value.
+void print_text_listing(const StoreImage& image);
 
 // The same value as JSON: a number, {"re":..,"im":..}, a string, or null.
 std::string json_value(const StoredValue& value, int type);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli.h"
 #include "qv.hpp"
 
 namespace qvtool {
@@ -29,6 +30,9 @@ std::string shortest(T value) {
   return std::string(buffer, end);
 }
 
+// The largest magnitude a real variable takes.
+constexpr double kLargestReal = 1.7e38;
+
 }  // namespace
 
 // The value a text stands for, or nothing when it is none of the three.
@@ -42,12 +46,35 @@ std::optional<HostValue> parse_host_value(std::string_view text) {
     if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
     return HostValue(value);
   }
-  if (text.find_first_of(".eE") == std::string_view::npos) return std::nullopt;
-  std::string_view number = text[0] == '+' ? text.substr(1) : text;
-  float value = 0;
-  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+  if (text.find_first_of(".eEdD") == std::string_view::npos) return std::nullopt;
+  std::string number(text[0] == '+' ? text.substr(1) : text);
+  HostNumber n;
+  const std::size_t d = number.find_first_of("dD");
+  if (d != std::string::npos) {
+    number[d] = 'e';
+    n.written_double = true;
+  }
+  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), n.value);
   if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-  return HostValue(value);
+  return HostValue(n);
+}
+
+void set_host_value(qv::Store& store, const std::string& name, const HostValue& value) {
+  if (const auto* i = std::get_if<std::int32_t>(&value)) {
+    store.set(name, *i);
+  } else if (const auto* n = std::get_if<HostNumber>(&value)) {
+    if (n->written_double || name.find('(') != std::string::npos || store.exists(name)) {
+      store.set(name, n->value);
+    } else {
+      // A new real, within the range of reals.
+      if (!(std::fabs(n->value) <= kLargestReal))
+        throw UsageError(name + ": " + shortest(n->value) +
+                         " is beyond the range of a real (1.7E38); write it with D, as 1D300, for a double");
+      store.set(name, static_cast<float>(n->value));
+    }
+  } else {
+    store.set(name, std::string_view(std::get<std::string>(value)));
+  }
 }
 
 // The shortest decimal text that reads back as the same number.
@@ -59,9 +86,40 @@ std::string quote_text(std::string_view text) {
   return "'" + std::string(qv::trim_blanks(text)) + "'";
 }
 
-// text as a JSON string, trailing blanks removed.
+namespace {
+
+// Whether text is well-formed UTF-8: no stray continuation bytes, no
+// overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool is_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    std::uint32_t code = 0, least = 0;
+    if (c < 0x80) { ++i; continue; }
+    if (c >= 0xc2 && c <= 0xdf) { length = 2; code = c & 0x1f; least = 0x80; }
+    else if (c >= 0xe0 && c <= 0xef) { length = 3; code = c & 0x0f; least = 0x800; }
+    else if (c >= 0xf0 && c <= 0xf4) { length = 4; code = c & 0x07; least = 0x10000; }
+    else return false;
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xc0) != 0x80) return false;
+      code = code << 6 | (next & 0x3f);
+    }
+    if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+// text as a JSON string, trailing blanks removed: valid UTF-8 as it stands,
+// any other text byte by byte, each byte of 128 or more as the character of
+// that number (U+0080 to U+00FF).
 std::string json_string(std::string_view text) {
   text = qv::trim_blanks(text);
+  const bool utf8 = is_utf8(text);
   std::string out = "\"";
   for (unsigned char c : text) {
     switch (c) {
@@ -71,7 +129,7 @@ std::string json_string(std::string_view text) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20 || c >= 0x7f) {
+        if (c < 0x20 || c == 0x7f || (c >= 0x80 && !utf8)) {
           char escape[8];
           std::snprintf(escape, sizeof escape, "\\u%04x", c);
           out += escape;

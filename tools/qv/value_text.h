@@ -8,14 +8,30 @@
 #include <string_view>
 #include <variant>
 
+#include "qv.hpp"
+
 namespace qvtool {
 
-// A value given on the command line: an integer, a real (with a decimal
-// point or an exponent) or a text in apostrophes.
-using HostValue = std::variant<std::int32_t, float, std::string>;
+// A number given with a decimal point or an exponent, held as a double so
+// that a double variable gets it exactly. written_double: its exponent
+// letter is D (1.5D0), which makes a new name a double, as in a program.
+struct HostNumber {
+  double value = 0;
+  bool written_double = false;
+};
+
+// A value given on the command line: an integer, a number, or a text in
+// apostrophes.
+using HostValue = std::variant<std::int32_t, HostNumber, std::string>;
 
 // The value a text stands for, or nothing when it is none of the three.
 std::optional<HostValue> parse_host_value(std::string_view text);
+
+// Sets the variable or element through the library: an integer with
+// qvbksi, a number with qvxsdb, converted to an existing variable's type (a
+// plain name that does not exist becomes a real scalar, or a double one
+// when the number was written with D), a text with qvbksc.
+void set_host_value(qv::Store& store, const std::string& name, const HostValue& value);
 
 // The shortest decimal text that reads back as the same number.
 std::string format_real(float value);

@@ -13,14 +13,20 @@
 // Exit codes: killed is the normal end; 2 bad arguments; 3 a call failed
 // that must not (the message names it).
 
-#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "qv.h"
 
@@ -59,12 +65,24 @@ std::string program_source() {
   return src;
 }
 
+// Writes the file whole and makes it durable.
 void write_whole(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) || ::fsync(fd) != 0) {
-    fail("writing a file", errno);
-  }
-  ::close(fd);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) fail("opening a file", errno);
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+#ifdef _WIN32
+  const bool durable = written && ::_commit(::_fileno(file)) == 0;
+#else
+  const bool durable = written && ::fsync(::fileno(file)) == 0;
+#endif
+  if (std::fclose(file) != 0 || !durable) fail("writing a file", errno);
+}
+
+// Renames from over to (replacing it), as one step.
+void replace_file(const std::string& from, const std::string& to) {
+  std::error_code error;
+  std::filesystem::rename(from, to, error);
+  if (error) fail("renaming", error.value());
 }
 
 void open_file(void (*routine)(const qv_int*, const char*, const qv_int*, const qv_int*, qv_int*, qv_len),
@@ -85,7 +103,11 @@ void set_int(const std::string& name, qv_int value) {
 int main(int argc, char** argv) {
   if (argc != 4) return 2;
   const std::string store = argv[1], note = argv[2], work = argv[3];
+#ifdef _WIN32
+  const std::string pid = std::to_string(::_getpid());
+#else
   const std::string pid = std::to_string(::getpid());
+#endif
   const std::string source = work + "/prog-" + pid + ".src", program = work + "/prog-" + pid + ".bin";
 
   write_whole(source, program_source());
@@ -113,7 +135,7 @@ int main(int argc, char** argv) {
     gen = status == 0 ? gen + 1 : 1;
     // Noted before any value of the generation can reach the file.
     write_whole(note + ".started.tmp", std::to_string(gen));
-    if (::rename((note + ".started.tmp").c_str(), (note + ".started").c_str()) != 0) fail("renaming", errno);
+    replace_file(note + ".started.tmp", note + ".started");
     set_int("GEN", gen);
     for (int i = 0; i < kHostScalars; ++i) set_int("H" + std::to_string(i), gen * 1000 + i);
 
@@ -130,6 +152,6 @@ int main(int argc, char** argv) {
     qvbkss(&kStoreUnit, &keep, &status);
     check("detaching", status);
     write_whole(note + ".tmp", std::to_string(gen));
-    if (::rename((note + ".tmp").c_str(), note.c_str()) != 0) fail("renaming the note", errno);
+    replace_file(note + ".tmp", note);
   }
 }

@@ -1,0 +1,2 @@
+" Programs of the qv command language end in .qv.
+autocmd BufRead,BufNewFile *.qv setfiletype qv

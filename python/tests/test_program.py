@@ -1,0 +1,142 @@
+"""The qv package's programs: compiling, running with an iterator or a
+callback, the errors of both, and where the library is found."""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import pytest
+
+import qv
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PACKAGE_ROOT = os.path.dirname(HERE)
+ADDER = os.path.join(PACKAGE_ROOT, "..", "examples", "programs", "adder.qv")
+
+
+def write(path, text):
+    path.write_text(text)
+    return path
+
+
+def test_the_adder_host_with_an_iterator(tmp_path):
+    numbers = [10.5, 20, 30]
+    reports = []
+    with qv.compile(ADDER, tmp_path / "adder.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
+        for command in program.run(store):
+            if command == "NEXT":
+                store["X"] = numbers.pop(0)
+                store["MORE"] = 1 if numbers else 0
+            elif command == "REPORT":
+                reports.append(store["TOTAL"])
+    # TOTAL starts as an integer: 10.5 is truncated on the way in.
+    assert reports == [60]
+
+
+def test_a_callback_sees_every_command_and_a_bare_run(tmp_path):
+    source = write(tmp_path / "p.qv", "BEGIN\nRUN FIRST\nRUN\nN = M + 0.5D0\nRUN 'last one'\nEND\n")
+    seen = []
+
+    def on_command(command, store):
+        seen.append(command)
+        if command == "":
+            store["M"] = 0.1
+        if command == "'last one'":
+            seen.append(store["N"])
+
+    with qv.Program(tmp_path / "p.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
+        assert program.compile(source) == 6
+        assert program.run(store, on_command) is None
+    assert seen == ["FIRST", "", "'last one'", 0.1 + 0.5]
+
+
+def test_a_compile_error_names_its_line(tmp_path):
+    source = write(tmp_path / "bad.qv", "BEGIN\n\nX = 1 +\nEND\n")
+    with pytest.raises(qv.Error) as raised:
+        qv.compile(source, tmp_path / "bad.qvi")
+    e = raised.value
+    assert (e.routine, e.status, e.line, e.message) == ("qvs1p1", 18, 3, "faulty assignment")
+    assert str(e) == "qvs1p1: faulty assignment (status 18) at line 3"
+
+
+def test_a_run_error_names_its_record(tmp_path):
+    source = write(tmp_path / "div.qv", "BEGIN\nX = 1\nY = X / 0\nEND\n")
+    with qv.compile(source, tmp_path / "div.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
+        with pytest.raises(qv.Error) as raised:
+            list(program.run(store))
+    assert (raised.value.routine, raised.value.status, raised.value.record) == ("qva2pk", 11, 3)
+
+
+def test_the_record_limit_stops_a_runaway_program(tmp_path):
+    source = write(tmp_path / "loop.qv", "BEGIN\nI = 0\nWHILE (I < 1) DO\nENDDO\nEND\n")
+    with qv.compile(source, tmp_path / "loop.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
+        qv.set_record_limit(100)
+        try:
+            with pytest.raises(qv.Error) as raised:
+                list(program.run(store))
+        finally:
+            qv.set_record_limit(0)
+    assert (raised.value.status, raised.value.message) == (151, "the record limit was reached")
+    with pytest.raises(qv.Error) as raised:
+        qv.set_record_limit(-1)
+    assert (raised.value.routine, raised.value.status) == ("qvxstp", 152)
+
+
+def test_a_missing_source_raises_and_frees_its_unit(tmp_path):
+    with pytest.raises(qv.Error) as raised:
+        qv.Source(tmp_path / "missing.qv", unit=7500)
+    assert (raised.value.routine, raised.value.status) == ("qvboqu", 2)
+    with qv.Source(write(tmp_path / "there.qv", "BEGIN\nEND\n"), unit=7500) as source:
+        assert source.unit == 7500
+
+
+# ---- Where the library is found ----
+
+def run_python(code, env):
+    # Run from a folder of no package, so that only PYTHONPATH finds qv.
+    return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True, cwd=os.sep)
+
+
+def environment(pythonpath, **changes):
+    env = {k: v for k, v in os.environ.items() if k not in ("QV_LIBRARY", "PYTHONPATH")}
+    env["PYTHONPATH"] = pythonpath
+    env.update(changes)
+    return env
+
+
+def test_the_library_named_by_the_environment_variable_and_no_other():
+    env = environment(PACKAGE_ROOT, QV_LIBRARY="/nowhere/libqv.so")
+    result = run_python("import qv; qv.library_path()", env)
+    assert result.returncode != 0 and "/nowhere/libqv.so" in result.stderr
+
+
+def test_the_library_beside_the_package(tmp_path):
+    shutil.copytree(os.path.join(PACKAGE_ROOT, "qv"), tmp_path / "qv")
+    shutil.copy(qv.library_path(), tmp_path / "qv" / "libqv.so.1")
+    result = run_python("import qv; print(qv.library_path()); print(qv.status_message('qvbkis', 79))",
+                        environment(str(tmp_path)))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [str(tmp_path / "qv" / "libqv.so.1"),
+                                          "the unit is already attached (unit 0 never can be)"]
+
+
+def test_the_library_where_the_system_finds_libraries():
+    folder = os.path.dirname(qv.library_path())
+    result = run_python("import qv; print(qv.status_message('qvbkis', 80))",
+                        environment(PACKAGE_ROOT, LD_LIBRARY_PATH=folder))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "four stores are already attached\n"
+
+
+def test_pip_installs_the_package_without_an_index(tmp_path):
+    if subprocess.run([sys.executable, "-m", "pip", "--version"], capture_output=True).returncode != 0:
+        pytest.skip("this python has no pip")
+    target = tmp_path / "site"
+    install = subprocess.run([sys.executable, "-m", "pip", "install", "--no-index", "--no-deps", "--no-cache-dir",
+                              "--target", str(target), PACKAGE_ROOT], capture_output=True, text=True)
+    assert install.returncode == 0, install.stdout + install.stderr
+    result = run_python("import qv; print(qv.__file__); print(qv.status_message('qvxstp', 152))",
+                        environment(str(target), QV_LIBRARY=qv.library_path()))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [str(target / "qv" / "__init__.py"), "the record limit is negative"]

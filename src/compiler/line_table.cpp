@@ -1,0 +1,51 @@
+// Line tables: lines by record number, kept per program unit.
+
+#include "compiler/line_table.h"
+
+#include <algorithm>
+#include <new>
+
+namespace qv::compiler {
+
+void LineTable::note_slowly(std::int32_t record, std::int32_t line) noexcept {
+  if (record < 1) return;
+  const std::size_t index = static_cast<std::size_t>(record) - 1;
+  if (index < lines_.size()) {  // a jump reserved earlier
+    lines_[index] = line;
+    return;
+  }
+  try {
+    if (index > lines_.size()) lines_.resize(index, 0);
+    lines_.push_back(line);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+std::int32_t LineTable::line_of(std::int32_t record) const noexcept {
+  if (record < 1 || static_cast<std::size_t>(record) > lines_.size()) return 0;
+  return lines_[static_cast<std::size_t>(record) - 1];
+}
+
+// Tables of units whose file has gone since are dropped on the way.
+LineTable* LineTables::begin(const channels::UnitTable& units, std::int32_t unit) noexcept {
+  std::erase_if(kept_, [&](const Kept& k) { return k.unit == unit || units.opening(k.unit) != k.opening; });
+  if (units.opening(unit) == 0) return nullptr;  // no file to keep a table for
+  try {
+    kept_.push_back(Kept{unit, units.opening(unit), LineTable()});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return &kept_.back().table;
+}
+
+Status LineTables::line_of(const channels::UnitTable& units, std::int32_t unit, std::int32_t record,
+                           std::int32_t& line) const noexcept {
+  line = 0;
+  const std::uint64_t opening = units.opening(unit);
+  auto kept = std::find_if(kept_.begin(), kept_.end(), [&](const Kept& k) { return k.unit == unit; });
+  if (opening == 0 || kept == kept_.end() || kept->opening != opening) return kNoLineTable;
+  line = kept->table.line_of(record);
+  return line == 0 ? kRecordNotCompiled : kOk;
+}
+
+}  // namespace qv::compiler

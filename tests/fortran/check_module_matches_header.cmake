@@ -1,0 +1,35 @@
+# The Fortran module declares exactly the routines of qv.h, in its order,
+# and the same status and length constants with the same values.
+#   cmake -DHEADER=qv.h -DMODULE=qv.f90 -P check_module_matches_header.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/qv-dll-exports.cmake)
+qv_exported_routines(${HEADER} header_routines)
+
+file(STRINGS ${MODULE} module_lines REGEX "^ *subroutine qv[a-z0-9]+\\(")
+set(module_routines)
+foreach(line ${module_lines})
+  string(REGEX MATCH "subroutine (qv[a-z0-9]+)\\(" _ "${line}")
+  list(APPEND module_routines ${CMAKE_MATCH_1})
+endforeach()
+if(NOT header_routines STREQUAL module_routines)
+  message(FATAL_ERROR "qv.f90 declares other routines than qv.h\n  qv.h:   ${header_routines}\n  qv.f90: ${module_routines}")
+endif()
+
+# #define QV_X n in the header, qv_x = n in the module.
+file(STRINGS ${HEADER} defines REGEX "^#define QV_[A-Z_]+ [0-9]+$")
+set(header_constants)
+foreach(line ${defines})
+  string(REGEX MATCH "^#define QV_([A-Z_]+) ([0-9]+)$" _ "${line}")
+  string(TOLOWER "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}" constant)
+  list(APPEND header_constants ${constant})
+endforeach()
+file(STRINGS ${MODULE} parameters REGEX "parameter :: qv_[a-z_]+ = [0-9]+$")
+set(module_constants)
+foreach(line ${parameters})
+  string(REGEX MATCH "parameter :: qv_([a-z_]+) = ([0-9]+)$" _ "${line}")
+  list(APPEND module_constants "${CMAKE_MATCH_1}=${CMAKE_MATCH_2}")
+endforeach()
+list(SORT header_constants)
+list(SORT module_constants)
+if(NOT header_constants STREQUAL module_constants)
+  message(FATAL_ERROR "qv.f90 and qv.h name other constants\n  qv.h:   ${header_constants}\n  qv.f90: ${module_constants}")
+endif()

@@ -1,0 +1,143 @@
+// Signals stop qv run as they stop tools people know: Ctrl-C to the process
+// group, also while --exec waits for a command; a command that dies of
+// SIGINT or SIGQUIT; SIGTERM, SIGHUP and SIGQUIT sent to the tool alone; a
+// closed output pipe. The tool then ends by the same signal (the shell
+// reports 128 plus it), the store is left as it was, and neither the
+// scratch folder nor a working copy stays behind.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tool_runner.h"
+
+namespace qvtest {
+namespace {
+
+class SignalTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    std::filesystem::create_directory(temp());
+    ASSERT_EQ(qv({"set", "s.qvs", "COUNT", "1"}).exit_code, 0);
+    store_ = read(path("s.qvs"));
+  }
+
+  // The folder the tool makes its scratch folder in, through TMPDIR.
+  std::string temp() const { return path("tmp"); }
+
+  // Starts qv in a process group of its own, as a shell starts a job, with
+  // its scratch folder under temp().
+  pid_t start(const std::vector<std::string>& args, int stdout_fd = -1) const {
+    std::vector<std::string> argv_text = {QV_TOOL_PATH};
+    argv_text.insert(argv_text.end(), args.begin(), args.end());
+    const std::string out = path(".stdout"), err = path(".stderr"), tmp = temp();
+    pid_t pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
+      std::vector<char*> argv;
+      for (std::string& a : argv_text) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      if (chdir(dir_.c_str()) != 0 || !freopen(err.c_str(), "w", stderr)) _exit(127);
+      if (stdout_fd >= 0) dup2(stdout_fd, 1);
+      else if (!freopen(out.c_str(), "w", stdout)) _exit(127);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    setpgid(pid, pid);
+    return pid;
+  }
+
+  // Waits until the file exists (a command has started).
+  bool wait_for(const std::string& name) const {
+    for (int i = 0; i < 1000; ++i) {
+      if (std::filesystem::exists(path(name))) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  static int finish(pid_t pid) {
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid ? shell_status(status) : -1;
+  }
+
+  // What a stopped run must leave: the store as it was, no working copy
+  // beside it, no scratch folder.
+  void expect_nothing_left() const {
+    EXPECT_EQ(read(path("s.qvs")), store_);
+    EXPECT_TRUE(std::filesystem::is_empty(temp()));
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename().string().find(".qv-"), std::string::npos) << e.path();
+  }
+
+  std::string store_;
+};
+
+TEST_F(SignalTest, CtrlCWhileACommandRunsStopsTheRun) {
+  write("wait.qv",
+        "BEGIN\nCOUNT := COUNT + 1\nWHILE (COUNT > 0) DO\n"
+        "  RUN 'touch started; sleep 30'\n  RUN 'touch goes-on'\nENDDO\nEND\n");
+  pid_t qv = start({"run", "--exec", "--store", "s.qvs", "wait.qv"});
+  ASSERT_TRUE(wait_for("started"));
+  kill(-qv, SIGINT);  // the terminal sends it to the whole foreground job
+  EXPECT_EQ(finish(qv), 128 + SIGINT);
+  EXPECT_FALSE(std::filesystem::exists(path("goes-on")));
+  EXPECT_NE(read(path(".stderr")).find("the store s.qvs is left as it was"), std::string::npos);
+  expect_nothing_left();
+}
+
+TEST_F(SignalTest, ACommandThatDiesOfSigintOrSigquitStopsTheRun) {
+  for (const char* name : {"INT", "QUIT"}) {
+    write("die.qv", std::string("BEGIN\nCOUNT := 2\nRUN 'kill -") + name + " $$'\nRUN 'touch goes-on'\nEND\n");
+    EXPECT_EQ(finish(start({"run", "--exec", "--store", "s.qvs", "die.qv"})),
+              128 + (std::string(name) == "INT" ? SIGINT : SIGQUIT))
+        << name;
+    EXPECT_FALSE(std::filesystem::exists(path("goes-on"))) << name;
+    expect_nothing_left();
+  }
+  // Other ends of a command are its exit status, which the program sees.
+  write("term.qv", "BEGIN\nRUN 'kill -TERM $$'\nIF (RC = " + std::to_string(128 + SIGTERM) +
+                       ") THEN\n  COUNT := 7\nENDIF\nEND\n");
+  EXPECT_EQ(finish(start({"run", "--exec", "--store", "s.qvs", "term.qv"})), 0);
+  EXPECT_EQ(qv({"get", "s.qvs", "COUNT"}).out, "7\n");
+}
+
+TEST_F(SignalTest, StopSignalsEndALoopWithoutCommands) {
+  write("spin.qv", "BEGIN\nCOUNT := 5\nN = 0\nWHILE (N < 1) DO\n  N = 0\nENDDO\nEND\n");
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    pid_t qv = start({"run", "--store", "s.qvs", "spin.qv"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(qv, signal);
+    EXPECT_EQ(finish(qv), 128 + signal) << signal;
+    expect_nothing_left();
+  }
+}
+
+TEST_F(SignalTest, SigtermWhileACommandRunsIsPassedOnAndStopsTheRun) {
+  write("wait.qv", "BEGIN\nCOUNT := 3\nRUN 'touch started; sleep 30'\nRUN 'touch goes-on'\nEND\n");
+  pid_t qv = start({"run", "--exec", "--store", "s.qvs", "wait.qv"});
+  ASSERT_TRUE(wait_for("started"));
+  const auto sent = std::chrono::steady_clock::now();
+  kill(qv, SIGTERM);  // to the tool alone
+  EXPECT_EQ(finish(qv), 128 + SIGTERM);
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(20));
+  EXPECT_FALSE(std::filesystem::exists(path("goes-on")));
+  expect_nothing_left();
+}
+
+TEST_F(SignalTest, AClosedOutputPipeEndsTheRunBySigpipe) {
+  write("talk.qv", "BEGIN\nCOUNT := 4\nN = 0\nWHILE (N < 1) DO\n  RUN 'say something'\nENDDO\nEND\n");
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);
+  pid_t qv = start({"run", "--store", "s.qvs", "talk.qv"}, pipe_fds[1]);
+  close(pipe_fds[1]);
+  EXPECT_EQ(finish(qv), 128 + SIGPIPE);
+  expect_nothing_left();
+}
+
+}  // namespace
+}  // namespace qvtest

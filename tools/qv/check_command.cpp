@@ -1,0 +1,33 @@
+// qv check: the warnings and the compile error of programs, without
+// running them.
+#include <iostream>
+
+#include "cli.h"
+#include "commands.h"
+#include "program_files.h"
+#include "scratch.h"
+#include "source_checks.h"
+
+namespace qvtool {
+
+int check_command(const std::vector<std::string>& args) {
+  Arguments a(args, {});
+  if (a.help()) {
+    std::cout << help_text("check");
+    return kExitSuccess;
+  }
+  a.expect_operands(1, static_cast<std::size_t>(-1), "PROGRAM");
+  int exit_code = kExitSuccess;
+  ScratchDir scratch;
+  for (const std::string& program : a.operands()) {
+    if (print_source_warnings(program, WarningMode::kShow) > 0) exit_code = kExitProgramError;
+    CompileOutcome compiled = compile_file(program, scratch.file("check.qvi"));
+    if (compiled.status != 0) {
+      report_compile_error(program, compiled);
+      exit_code = kExitProgramError;
+    }
+  }
+  return exit_code;
+}
+
+}  // namespace qvtool

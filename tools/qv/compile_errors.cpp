@@ -1,0 +1,172 @@
+#include "compile_errors.h"
+
+#include <optional>
+
+#include "qv.hpp"
+#include "statement_analysis.h"
+
+namespace qvtool {
+
+namespace {
+
+// Statuses of qvs1p1 that this file explains.
+constexpr int kFaultyIf = 14;
+constexpr int kFaultyWhile = 16;
+constexpr int kFaultyAssignment = 18;
+constexpr int kTooManyLines = 20;
+constexpr int kUnfinished = 21;
+constexpr int kBlockOpen = 29;
+constexpr int kEndOutsideBegin = 31;
+constexpr int kEndifOutsideIf = 32;
+constexpr int kEnddoOutsideWhile = 33;
+constexpr int kUnknownStatement = 34;
+constexpr int kFaultyDeclaration = 36;
+constexpr int kBeforeBegin = 44;
+constexpr int kNoFinalEnd = 45;
+
+struct OpenBlock {
+  const Statement* statement;
+  StatementKind kind;
+};
+
+class Explainer {
+ public:
+  Explainer(const ProgramSource& source, const std::string& file, int status)
+      : source_(source), file_(file), status_(status) {}
+
+  std::vector<Diagnostic> explain(int line_count) {
+    const std::string message = qv::status_message("qvs1p1", status_);
+    if (status_ == kTooManyLines || status_ == kUnfinished) {
+      if (source_.end() == ReadEnd::kComplete) return plain(line_count, message);
+      SourcePlace at = source_.end_place();
+      if (status_ == kTooManyLines) at.column = first_column(at.line);
+      error(at, status_ == kTooManyLines ? message + ": this one goes on past its fifth line"
+                                         : message + ": this line ends in '&'");
+      return found_;
+    }
+    if (status_ == kBlockOpen) {
+      open_blocks(source_.statements().size());
+      if (blocks_.empty()) return plain(line_count, message);
+      unclosed(blocks_.back(), "the source ends");
+      return found_;
+    }
+    if (status_ == kNoFinalEnd) {
+      if (source_.statements().empty()) return plain(0, message + ": the source holds no statement");
+      const Statement& last = source_.statements().back();
+      bool any_end = false;
+      for (const Statement& s : source_.statements()) any_end = any_end || kind_of(s) == StatementKind::kEnd;
+      error(last.place(1), message + (any_end ? ": only blank lines may follow the last END"
+                                              : ": the source holds no BEGIN ... END block"));
+      return found_;
+    }
+    std::optional<std::size_t> index = statement_ending_at(line_count);
+    if (!index) return plain(line_count, message);
+    const Statement& s = source_.statements()[*index];
+    const StatementKind kind = kind_of(s);
+    Fault fault;
+    switch (status_) {
+      case kFaultyIf:
+      case kFaultyWhile: fault = scan_conditional(s, kind).fault; break;
+      case kFaultyAssignment:
+      case kUnknownStatement: fault = scan_assignment(s).fault; break;
+      case kFaultyDeclaration: fault = scan_declaration(s); break;
+      case kEndOutsideBegin:
+      case kEndifOutsideIf:
+      case kEnddoOutsideWhile:
+        open_blocks(*index);
+        if (!blocks_.empty() && blocks_.back().kind != StatementKind::kBegin) {
+          unclosed(blocks_.back(), keyword_of(kind) + " on line " + std::to_string(s.first_line) + " comes");
+          note(s.place(1), keyword_of(kind) + " is here");
+          return found_;
+        }
+        break;
+      default: break;
+    }
+    if (fault.status != status_) fault = {status_, 1, ""};
+    if (s.at(1) == '\t' && (status_ == kFaultyAssignment || status_ == kUnknownStatement || status_ == kBeforeBegin))
+      fault = {status_, 1, "it begins with a tab, which the compiler takes for a character, not for a blank"};
+    if (status_ == kBeforeBegin && *index == 0 && source_.bytes().starts_with(kByteOrderMark))
+      fault.reason = "the file's byte-order mark is read as the beginning of the first statement";
+    error(s.place(fault.position), fault.reason.empty() ? message : message + ": " + fault.reason);
+    return found_;
+  }
+
+ private:
+  Diagnostic make(SourcePlace at, Severity severity, std::string text) const {
+    Diagnostic d;
+    d.file = file_;
+    d.line = at.line;
+    d.column = at.column;
+    d.severity = severity;
+    d.text = std::move(text);
+    return d;
+  }
+  void error(SourcePlace at, const std::string& text) {
+    found_.push_back(make(at, Severity::kError, text + " (status " + std::to_string(status_) + ")"));
+  }
+  void note(SourcePlace at, const std::string& text) { found_.push_back(make(at, Severity::kNote, text)); }
+
+  std::vector<Diagnostic> plain(int line, const std::string& message) {
+    found_.push_back(make({line, 0}, Severity::kError, message + " (status " + std::to_string(status_) + ")"));
+    return found_;
+  }
+
+  int first_column(int line) const {
+    const std::string text = source_.shown_line(line);
+    const std::size_t c = text.find_first_not_of(kBlank);
+    return c == std::string::npos ? 1 : static_cast<int>(c) + 1;
+  }
+
+  // The statement whose last line is the compiler's line count.
+  std::optional<std::size_t> statement_ending_at(int line_count) const {
+    const std::vector<Statement>& all = source_.statements();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i].last_line == line_count) return i;
+    return std::nullopt;
+  }
+
+  // The blocks still open before statement `count`.
+  void open_blocks(std::size_t count) {
+    blocks_.clear();
+    const std::vector<Statement>& all = source_.statements();
+    for (std::size_t i = 0; i < count && i < all.size(); ++i) {
+      const StatementKind kind = kind_of(all[i]);
+      switch (kind) {
+        case StatementKind::kBegin:
+        case StatementKind::kIf:
+        case StatementKind::kWhile: blocks_.push_back({&all[i], kind}); break;
+        case StatementKind::kEnd:
+        case StatementKind::kEndif:
+        case StatementKind::kEnddo:
+          if (!blocks_.empty()) blocks_.pop_back();
+          break;
+        default: break;
+      }
+    }
+  }
+
+  // An error at the block's opening statement: it is still open when
+  // `what` comes.
+  void unclosed(const OpenBlock& block, const std::string& what) {
+    const std::string opener = keyword_of(block.kind);
+    const std::string closer = block.kind == StatementKind::kIf      ? "ENDIF"
+                               : block.kind == StatementKind::kWhile ? "ENDDO"
+                                                                     : "END";
+    error(block.statement->place(1), "this " + opener + " has no " + closer + ": " + what + " while it is open");
+  }
+
+  const ProgramSource& source_;
+  const std::string& file_;
+  int status_;
+  std::vector<OpenBlock> blocks_;
+  std::vector<Diagnostic> found_;
+};
+
+}  // namespace
+
+std::vector<Diagnostic> compile_error_diagnostics(const ProgramSource& source, const std::string& file, int status,
+                                                  int line_count) {
+  return Explainer(source, file, status).explain(line_count);
+}
+
+}  // namespace qvtool

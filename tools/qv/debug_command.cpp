@@ -1,0 +1,98 @@
+// qv debug: run a program statement by statement, with breakpoints, and look
+// at its variables on the way.
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+
+#include "cli.h"
+#include "commands.h"
+#include "debugger.h"
+#include "program_files.h"
+
+namespace qvtool {
+
+std::string debug_help_text() {
+  return "Usage: qv debug PROGRAM [OPTIONS]\n"
+         "Compile PROGRAM and run it under control, statement by statement. Commands are read\n"
+         "from the terminal (with a prompt), from standard input, or from the file of --commands.\n"
+         "\n"
+         "  --store FILE       start each run from the variables of FILE (FILE itself is never\n"
+         "                     changed: the session works on a copy)\n"
+         "  --set NAME=VALUE   set a variable before each run (repeatable)\n"
+         "  --exec             carry out each command with /bin/sh -c, as qv run --exec does\n"
+         "  --commands FILE, -x FILE  read the session's commands from FILE\n"
+         "\n"
+         "Commands (the first letter is enough for most):\n"
+         "  break LINE         stop before the statement at LINE (or the first one after it);\n"
+         "                     break alone lists the breakpoints\n"
+         "  delete [N...]      delete breakpoints N, or every one\n"
+         "  step               execute one statement, into the bodies of IF and WHILE\n"
+         "  next               execute one statement, over bodies and blocks it opens\n"
+         "  continue           run to the next breakpoint or the end\n"
+         "  print NAME         print a variable, an array or an element NAME(index)\n"
+         "  set NAME VALUE     set a variable or element (VALUE as for --set)\n"
+         "  vars               list every variable, as qv vars does\n"
+         "  list [LINE]        show the source around the current line (or LINE)\n"
+         "  where              the current line, record and block level\n"
+         "  run                start again from the first record, on a fresh store\n"
+         "  quit               end the session (so does the end of the commands)\n"
+         "\n"
+         "Ctrl-C stops a running program at its next record. Exit status: 1 when the last run\n"
+         "stopped at a failing record or the program does not compile, else 0.\n";
+}
+
+int debug_command(const std::vector<std::string>& args) {
+  Arguments a(args, {{"--store", true}, {"--set", true}, {"--exec", false}, {"--commands", true}, {"-x", true}});
+  if (a.help()) {
+    std::cout << help_text("debug");
+    return kExitSuccess;
+  }
+  a.expect_operands(1, 1, "PROGRAM");
+  DebugOptions o;
+  o.source = a.operands()[0];
+  o.store = a.value("--store");
+  o.exec = a.has("--exec");
+  for (const std::string& set : a.all("--set")) o.sets.push_back(parse_assignment(set));
+  std::string commands = a.value("--commands");
+  if (commands.empty()) commands = a.value("-x");
+  else if (a.has("-x")) throw UsageError("give --commands or -x, not both");
+
+  std::ifstream command_file;
+  if (!commands.empty()) {
+    command_file.open(commands);
+    if (!command_file) {
+      std::cerr << "qv: error: cannot open " << commands << "\n";
+      return kExitProgramError;
+    }
+  }
+  std::istream& in = commands.empty() ? std::cin : command_file;
+  const bool interactive = commands.empty() && isatty(STDIN_FILENO);
+  o.commands_on_input = commands.empty() && !interactive;
+
+  ScratchDir scratch;
+  const std::string program_path = scratch.file("program.qvi");
+  CompileOutcome compiled;
+  std::optional<std::vector<ProgramRecord>> program = compile_and_read(o.source, program_path, compiled);
+  if (!program) return kExitProgramError;
+  const std::size_t records = program->size();
+  try {
+    Debugger debugger(o, compiled, std::move(*program), program_path);
+    catch_interrupts();
+    std::cout << o.source << ": " << records << " records; stopped before the first\n";
+    debugger.command("where");
+    for (;;) {
+      if (interactive) std::cout << "(qv) " << std::flush;
+      std::string line;
+      if (!std::getline(in, line)) break;
+      if (!debugger.command(line)) break;
+    }
+    if (interactive) std::cout << "\n";
+    return debugger.failed() ? kExitProgramError : kExitSuccess;
+  } catch (const qv::Error& e) {
+    std::cerr << "qv: error: " << e.message() << " (" << e.routine() << " status " << e.status() << ")\n";
+    return kExitProgramError;
+  }
+}
+
+}  // namespace qvtool

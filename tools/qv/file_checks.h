@@ -1,0 +1,24 @@
+// Checks the tool makes on the files it is given before it reads or writes
+// them: whether two names are one file, and whether a file is a regular one.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qvtool {
+
+// Whether the two names lead to the same file: the same device and inode
+// when both exist (through symbolic and hard links alike), the same place
+// otherwise.
+bool same_file(const std::string& a, const std::string& b);
+
+// Why the file at path cannot be read as a file of the tool, or nothing
+// when it is a regular file: it is missing, a directory, a device or a FIFO.
+std::optional<std::string> not_a_regular_file(const std::string& path);
+
+// Opens path for reading without blocking on a FIFO and without becoming
+// its controlling terminal; gives the descriptor (close-on-exec), or -1 with
+// the reason in error when the file cannot be opened or is no regular file.
+int open_regular_file(const std::string& path, std::string& error);
+
+}  // namespace qvtool

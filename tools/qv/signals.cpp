@@ -1,0 +1,51 @@
+#include "signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace qvtool {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+
+volatile sig_atomic_t g_stop_signal = 0;
+
+extern "C" void note_signal(int signal) {
+  if (g_stop_signal == 0) g_stop_signal = signal;
+}
+
+}  // namespace
+
+void catch_stop_signals() {
+  struct sigaction action = {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (int signal : kStopSignals) {
+    struct sigaction old = {};
+    // A signal ignored when the tool started (nohup, a background job)
+    // stays ignored.
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+int stop_signal() { return g_stop_signal; }
+
+void note_stop_signal(int signal) { note_signal(signal); }
+
+void end_by_signal(int signal) {
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // a signal whose default action does not end the process
+}
+
+}  // namespace qvtool
