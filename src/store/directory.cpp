@@ -173,7 +173,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
       const Status read = cache_.read_slot(entry.slot, s);
       if (entry.has_name(name)) {
         slot = s;
-        if (read == kOk && remember_answers_) memo = LookupMemos::Cell{name, s, epoch(), scope_of(s)};
+        if (read == kOk && remember_answers_) memo = LookupMemos::Cell{name, s, clock_of(s), scope_events_};
         return read;
       }
     }
@@ -191,7 +191,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     slot = s;
     lookup_.slot = s;
     lookup_.found = true;
-    if (remember_answers_) memo = LookupMemos::Cell{name, s, epoch(), scope_of(s)};
+    if (remember_answers_) memo = LookupMemos::Cell{name, s, clock_of(s), scope_events_};
   }
   return status;
 }

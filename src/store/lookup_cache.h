@@ -35,8 +35,8 @@ class LookupMemos {
   struct Cell {
     Name name = Name::blank();
     std::int32_t slot = 0;
-    std::uint64_t epoch = 0;  // 0: empty (epochs start above 0)
-    std::uint64_t scope = 0;  // 0: a slot of the global region (store.h, invariant 5)
+    std::uint64_t epoch = 0;  // as store.h's Answer's clock; 0: empty
+    std::uint64_t scope = 0;  // as an Answer's
   };
 
   Cell& cell(const Name& name) { return cells_[cell_of(name)]; }

@@ -55,7 +55,7 @@
 //        host's call outside blocks) may bear the name of a block-region
 //        answer, which the search would then find first: it ends every
 //        answer in the block region.
-//     The scope count, scope_mark(), moves on with each event of d and e
+//     The scope count (scope_events_) moves on with each event of d and e
 //     and keeps, for the last kScopeHistory of them, the highest block
 //     slot an answer may lie at to survive it.
 //  6. Failures. A write of pages that fails marks the store: it takes no
@@ -112,18 +112,25 @@ inline constexpr Status kBlockRegionFull = kGlobalRegionFull;
 // under: the clock, and for a slot of the block region the scope count
 // (invariants 4 and 5 above). Only the store tells whether it stands.
 struct Answer {
-  std::uint64_t clock = 0;  // 0: no answer (the clock starts above 0)
-  std::uint64_t scope = 0;  // 0: a slot of the global region
+  // The clock then; with kBlockRegionClock added for a slot of the block
+  // region, so that a global answer stands by one comparison. 0: none
+  // (the clock starts above 0).
+  std::uint64_t clock = 0;
+  std::uint64_t scope = 0;  // the scope count then, for a slot of the block region
   std::int32_t slot = 0;
 };
+
+// The bit an Answer's or a ScalarHandle's clock carries for a slot of the
+// block region; the clock itself never reaches it.
+inline constexpr std::uint64_t kBlockRegionClock = std::uint64_t{1} << 63;
 
 // A numeric scalar entry found once: its slot, the marks it was found
 // under (as an Answer's), the number of the page that holds it and its
 // type code. It stands while the answer would (invariants 4 and 5 above);
 // only the store reads or writes through it.
 struct ScalarHandle {
-  std::uint64_t clock = 0;  // 0: no handle (the clock starts above 0)
-  std::uint64_t scope = 0;  // 0: a slot of the global region
+  std::uint64_t clock = 0;  // as an Answer's; 0: no handle
+  std::uint64_t scope = 0;  // as an Answer's
   std::int32_t slot = 0;
   std::uint32_t page = 0;
   std::uint16_t value_offset = 0;  // of the value bytes in the page
@@ -259,19 +266,17 @@ class Store {
     if (name != nullptr && !same_name(bytes + entry_field::kName, name->chars.data())) return false;
     const std::uint8_t type = numeric_scalar_type(bytes);
     if (type == 0) return false;
-    handle = ScalarHandle{epoch(), scope_of(slot), slot, page,
+    handle = ScalarHandle{clock_of(slot), scope_events_, slot, page,
                           static_cast<std::uint16_t>(offset_of_slot(slot) + entry_field::kValue), type};
     return true;
   }
   // The marks under which an answer at slot, found just now, is kept.
-  Answer answer_at(std::int32_t slot) const { return Answer{epoch(), scope_of(slot), slot}; }
+  Answer answer_at(std::int32_t slot) const { return Answer{clock_of(slot), scope_events_, slot}; }
   // Whether a kept answer or handle stands (invariants 4 and 5); one in
   // the block region that survived scope events takes the scope count of
   // now, so that it is not weighed against them again.
-  bool stands(Answer& answer) { return answer.clock == epoch() && (answer.scope == 0 || block_answer_stands(answer.scope, answer.slot)); }
-  bool stands(ScalarHandle& handle) {
-    return handle.clock == epoch() && (handle.scope == 0 || block_answer_stands(handle.scope, handle.slot));
-  }
+  bool stands(Answer& answer) { return kept_stands(answer.clock, answer.scope, answer.slot); }
+  bool stands(ScalarHandle& handle) { return kept_stands(handle.clock, handle.scope, handle.slot); }
   // The value word of a handle's scalar, or a new one written there as
   // store_scalar_value would write it; false, with nothing read or
   // written, when the handle no longer stands.
@@ -296,12 +301,17 @@ class Store {
   // Whether the memo holds find_entry's answer for the name: kept under
   // marks that still stand, with answers remembered.
   bool memo_stands(LookupMemos::Cell& memo, const Name& name) {
-    return remember_answers_ && memo.epoch == epoch() && same_name(memo.name.chars.data(), name.chars.data()) &&
-           (memo.scope == 0 || block_answer_stands(memo.scope, memo.slot));
+    return remember_answers_ && same_name(memo.name.chars.data(), name.chars.data()) &&
+           kept_stands(memo.epoch, memo.scope, memo.slot);
   }
-  // The scope mark an answer at slot is kept with: 0 in the global region,
-  // the scope count in the block region.
-  std::uint64_t scope_of(std::int32_t slot) const { return slot < header_.block_base ? 0 : scope_events_; }
+  // The clock mark an answer at slot is kept with (see Answer).
+  std::uint64_t clock_of(std::int32_t slot) const {
+    return slot < header_.block_base ? epoch() : epoch() | kBlockRegionClock;
+  }
+  // Whether an answer kept with these marks stands (invariants 4 and 5).
+  bool kept_stands(std::uint64_t clock, std::uint64_t& scope, std::int32_t slot) {
+    return clock == epoch() || (clock == (epoch() | kBlockRegionClock) && block_answer_stands(scope, slot));
+  }
   // Invariant 5c and 5d for an answer in the block region kept at scope
   // count mark, which moves up to now when the answer stands.
   bool block_answer_stands(std::uint64_t& mark, std::int32_t slot) {
