@@ -310,7 +310,13 @@ class Store {
   }
   // Whether an answer kept with these marks stands (invariants 4 and 5).
   bool kept_stands(std::uint64_t clock, std::uint64_t& scope, std::int32_t slot) {
-    return clock == epoch() || (clock == (epoch() | kBlockRegionClock) && block_answer_stands(scope, slot));
+    return clock == epoch() || block_kept_stands(clock, scope, slot);
+  }
+  // kept_stands for an answer that is not in the global region of this
+  // clock value, out of line: the global answers of a loop stay one
+  // comparison.
+  [[gnu::noinline]] bool block_kept_stands(std::uint64_t clock, std::uint64_t& scope, std::int32_t slot) {
+    return clock == (epoch() | kBlockRegionClock) && block_answer_stands(scope, slot);
   }
   // Invariant 5c and 5d for an answer in the block region kept at scope
   // count mark, which moves up to now when the answer stands.
