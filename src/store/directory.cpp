@@ -161,11 +161,13 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     return kOk;
   }
   const std::int32_t unit = cache_.unit();
-  if (lookup_.found && lookup_.unit == unit && same_name(lookup_.name.chars.data(), name.chars.data())) {
+  if (lookup_.found && lookup_.unit == unit && lookup_.clock == epoch() &&
+      same_name(lookup_.name.chars.data(), name.chars.data())) {
     // The cached slot counts only where the walk below would look: a
     // block entry is out of sight at level 0 (an assignment at level 0
     // while blocks are open), so the cache never answers other than the
-    // walk.
+    // walk. An entry rewritten since (the clock moved) may have broken the
+    // chain before the slot, which the walk would report.
     const std::int32_t s = lookup_.slot;
     const bool live = s <= header_.global_last ||
                       (header_.block_level > 0 && s >= header_.block_base && s <= header_.block_last);
@@ -191,6 +193,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     slot = s;
     lookup_.slot = s;
     lookup_.found = true;
+    lookup_.clock = epoch();
     if (remember_answers_) memo = LookupMemos::Cell{name, s, clock_of(s), scope_events_};
   }
   return status;

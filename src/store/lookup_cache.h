@@ -17,6 +17,7 @@ struct LookupCache {
   Name name = Name::blank();
   std::int32_t slot = 0;
   bool found = false;
+  std::uint64_t clock = 0;  // the store's clock at the search
 
   // Forgets the last search (its store was attached or detached).
   void clear() { *this = LookupCache{}; }
