@@ -54,8 +54,9 @@
  *        records, 4 MiB, before it), as a damaged header's far-away free
  *        slot or block base would make it: nothing was written or changed
  *   183  another thread is inside a call on the calling thread's current
- *        runtime (every routine but qvxrtn, qvxrtu and qvxrtd): nothing was
- *        done and no argument but the status was written
+ *        runtime (every routine but qvxrtn, qvxrtu, qvxrtd and qvxmsg,
+ *        which uses no runtime): nothing was done and no argument but the
+ *        status was written
  *
  * When records reach a store file: a changed record stays in memory until
  * the store's mode-1 detach (or until the store holds 8 MiB of changed

@@ -251,7 +251,7 @@ inline std::vector<qv_int> record_lines(const ProgramFile& program) {
 
 // The status of an attach refused because the store file is attached
 // elsewhere, by another process or on another unit.
-inline constexpr qv_int kStoreAttachedElsewhere = 160;
+inline constexpr qv_int kStoreAttachedElsewhere = QV_STATUS_ATTACHED_ELSEWHERE;
 
 // What a variable is: its type code and dimension (0 for a scalar).
 struct Description {
@@ -452,7 +452,7 @@ class Store {
 
 // The status of qva2pk for a call that executed as many records as the
 // record limit allows; the program is not finished.
-inline constexpr qv_int kRecordLimitReached = 151;
+inline constexpr qv_int kRecordLimitReached = QV_STATUS_RECORD_LIMIT;
 
 // Sets how many records one call of qva2pk may execute before it returns
 // (0: no limit). The limit holds for every later call in the runtime until

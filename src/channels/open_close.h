@@ -23,8 +23,8 @@ inline constexpr std::int32_t kCloseKeep = 1;
 inline constexpr std::int32_t kCloseDelete = 2;
 
 // Statuses of closing.
-inline constexpr Status kCloseUnitFailed = 62;  // no file open on the unit, or close/delete failed
-inline constexpr Status kBadCloseMode = 77;     // mode not 1 or 2; nothing closed
+inline constexpr Status kCloseUnitFailed = statuses::kCloseUnitFailed;  // no file open on the unit, or close/delete failed
+inline constexpr Status kBadCloseMode = statuses::kBadCloseMode;        // mode not 1 or 2; nothing closed
 
 // The record length a file of the kind is opened with.
 std::int32_t record_length_of(FileKind kind);

@@ -28,11 +28,11 @@ inline constexpr std::size_t kSourceColumns = 80;
 using SourceLine = FixedText<kSourceColumns>;
 
 // Statuses of the unit table.
-inline constexpr Status kUnitRejected = 59;   // unit check: not 1..2^31-1 or in use
-inline constexpr Status kInvalidOpen = 22;    // bad option, blank name, NUL in name
-inline constexpr Status kEndOfFile = -1;      // read_line: no more lines
-inline constexpr Status kNoSuchUnit = 9;      // no file is open on the unit (EBADF)
-inline constexpr Status kBadRecord = 5;       // record outside the file or wrong length (EIO)
+inline constexpr Status kUnitRejected = statuses::kUnitRejected;  // unit check: not 1..2^31-1 or in use
+inline constexpr Status kInvalidOpen = statuses::kInvalidOpen;    // bad option, blank name, NUL in name
+inline constexpr Status kEndOfFile = -1;                          // read_line: no more lines
+inline constexpr Status kNoSuchUnit = 9;                          // no file is open on the unit (EBADF)
+inline constexpr Status kBadRecord = 5;                           // record outside the file or wrong length (EIO)
 
 // How many bytes a record read that misses the record cache reads from
 // the file at once, so that attaching a store and reading it back takes a

@@ -33,22 +33,22 @@ inline constexpr std::size_t kBlockStackCapacity = 21;
 inline constexpr std::size_t kJumpStackCapacity = 24;
 
 // Statuses of the driver and of read_statement. 19 never reaches the host.
-inline constexpr Status kSourceEnded = 19;           // no statement before the end of the source
-inline constexpr Status kTooManyLines = 20;          // more than 5 non-blank lines
-inline constexpr Status kUnfinishedStatement = 21;   // the source ends after "&"
-inline constexpr Status kBlockStillOpen = 29;        // the source ends inside a block
-inline constexpr Status kEndOutsideBegin = 31;       // END, innermost block no BEGIN (or none)
-inline constexpr Status kEndifOutsideIf = 32;        // ENDIF, innermost block no IF
-inline constexpr Status kEnddoOutsideWhile = 33;     // ENDDO, innermost block no WHILE
-inline constexpr Status kUnknownStatement = 34;      // no recogniser took it and it has no "="
-inline constexpr Status kNestingTooDeep = 35;        // a 22nd open block
-inline constexpr Status kSourceReadFailed = 42;      // reading the source failed, not at its end
-inline constexpr Status kStatementBeforeBegin = 44;  // neither comment nor declaration before BEGIN
-inline constexpr Status kNoFinalEnd = 45;            // the last statement is not END, or none
+inline constexpr Status kSourceEnded = 19;                                        // no statement before the end of the source
+inline constexpr Status kTooManyLines = statuses::kTooManyLines;                  // more than 5 non-blank lines
+inline constexpr Status kUnfinishedStatement = statuses::kUnfinishedStatement;    // the source ends after "&"
+inline constexpr Status kBlockStillOpen = statuses::kBlockStillOpen;              // the source ends inside a block
+inline constexpr Status kEndOutsideBegin = statuses::kEndOutsideBegin;            // END, innermost block no BEGIN (or none)
+inline constexpr Status kEndifOutsideIf = statuses::kEndifOutsideIf;              // ENDIF, innermost block no IF
+inline constexpr Status kEnddoOutsideWhile = statuses::kEnddoOutsideWhile;        // ENDDO, innermost block no WHILE
+inline constexpr Status kUnknownStatement = statuses::kUnknownStatement;          // no recogniser took it and it has no "="
+inline constexpr Status kNestingTooDeep = statuses::kNestingTooDeep;              // a 22nd open block
+inline constexpr Status kSourceReadFailed = statuses::kSourceReadFailed;          // reading the source failed, not at its end
+inline constexpr Status kStatementBeforeBegin = statuses::kStatementBeforeBegin;  // neither comment nor declaration before BEGIN
+inline constexpr Status kNoFinalEnd = statuses::kNoFinalEnd;                      // the last statement is not END, or none
 // The source and the program unit are open on one file: compiling would
 // write records over the text still to be read. Chosen above every system
 // error number, as the store's statuses of failed writes and locks are.
-inline constexpr Status kSourceIsProgram = 161;
+inline constexpr Status kSourceIsProgram = statuses::kSourceIsProgram;
 
 // The highest record number a program may write: the driver reckons up to
 // three records beyond it (a reserved record, the body, the record after a

@@ -22,11 +22,11 @@ inline constexpr Status kNoClosingApostrophe = 3;  // scan_quoted_string: no lit
 inline constexpr Status kNoNameReference = 2;      // parse_name_reference: no reference here
 inline constexpr Status kExpressionFault = 10;     // a character no state accepts, unbalanced
                                                    // parentheses, a range ending after an operator
-inline constexpr Status kTextFull = 11;            // an item or operator would pass the text's
+inline constexpr Status kTextFull = 11;  // an item or operator would pass the text's
                                                    // 800 bytes, a reference too long for an item,
                                                    // or more than 202 pending operators
-inline constexpr Status kNoAssignment = 17;        // no "=" in the statement
-inline constexpr Status kFaultyAssignment = 18;    // any fault of an assignment
+inline constexpr Status kNoAssignment = 17;                               // no "=" in the statement
+inline constexpr Status kFaultyAssignment = statuses::kFaultyAssignment;  // any fault of an assignment
 
 // Operator tokens on the stack, three characters each. A closing
 // parenthesis is never stored; "END" empties the stack.

@@ -81,8 +81,8 @@ inline constexpr std::size_t kCommentLast = 400;
 inline constexpr std::uint8_t kPartEnd = ';';
 
 // Statuses of the record transfer.
-inline constexpr Status kRecordWriteFailed = 30;
-inline constexpr Status kRecordReadFailed = 58;
+inline constexpr Status kRecordWriteFailed = statuses::kRecordWriteFailed;
+inline constexpr Status kRecordReadFailed = statuses::kRecordUnreadable;
 
 // One 800-byte record. Positions are 1-based throughout.
 struct ProgramRecord {

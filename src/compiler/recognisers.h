@@ -32,9 +32,9 @@ inline constexpr Status kEndFollowedByText = 40;
 inline constexpr Status kEndifFollowedByText = 41;
 
 // Error codes: the statement is of the kind but faulty.
-inline constexpr Status kFaultyIf = 14;
-inline constexpr Status kFaultyWhile = 16;
-inline constexpr Status kFaultyDeclaration = 36;
+inline constexpr Status kFaultyIf = statuses::kFaultyIf;
+inline constexpr Status kFaultyWhile = statuses::kFaultyWhile;
+inline constexpr Status kFaultyDeclaration = statuses::kFaultyDeclaration;
 
 // Keywords, as they stand after normalisation.
 inline constexpr std::string_view kKeywordBegin = "BEGIN";

@@ -27,19 +27,22 @@ inline constexpr std::int32_t kCharacterElement = 28;
 
 // Mismatch statuses, by target shape. The character ones go in the order
 // of the kinds 8, 18, 28 (e.g. 26, 30, 34), see mismatch_status.
-inline constexpr Status kCharacterToArrayName = 26;        // 26, 30, 34
-inline constexpr Status kCharacterToNumericScalar = 27;    // 27, 31, 35
-inline constexpr Status kCharacterToScalarElement = 28;    // 28, 32, 36
-inline constexpr Status kCharacterToNumericElement = 29;   // 29, 33, 37
-inline constexpr Status kCharacterKindStep = 4;            // from one character kind's code to the next
-inline constexpr Status kNumberToArrayName = 42;
-inline constexpr Status kNumberToCharacterScalar = 43;
-inline constexpr Status kNumberToScalarElement = 44;
-inline constexpr Status kNumberToCharacterElement = 45;
-inline constexpr Status kOtherToArrayName = 46;
-inline constexpr Status kOtherToScalarElement = 47;
-inline constexpr Status kNoScalarForKind = 48;             // a new scalar for a kind outside 3..8, 18, 28
-inline constexpr Status kNoSuchElement = 49;               // index outside 1..dimension, or no such array
+inline constexpr Status kCharacterToArrayName = statuses::kCharacterToArrayName;            // 26, 30, 34
+inline constexpr Status kCharacterToNumericScalar = statuses::kCharacterToNumericScalar;    // 27, 31, 35
+inline constexpr Status kCharacterToScalarElement = statuses::kCharacterToScalarElement;    // 28, 32, 36
+inline constexpr Status kCharacterToNumericElement = statuses::kCharacterToNumericElement;  // 29, 33, 37
+inline constexpr std::int32_t kCharacterKindStep = 4;  // from one character kind's code to the next
+static_assert(statuses::kCharacterVariableToArrayName == kCharacterToArrayName + kCharacterKindStep &&
+              statuses::kCharacterElementToArrayName == kCharacterToArrayName + 2 * kCharacterKindStep &&
+              statuses::kCharacterElementToNumericElement == kCharacterToNumericElement + 2 * kCharacterKindStep);
+inline constexpr Status kNumberToArrayName = statuses::kNumberToArrayName;
+inline constexpr Status kNumberToCharacterScalar = statuses::kNumberToCharacterScalar;
+inline constexpr Status kNumberToScalarElement = statuses::kNumberToScalarElement;
+inline constexpr Status kNumberToCharacterElement = statuses::kNumberToCharacterElement;
+inline constexpr Status kOtherToArrayName = statuses::kOtherToArrayName;
+inline constexpr Status kOtherToScalarElement = statuses::kOtherToScalarElement;
+inline constexpr Status kNoScalarForKind = statuses::kNoScalarForKind;  // a new scalar for a kind outside 3..8, 18, 28
+inline constexpr Status kNoSuchElement = statuses::kNoSuchElement;      // index outside 1..dimension, or no such array
 
 // The host's form of a value: byte 1 is 8 and 128 characters follow, or the
 // 9 bytes of a typed value (byte 1 its type code) and blanks.

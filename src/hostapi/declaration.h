@@ -28,9 +28,9 @@ inline constexpr std::int32_t kDeclarationReferenceMax =
 using DeclarationText = FixedText<kDeclarationLength>;
 
 // Statuses of declaring.
-inline constexpr Status kBadDeclarationType = 10;  // the host's type is not 3, 4, 6, 7 or 8
-inline constexpr Status kAlreadyExists = 19;       // a variable of that name exists
-inline constexpr Status kBadTypeDigit = 20;        // position 2 is not a type digit 3..8
+inline constexpr Status kBadDeclarationType = statuses::kBadDeclarationType;  // the host's type is not 3, 4, 6, 7 or 8
+inline constexpr Status kAlreadyExists = statuses::kAlreadyExists;            // a variable of that name exists
+inline constexpr Status kBadTypeDigit = statuses::kBadTypeDigit;              // position 2 is not a type digit 3..8
 
 // Describes the variable named by the first 12 characters of name (not
 // parsed: A(3) is looked up as that text): a scalar gives dimension 0 and

@@ -27,13 +27,13 @@ inline constexpr std::int32_t kNameLength = 12;
 inline constexpr std::int32_t kMaxIndexWidth = 11;
 
 // Statuses of the name reference operations.
-inline constexpr Status kNameTooLong = 1;       // scan_name: more than 12 characters
-inline constexpr Status kNoLetter = 2;          // scan_name: first character not a letter
-inline constexpr Status kNoDigit = 4;           // scan_digits: first character not a digit
-inline constexpr Status kBadIndex = 13;         // split_element_reference
-inline constexpr Status kBadIndexWidth = 44;    // read_index: empty or wider than 11
-inline constexpr Status kNotAnInteger = 45;     // read_index: not a 32-bit integer
-inline constexpr Status kNotAReference = 65;    // classify_reference
+inline constexpr Status kNameTooLong = 1;                           // scan_name: more than 12 characters
+inline constexpr Status kNoLetter = 2;                              // scan_name: first character not a letter
+inline constexpr Status kNoDigit = 4;                               // scan_digits: first character not a digit
+inline constexpr Status kBadIndex = statuses::kBadIndex;            // split_element_reference
+inline constexpr Status kBadIndexWidth = 44;                        // read_index: empty or wider than 11
+inline constexpr Status kNotAnInteger = 45;                         // read_index: not a 32-bit integer
+inline constexpr Status kNotAReference = statuses::kNotAReference;  // classify_reference
 
 // The first k characters at p (k at most 8) as the low bytes of a word in
 // memory order, blanks above them; read in at most three loads that never

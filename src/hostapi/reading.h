@@ -16,13 +16,15 @@
 namespace qv::hostapi {
 
 // Statuses of reading.
-inline constexpr Status kNameIsArray = 5;         // a plain name names an array
-inline constexpr Status kIsCharacter = 6;         // the caller reads the 128 characters
-inline constexpr Status kIndexOutside = 7;        // index above the dimension, or below 1
-inline constexpr Status kNameIsScalar = 8;        // an element reference names a scalar
-inline constexpr Status kElementUndefined = 9;    // the element holds its undefined value
-inline constexpr Status kCharacterAsNumber = 68;  // qvbkli, qvbklr on a character variable
-inline constexpr Status kNumberAsCharacter = 69;  // qvbklc on a numeric variable
+inline constexpr Status kNameIsArray = statuses::kNameIsArray;  // a plain name names an array
+// Not a status: the variable is of character type, the caller reads its
+// 128 characters (the host routines turn it into 68 or 0).
+inline constexpr Status kIsCharacter = 6;
+inline constexpr Status kIndexOutside = statuses::kIndexOutside;            // index above the dimension, or below 1
+inline constexpr Status kNameIsScalar = statuses::kNameIsScalar;            // an element reference names a scalar
+inline constexpr Status kElementUndefined = statuses::kElementUndefined;    // the element holds its undefined value
+inline constexpr Status kCharacterAsNumber = statuses::kCharacterAsNumber;  // qvbkli, qvbklr on a character variable
+inline constexpr Status kNumberAsCharacter = statuses::kNumberAsCharacter;  // qvbklc on a numeric variable
 
 // The scalar named by the first 12 characters of reference (blank-padded).
 // 0 and its typed value for a numeric scalar (undefined markers are not

@@ -27,10 +27,10 @@ namespace qv::interpreter {
 using values::TypedValue;
 
 // Statuses of the arithmetic.
-inline constexpr Status kOperandNotNumeric = values::kNotNumeric;  // 10: a type code outside 3..7
-inline constexpr Status kZeroDivisor = 11;                         // the divisor is zero
-inline constexpr Status kDoubleMeetsComplex = 16;                  // a double (6) meets a complex (7)
-inline constexpr Status kResultOutOfRange = values::kOutOfRange;   // 18: a tested value beyond the limits
+inline constexpr Status kOperandNotNumeric = values::kNotNumeric;             // 10: a type code outside 3..7
+inline constexpr Status kZeroDivisor = statuses::kZeroDivisor;                // the divisor is zero
+inline constexpr Status kDoubleMeetsComplex = statuses::kDoubleMeetsComplex;  // a double (6) meets a complex (7)
+inline constexpr Status kResultOutOfRange = values::kOutOfRange;              // 18: a tested value beyond the limits
 
 // Makes value what an operation leaves when it fails: type byte and value
 // bytes all blanks.

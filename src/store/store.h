@@ -83,26 +83,26 @@ namespace qv::store {
 
 
 // Statuses of the store.
-inline constexpr Status kNotFound = 1;          // find_entry, failed slot reads
-inline constexpr Status kGlobalRegionFull = 3;  // allocation at level 0
-inline constexpr Status kBadScalarKind = 55;    // create_scalar_entry
-inline constexpr Status kBadCount = 57;         // a dimension the entry count cannot hold back
-inline constexpr Status kBadAttachMode = 75;
-inline constexpr Status kNoStoreHeader = 76;
-inline constexpr Status kBadDetachMode = 77;
-inline constexpr Status kAlreadyAttached = 79;
-inline constexpr Status kNoFreePosition = 80;
-inline constexpr Status kCloseFailed = 81;
+inline constexpr Status kNotFound = statuses::kNotFound;                  // find_entry, failed slot reads
+inline constexpr Status kGlobalRegionFull = statuses::kGlobalRegionFull;  // allocation at level 0
+inline constexpr Status kBadScalarKind = 55;                              // create_scalar_entry
+inline constexpr Status kBadCount = statuses::kBadCount;                  // a dimension the entry count cannot hold back
+inline constexpr Status kBadAttachMode = statuses::kBadAttachMode;
+inline constexpr Status kNoStoreHeader = statuses::kNoStoreHeader;
+inline constexpr Status kBadDetachMode = statuses::kBadDetachMode;
+inline constexpr Status kAlreadyAttached = statuses::kAlreadyAttached;
+inline constexpr Status kNoFreePosition = statuses::kNoFreePosition;
+inline constexpr Status kCloseFailed = statuses::kCloseFailed;
 // An element index below 1, or one whose slot lies beyond the last slot
 // number; refused before any slot is addressed. The host routines report
 // it as their own index status.
 inline constexpr Status kBadElementIndex = 82;
 // enter_block at the deepest level an entry's level byte can hold.
-inline constexpr Status kBlocksTooDeep = 83;
+inline constexpr Status kBlocksTooDeep = statuses::kBlocksTooDeep;
 // find_entry could not finish its search: a slot inside a region could not
 // be read, or a chain link leads nowhere it can lead in a sound file. The
 // name may exist, so no caller may take this as "not found" and create it.
-inline constexpr Status kSearchIncomplete = 85;
+inline constexpr Status kSearchIncomplete = statuses::kStoreDamaged;
 // The block region has no limit of its own but cannot grow past the last
 // slot number; allocation there then reports the same status as a full
 // global region.

@@ -45,9 +45,9 @@ inline bool in_real_range(float value) { return !(value < -kRealLimit || value >
 inline constexpr std::int32_t kNaNInteger = 0;
 
 // Statuses of convert_value.
-inline constexpr Status kNotNumeric = 10;       // a type code outside 3..7
-inline constexpr Status kDoubleComplex = 17;    // double <-> complex
-inline constexpr Status kOutOfRange = 18;       // outside the target's range limits
+inline constexpr Status kNotNumeric = statuses::kNotNumeric;        // a type code outside 3..7
+inline constexpr Status kDoubleComplex = statuses::kDoubleComplex;  // double <-> complex
+inline constexpr Status kOutOfRange = statuses::kOutOfRange;        // outside the target's range limits
 
 using ValueBytes = FixedBytes<8>;
 
