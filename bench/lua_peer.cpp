@@ -68,6 +68,11 @@ Outcome loop(const Sizes& sizes, bool locals) {
   return run_loop_chunk(sizes, lua_loop_program(sizes.loop_passes, locals), nullptr);
 }
 
+Outcome block_loop(const Sizes& sizes) {
+  if (!sizes.with_peers) return {};
+  return run_loop_chunk(sizes, lua_block_loop_program(sizes.loop_passes), nullptr);
+}
+
 Outcome round_trips(const Sizes& sizes) {
   if (!sizes.with_peers) return {};
   return run_loop_chunk(sizes, lua_round_trip_program(sizes.round_trips), tick);

@@ -1,4 +1,4 @@
-// The benchmark: runs the six workloads for qv and its peers in this one
+// The benchmark: runs the seven workloads for qv and its peers in this one
 // process, checks that every peer computed what qv computed, and prints one
 // table with the ratio qv/peer and the targets.
 //
@@ -44,9 +44,15 @@ bool g_with_peers = true;
 
 // Adds qv's row and its peers' rows, checking each result against qv's.
 // A group compared with qv itself (W6) shows its rows also without peers.
+// A reference is a run of another qv workload whose time alone is compared
+// (W7 against W1): its result is its own.
 void add_group(const std::string& workload, const Outcome& qv, const std::vector<std::pair<std::string, Outcome>>& peers,
-               double units = 0, const char* unit = "", bool own_rows = false) {
+               double units = 0, const char* unit = "", bool own_rows = false,
+               const std::vector<std::pair<std::string, Outcome>>& references = {}) {
   g_rows.push_back({workload, "qv", qv, units, unit, -1, qv.failure.empty()});
+  for (const auto& [name, o] : references) {
+    g_rows.push_back({workload, name, o, units, unit, qv.seconds, o.failure.empty()});
+  }
   if (!g_with_peers && !own_rows) return;
   for (const auto& [name, o] : peers) {
     g_rows.push_back({workload, name, o, units, unit, qv.seconds, o.failure.empty() && o.result == qv.result});
@@ -218,6 +224,11 @@ int main(int argc, char** argv) {
   if (wanted("W6"))
   add_group("W6 loop in 3 records", qv_peer::records_loop_run(sizes, true),
             {{"qv, 1 record", qv_peer::records_loop_run(sizes, false)}}, 0, "", true);
+  // W7, beside W1: the same loop with a block holding a temporary in its
+  // body, against W1 itself and Lua's globals with a local in a do block.
+  if (wanted("W7"))
+  add_group("W7 block in loop", qv_peer::block_loop_run(sizes), {{"Lua globals", lua_peer::block_loop(sizes)}}, 0, "",
+            false, {{"qv, W1", qv_peer::loop_run(sizes)}});
   // W2
   if (wanted("W2"))
   add_group("W2 host round trips", qv_peer::round_trips(sizes),
@@ -279,6 +290,8 @@ int main(int argc, char** argv) {
   target("W1 loop run", "Tcl proc", 0.5);
   target("W1 loop run", "Tcl global", 0.5);
   target("W6 loop in 3 records", "qv, 1 record", 1.2);
+  target("W7 block in loop", "qv, W1", 1.5);
+  target("W7 block in loop", "Lua globals", 1.0);
   target("W2 host round trips", "Lua", 1.0);
   for (std::int32_t n : sizes.name_counts) {
     target("W3 set N=" + std::to_string(n), "Lua", 0.6);

@@ -5,7 +5,10 @@
 
 namespace bench {
 
-std::string qv_loop_program(std::int32_t passes) {
+namespace {
+
+// The W1 loop in qv with more statements at the end of its body.
+std::string qv_loop_with(std::int32_t passes, const std::string& more) {
   // The program is one block; := creates I and S outside it, so that they
   // live in the store like a Lua script's globals and outlast the run.
   return "BEGIN\n"
@@ -13,10 +16,26 @@ std::string qv_loop_program(std::int32_t passes) {
          "S := 0.0D0\n"
          "WHILE (I < " + std::to_string(passes) + ") DO\n"
          "  I = I + 1\n"
-         "  S = S + I * 0.5\n"
+         "  S = S + I * 0.5\n" +
+         more +
          "ENDDO\n"
          "END\n";
 }
+
+// The same in Lua, its variables declared by decl ("local " or nothing).
+std::string lua_loop_with(std::int32_t passes, const std::string& decl, const std::string& more) {
+  return decl + "I = 0\n" + decl + "S = 0.0\n" +
+         "while I < " + std::to_string(passes) + " do\n"
+         "  I = I + 1\n"
+         "  S = S + I * 0.5\n" +
+         more +
+         "end\n"
+         "return I, S\n";
+}
+
+}  // namespace
+
+std::string qv_loop_program(std::int32_t passes) { return qv_loop_with(passes, ""); }
 
 std::string qv_records_loop_program(std::int32_t passes, bool spread) {
   std::string text = "BEGIN\nI := 0\n";
@@ -34,14 +53,24 @@ std::string qv_records_loop_program(std::int32_t passes, bool spread) {
          "END\n";
 }
 
+std::string qv_block_loop_program(std::int32_t passes) {
+  return qv_loop_with(passes,
+                      "  BEGIN\n"
+                      "    K = I + 1\n"
+                      "    S = S - K * 0.125\n"
+                      "  END\n");
+}
+
+std::string lua_block_loop_program(std::int32_t passes) {
+  return lua_loop_with(passes, "",
+                       "  do\n"
+                       "    local K = I + 1\n"
+                       "    S = S - K * 0.125\n"
+                       "  end\n");
+}
+
 std::string lua_loop_program(std::int32_t passes, bool locals) {
-  const std::string decl = locals ? "local " : "";
-  return decl + "I = 0\n" + decl + "S = 0.0\n" +
-         "while I < " + std::to_string(passes) + " do\n"
-         "  I = I + 1\n"
-         "  S = S + I * 0.5\n"
-         "end\n"
-         "return I, S\n";
+  return lua_loop_with(passes, locals ? "local " : "", "");
 }
 
 std::string tcl_loop_body(std::int32_t passes) {

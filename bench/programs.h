@@ -19,6 +19,12 @@ std::string tcl_loop_body(std::int32_t passes);  // a proc body or a global scri
 // := globals side by side in one record.
 std::string qv_records_loop_program(std::int32_t passes, bool spread);
 
+// W7: the W1 loop with a nested block holding a temporary: K = I + 1 and
+// S = S - K * 0.125 in a BEGIN/END block (in Lua, a local K in a do ...
+// end block) in every pass.
+std::string qv_block_loop_program(std::int32_t passes);
+std::string lua_block_loop_program(std::int32_t passes);
+
 // W2: each pass calls the host command TICK, which sets J = 2 * I.
 std::string qv_round_trip_program(std::int32_t passes);
 std::string lua_round_trip_program(std::int32_t passes);

@@ -190,9 +190,8 @@ class Interpreter {
   // not at hand.
   [[gnu::noinline]] bool assign_value_by_step(NameMemo& target, const Number& value, Status& status);
   // Writes the value, converted, into the entry of a memo at hand.
-  bool store_step_value(const NameMemo& target, const Number& value);
-  // The cached record's step when it is of the form (nullptr otherwise),
-  // with the store's epoch read for it.
+  bool store_step_value(NameMemo& target, const Number& value);
+  // The cached record's step when it is of the form (nullptr otherwise).
   Step* prepared_step(CachedRecord& c, Step::Form form);
   // Evaluates a condition record by its step: true with the outcome, false
   // when the general handler must.
@@ -213,6 +212,10 @@ class Interpreter {
   // find them now, copied into scratch; nullptr when the lookup gives no
   // entry.
   const std::uint8_t* remembered_entry(NameMemo& memo, store::Slot& scratch);
+  // Keeps the slot find_entry just gave for the memo's name, with a handle
+  // when it holds a numeric scalar in a page; forget drops what it keeps.
+  void remember(NameMemo& memo, std::int32_t slot);
+  void forget(NameMemo& memo);
 
   channels::UnitTable& units_;
   store::Store& store_;
@@ -222,9 +225,8 @@ class Interpreter {
   CachedRecord* current_ = nullptr;  // the record being run, when the cache holds it
   EvaluationStack stack_;
   std::array<Number, kStackCapacity> step_stack_{};  // the stack of evaluate_step
-  // The store's epoch as a step runs: read when the step starts and again
-  // after every search, since nothing else a step does can move it on.
-  std::uint64_t step_epoch_ = 0;
+  // The status of remembered_entry's last search.
+  Status last_search_ = kOk;
   Operand left_;
   Operand right_;
   Operand value_;

@@ -23,7 +23,7 @@ bool memo_of(Step& step, const Name& name, std::uint16_t& index) {
   }
   if (step.memos.size() > std::numeric_limits<std::uint16_t>::max()) return false;
   index = static_cast<std::uint16_t>(step.memos.size());
-  step.memos.push_back(NameMemo{name, 0, 0, store::ScalarHandle{}});
+  step.memos.push_back(NameMemo{name, store::Answer{}, store::ScalarHandle{}});
   return true;
 }
 

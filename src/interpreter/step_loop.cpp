@@ -122,9 +122,9 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
 
     // The records a loop runs again and again come first, each tested by
     // its own branch (which predicts far better than one jump through a
-    // table): a cached jump, and an assignment or a condition that its
-    // step runs. Everything else, and a record its step leaves alone, goes
-    // to the general handlers below.
+    // table): a cached jump, an assignment or a condition that its step
+    // runs, a command, a block's start or end. Everything else, and a
+    // record its step leaves alone, goes to the general handlers below.
     if (current_ != nullptr) {
       CachedRecord& c = *current_;
       if (c.kind == RecordKind::kJump) {
@@ -144,6 +144,11 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         continue;
       }
       if (c.kind == RecordKind::kCommand) return take_command(c.record, command);
+      // A block in a loop's body is entered and left at every pass.
+      if (c.kind == RecordKind::kBlockStart || c.kind == RecordKind::kBlockEnd) {
+        if (s = c.kind == RecordKind::kBlockStart ? enter_block() : leave_block(); s != kOk) return s;
+        continue;
+      }
     }
 
     const ProgramRecord& record = current_record();

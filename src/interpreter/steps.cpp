@@ -90,29 +90,37 @@ double widened(const Number& n) {
 }  // namespace
 
 // The entry's 32 bytes into scratch: read again from the remembered slot
-// while the store's clock shows the value it was found under; otherwise
-// find_entry is asked and its answer remembered, with a handle when the
-// entry is a numeric scalar in a page. A store that remembers no answers
-// is asked every time.
+// while the store says the answer stands; otherwise find_entry is asked
+// and its answer remembered, with a handle when the entry is a numeric
+// scalar in a page. A store that remembers no answers is asked every time.
 const std::uint8_t* Interpreter::remembered_entry(NameMemo& memo, store::Slot& scratch) {
-  if (memo.epoch == step_epoch_ && store_.read_slot(scratch, memo.slot) == kOk &&
+  if (store_.stands(memo.answer) && store_.read_slot(scratch, memo.answer.slot) == kOk &&
       store::same_name(scratch.data() + store::entry_field::kName, memo.name.chars.data())) {
     return scratch.data();
   }
-  memo.epoch = 0;
-  memo.held = store::ScalarHandle{};
   store::Entry entry;
   std::int32_t slot = 0;
-  const Status found = store_.find_entry(memo.name, entry, slot);
-  step_epoch_ = store_.epoch();  // a search may have moved it on
-  if (found != kOk) return nullptr;
-  if (store_.remembers_answers()) {
-    memo.epoch = step_epoch_;
-    memo.slot = slot;
-    store_.hold_scalar(slot, nullptr, memo.held);
+  last_search_ = store_.find_entry(memo.name, entry, slot);
+  if (last_search_ != kOk) {
+    forget(memo);
+    return nullptr;
   }
+  remember(memo, slot);
   scratch = entry.slot;
   return scratch.data();
+}
+
+// The slot find_entry gave for the memo's name just now.
+void Interpreter::remember(NameMemo& memo, std::int32_t slot) {
+  forget(memo);
+  if (!store_.remembers_answers()) return;
+  memo.answer = store_.answer_at(slot);
+  store_.hold_scalar(slot, nullptr, memo.held);
+}
+
+void Interpreter::forget(NameMemo& memo) {
+  memo.answer = store::Answer{};
+  memo.held = store::ScalarHandle{};
 }
 
 // A numeric scalar's value is its type code (kind - 10) and its value
@@ -168,12 +176,10 @@ namespace {
   return apply_binary(op.code, value, right);
 }
 
-// The record's step, worked out at its first run, when it has the form;
-// the store's epoch is read for it.
+// The record's step, worked out at its first run, when it has the form.
 Step* Interpreter::prepared_step(CachedRecord& c, Step::Form form) {
   if (c.step.form == Step::Form::kUnknown) build_step(c);
   if (c.step.form != form) return nullptr;
-  step_epoch_ = store_.epoch();
   return &c.step;
 }
 
@@ -255,7 +261,7 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
 // The value converted to the memo's type as the general handler converts
 // it, written into the entry; false, with nothing written, when the
 // conversion fails.
-[[gnu::always_inline]] inline bool Interpreter::store_step_value(const NameMemo& target, const Number& value) {
+[[gnu::always_inline]] inline bool Interpreter::store_step_value(NameMemo& target, const Number& value) {
   std::uint64_t stored = 0;
   if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return false;
   return store_.set_value_word(target.held, stored);
@@ -263,11 +269,20 @@ bool Interpreter::assign_by_step(CachedRecord& c, Status& status) {
 
 // A target not at hand: looked up again, then written in the pending
 // record, or else assigned by the general handler's own last step with the
-// value it would compute.
+// value it would compute. A name not found is created as the general
+// handler creates it: a scalar of the value's own type holding the value
+// (a block's temporary, made anew at every pass of a loop).
 bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, Status& status) {
   store::Slot scratch;
   const std::uint8_t* entry = remembered_entry(target, scratch);
-  if (entry == nullptr) return false;  // a new name is created by the general handler
+  if (entry == nullptr && last_search_ == store::kNotFound) {
+    std::int32_t slot = 0;
+    const values::TypedValue typed = typed_value(value);
+    status = store_.create_scalar_with_value(target.name, values::scalar_kind(typed.type), typed.bytes, slot);
+    if (status == kOk) remember(target, slot);
+    return true;
+  }
+  if (entry == nullptr) return false;
   if (store::numeric_scalar_type(entry) == 0) return false;
   if (target.held.type != 0 && store_.stands(target.held)) return store_step_value(target, value);
   std::int32_t slot = 0;

@@ -2,18 +2,21 @@
 // that a loop runs again and again, worked out once per cached record. A
 // step holds the items of its postfix texts as small fixed operations and
 // remembers, for every name it looks up, the slot that find_entry gave
-// and the store's clock value it gave it under (and the store's handle on
-// a numeric scalar), so that a record run again reads and writes its
-// variables through the store without searching the directory; what
-// stands is store.h's invariant 4.
+// and the marks it gave it under (and the store's handle on a numeric
+// scalar), so that a record run again reads and writes its variables
+// through the store without searching the directory; what stands is
+// store.h's invariants 4 and 5, so that the names outside a block keep
+// their slots while the block is entered and left.
 //
 // A step covers the common shapes only: an assignment of a numeric
 // expression to a plain name ("ZU:"), and a condition whose two operands
 // are numeric expressions or lone variables. It gives up, with nothing
-// changed, whenever anything is not as it expects (a name not found or not
-// a numeric scalar, an operation outside the shapes it computes itself, a
-// failure of any kind); the general handlers then run the record from its
-// start, and they give every status. What a step computes is what the
+// changed, whenever anything is not as it expects (a name read but not
+// found, or not a numeric scalar, an operation outside the shapes it
+// computes itself, a failure of any kind); the general handlers then run
+// the record from its start, and they give every status. A target not
+// found it creates itself, as the general handler would, with the status
+// of the creation. What a step computes is what the
 // general handlers compute, byte for byte: the same arithmetic rules, the
 // same conversions, the same entry written.
 #pragma once
@@ -30,13 +33,11 @@ namespace qv::interpreter {
 // A name a step looks up, with what the last lookup gave.
 struct NameMemo {
   Name name = Name::blank();
-  // The store's clock value at the lookup; 0 for none (the clock starts
-  // above 0).
-  std::uint64_t epoch = 0;
-  std::int32_t slot = 0;
+  // The slot and the marks it was found under; its clock is 0 for none.
+  store::Answer answer;
   // The store's handle on the entry when it is a numeric scalar whose
   // record was a page of the store at the lookup (its type then is not 0);
-  // it stands with the epoch.
+  // it stands with the answer.
   store::ScalarHandle held;
 };
 

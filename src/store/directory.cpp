@@ -161,11 +161,13 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     return kOk;
   }
   const std::int32_t unit = cache_.unit();
-  if (lookup_.found && lookup_.unit == unit && same_name(lookup_.name.chars.data(), name.chars.data())) {
+  if (lookup_.found && lookup_.unit == unit && lookup_.clock == epoch() &&
+      same_name(lookup_.name.chars.data(), name.chars.data())) {
     // The cached slot counts only where the walk below would look: a
     // block entry is out of sight at level 0 (an assignment at level 0
     // while blocks are open), so the cache never answers other than the
-    // walk.
+    // walk. An entry rewritten since (the clock moved) may have broken the
+    // chain before the slot, which the walk would report.
     const std::int32_t s = lookup_.slot;
     const bool live = s <= header_.global_last ||
                       (header_.block_level > 0 && s >= header_.block_base && s <= header_.block_last);
@@ -173,7 +175,7 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
       const Status read = cache_.read_slot(entry.slot, s);
       if (entry.has_name(name)) {
         slot = s;
-        if (read == kOk && remember_answers_) memo = LookupMemos::Cell{name, s, epoch()};
+        if (read == kOk && remember_answers_) memo = LookupMemos::Cell{name, s, clock_of(s), scope_events_};
         return read;
       }
     }
@@ -191,7 +193,8 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     slot = s;
     lookup_.slot = s;
     lookup_.found = true;
-    if (remember_answers_) memo = LookupMemos::Cell{name, s, epoch()};
+    lookup_.clock = epoch();
+    if (remember_answers_) memo = LookupMemos::Cell{name, s, clock_of(s), scope_events_};
   }
   return status;
 }
@@ -231,9 +234,11 @@ Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, s
 }
 
 // The entry becomes its region's newest; the free slot moves past its data.
+// A new entry changes no kept answer in its region; one in the global
+// region ends the answers in the block region (store.h, invariant 5e).
 void Store::add_to_region(const Name& name, std::int32_t slot, std::int32_t next) {
-  cache_.count_change();
   if (header_.block_level == 0) {
+    scope_event(0);
     header_.global_last = slot;
     header_.global_free = next;
     index_.global.appended(slot, name, next);

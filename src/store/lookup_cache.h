@@ -17,13 +17,14 @@ struct LookupCache {
   Name name = Name::blank();
   std::int32_t slot = 0;
   bool found = false;
+  std::uint64_t clock = 0;  // the store's clock at the search
 
   // Forgets the last search (its store was attached or detached).
   void clear() { *this = LookupCache{}; }
 };
 
 // Slots that find_entry found, by name, each with the store's clock value
-// it was found under; such an answer stands as store.h's invariant 4 says,
+// it was found under; such an answer stands as store.h's invariants 4 and 5 say,
 // so a host that reads and sets a few names in turn finds them without a
 // search. A cell holds one name; another name of the same cell replaces it.
 class LookupMemos {
@@ -35,7 +36,8 @@ class LookupMemos {
   struct Cell {
     Name name = Name::blank();
     std::int32_t slot = 0;
-    std::uint64_t epoch = 0;  // 0: empty (epochs start above 0)
+    std::uint64_t epoch = 0;  // as store.h's Answer's clock; 0: empty
+    std::uint64_t scope = 0;  // as an Answer's
   };
 
   Cell& cell(const Name& name) { return cells_[cell_of(name)]; }

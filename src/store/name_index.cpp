@@ -74,6 +74,7 @@ void NameTable::clear() {
 void RegionIndex::clear() {
   built_ = false;
   chain_.clear();
+  released_.clear();
   names_.clear();
   next_expected_ = kNoSlot;
 }
@@ -99,8 +100,23 @@ void RegionIndex::finish(std::int32_t next_expected) {
 // last entry's link is the old region end, which is the new entry's slot.
 void RegionIndex::appended(std::int32_t slot, const Name& name, std::int32_t next) {
   if (!built_ || slot != next_expected_) return;
+  if (!released_.empty()) {
+    const Link& lowest = released_.back();
+    if (lowest.slot == slot && lowest.next == next && lowest.name == name) {
+      chain_.push_back(lowest);
+      released_.pop_back();
+      next_expected_ = next;
+      return;
+    }
+    drop_released();
+  }
   add(slot, name, next);
   next_expected_ = next;
+}
+
+void RegionIndex::drop_released() {
+  for (const Link& link : released_) names_.erase(link.name, link.slot);
+  released_.clear();
 }
 
 // A binary search of the chain, which is in ascending slot order.
@@ -129,8 +145,7 @@ void RegionIndex::check_entry_written(std::int32_t slot, const Slot& image) {
 void RegionIndex::truncate(std::int32_t first, std::int32_t region_free) {
   if (!built_ || first != first_) return clear();
   while (!chain_.empty() && chain_.back().slot >= region_free) {
-    const Link& last = chain_.back();
-    names_.erase(last.name, last.slot);
+    released_.push_back(chain_.back());
     chain_.pop_back();
   }
   if (chain_.empty()) {

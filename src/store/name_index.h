@@ -152,6 +152,7 @@ class RegionIndex {
   std::int32_t find(const Name& name, BearsNow bears_now) {
     NameTable::Probe p = names_.probe(name);
     for (std::int32_t slot = p.next(); slot != 0; slot = p.next()) {
+      if (released(slot)) continue;
       if (bears_now(slot)) return slot;
       // Another name of the same tag is a candidate that does not count.
       if (bears(slot, name) || position_of(slot) < 0) return kStale;
@@ -174,7 +175,11 @@ class RegionIndex {
   }
 
   // The region now ends before region_free (blocks were left): entries at
-  // or above it leave the chain; first is the region's first slot.
+  // or above it leave the chain; first is the region's first slot. They
+  // are kept aside, their names still in the table, until an entry is
+  // appended: one of the same slot, name and link (a block's temporary
+  // made again at the next pass of a loop) takes its place back without
+  // touching the table, any other drops them all.
   void truncate(std::int32_t first, std::int32_t region_free);
 
  private:
@@ -185,6 +190,11 @@ class RegionIndex {
   };
   // slot_written for a slot within the chain's span.
   void check_entry_written(std::int32_t slot, const Slot& image);
+  // Whether a slot of the table is one of the entries kept aside, which
+  // all lie above the chain.
+  bool released(std::int32_t slot) const { return !released_.empty() && slot >= released_.back().slot; }
+  // Takes the names of the entries kept aside out of the table.
+  void drop_released();
   // The chain position of an entry slot, -1 when the slot is none.
   std::int32_t position_of(std::int32_t slot) const;
   // Whether the chain's entry at slot bears the name.
@@ -197,6 +207,8 @@ class RegionIndex {
   // kept by entry, never by slot, so that a chain whose links leap far
   // (a damaged file) costs no more memory than its entries.
   std::vector<Link> chain_;
+  // The entries truncate took off the chain, in descending slot order.
+  std::vector<Link> released_;
   NameTable names_;
 };
 

@@ -133,7 +133,7 @@ class SlotCache {
   // every change of its own that it names.
   std::uint64_t changes() const { return changes_; }
   // Moves the count on for a change above the slots that a lookup depends
-  // on: the block level, a region's end, the index.
+  // on: another store made current, a stale index, a cache switched.
   void count_change() { ++changes_; }
 
   // The slot's 32 bytes as read_slot gives them, where a page or the read

@@ -22,16 +22,43 @@
 //     every change that could make a slot read back other than it did but
 //     for an entry's value bytes, or make a page's number name another
 //     page: a slot written in other bytes, a page made, written out or
-//     dropped, a failed write, another store made current, a block entered
-//     or left, a region's end moved, the name index or a cache switched.
-//  4. What stands. An answer of find_entry kept with the clock value it was
-//     given under (the remembered answers, the interpreter's step memos, a
-//     ScalarHandle) stands while the clock shows that value: the same
+//     dropped, a failed write, another store made current, the name index
+//     found stale or a cache switched. Blocks and the regions' ends do not
+//     move it; what they change is stated in 5.
+//  4. What stands. An answer of find_entry kept with the marks it was
+//     given under (an Answer: the remembered answers, the interpreter's
+//     step memos; a ScalarHandle) stands while the clock shows its value
+//     and, for a slot of the block region, while 5 says it does: the same
 //     search would give the same slot, the entry there has the same kind,
 //     name and links, and a handle's page is the same page. Only a numeric
 //     scalar's value bytes may change meanwhile, and only through this
-//     class (store_scalar_value, set_value_word).
-//  5. Failures. A write of pages that fails marks the store: it takes no
+//     class (store_scalar_value, set_value_word). No answer "not found" is
+//     kept.
+//  5. Blocks and names. The search takes the global region first, oldest
+//     entry first, and the block region only at a level above 0, so:
+//     a. An answer in the global region survives every block entry and
+//        exit, every lowering of the level for a ":=" record, and every
+//        new entry, of any name, in either region: a new entry lies past
+//        the region's last, behind the one the search found.
+//     b. Entering a block, and making an entry in the block region, change
+//        no kept answer.
+//     c. An answer in the block region does not stand while the level is
+//        0 (a ":=" record inside a block looks at the global region
+//        alone), and stands again when the level is restored.
+//     d. Leaving a block releases the block region's entries from its new
+//        end on: an answer at a slot below that end survives; one at the
+//        end itself stands again once an entry of the same bytes is made
+//        there (the clock stays only then), since the entries before it,
+//        which the search reads first, are still those it read; one past
+//        the end is gone.
+//     e. An entry made in the global region (at level 0: a ":=" record, a
+//        host's call outside blocks) may bear the name of a block-region
+//        answer, which the search would then find first: it ends every
+//        answer in the block region.
+//     The scope count (scope_events_) moves on with each event of d and e
+//     and keeps, for the last kScopeHistory of them, the highest block
+//     slot an answer may lie at to survive it.
+//  6. Failures. A write of pages that fails marks the store: it takes no
 //     more writes (150), its pages stay readable, its mode-1 detach writes
 //     no header. A store on a read-only file takes no writes (153). A
 //     record of the file that cannot be read is never taken as blank. No
@@ -81,12 +108,29 @@ inline constexpr Status kSearchIncomplete = statuses::kStoreDamaged;
 // global region.
 inline constexpr Status kBlockRegionFull = kGlobalRegionFull;
 
-// A numeric scalar entry found once: its slot, the clock value it was found
-// under, the number of the page that holds it and its type code. It stands
-// while the clock shows that value (invariant 4 above); only the store
-// reads or writes through it.
+// A slot that find_entry gave for a name, with the marks it was given
+// under: the clock, and for a slot of the block region the scope count
+// (invariants 4 and 5 above). Only the store tells whether it stands.
+struct Answer {
+  // The clock then; with kBlockRegionClock added for a slot of the block
+  // region, so that a global answer stands by one comparison. 0: none
+  // (the clock starts above 0).
+  std::uint64_t clock = 0;
+  std::uint64_t scope = 0;  // the scope count then, for a slot of the block region
+  std::int32_t slot = 0;
+};
+
+// The bit an Answer's or a ScalarHandle's clock carries for a slot of the
+// block region; the clock itself never reaches it.
+inline constexpr std::uint64_t kBlockRegionClock = std::uint64_t{1} << 63;
+
+// A numeric scalar entry found once: its slot, the marks it was found
+// under (as an Answer's), the number of the page that holds it and its
+// type code. It stands while the answer would (invariants 4 and 5 above);
+// only the store reads or writes through it.
 struct ScalarHandle {
-  std::uint64_t clock = 0;  // 0: no handle (the clock starts above 0)
+  std::uint64_t clock = 0;  // as an Answer's; 0: no handle
+  std::uint64_t scope = 0;  // as an Answer's
   std::int32_t slot = 0;
   std::uint32_t page = 0;
   std::uint16_t value_offset = 0;  // of the value bytes in the page
@@ -163,10 +207,9 @@ class Store {
   const StoreHeader& header() const { return header_; }
   // Sets the block level directly; the interpreter runs a level-0
   // assignment with the level lowered for the length of one record.
-  void set_block_level(std::int32_t level) {
-    if (level != header_.block_level) cache_.count_change();
-    header_.block_level = level;
-  }
+  // Answers in the block region do not stand while the level is 0
+  // (invariant 5c).
+  void set_block_level(std::int32_t level) { header_.block_level = level; }
 
   // Takes the store's switches of the runtime's cache options: whether
   // find_entry answers from the name index or walks the regions every
@@ -198,7 +241,7 @@ class Store {
   // holds in memory; false otherwise (find_entry must be asked).
   bool remembered_entry(const Name& name, Slot& entry, std::int32_t& slot) {
     if (!host_plain_names_) return false;
-    const LookupMemos::Cell& memo = memos_.cell(name);
+    LookupMemos::Cell& memo = memos_.cell(name);
     if (!memo_stands(memo, name)) return false;
     const std::uint8_t* bytes = cache_.buffered_slot(memo.slot);
     if (bytes == nullptr || !same_name(bytes + entry_field::kName, name.chars.data())) return false;
@@ -211,7 +254,7 @@ class Store {
   // store takes writes; false otherwise.
   bool remembered_scalar(const Name& name, ScalarHandle& handle) {
     if (!host_plain_names_) return false;
-    const LookupMemos::Cell& memo = memos_.cell(name);
+    LookupMemos::Cell& memo = memos_.cell(name);
     return memo_stands(memo, name) && hold_scalar(memo.slot, &name, handle);
   }
   // A handle on the numeric scalar at slot (bearing the name, when one is
@@ -223,20 +266,26 @@ class Store {
     if (name != nullptr && !same_name(bytes + entry_field::kName, name->chars.data())) return false;
     const std::uint8_t type = numeric_scalar_type(bytes);
     if (type == 0) return false;
-    handle = ScalarHandle{epoch(), slot, page, static_cast<std::uint16_t>(offset_of_slot(slot) + entry_field::kValue), type};
+    handle = ScalarHandle{clock_of(slot), scope_events_, slot, page,
+                          static_cast<std::uint16_t>(offset_of_slot(slot) + entry_field::kValue), type};
     return true;
   }
-  // Whether the handle stands: the clock shows the value it was made at.
-  bool stands(const ScalarHandle& handle) const { return handle.clock == epoch(); }
+  // The marks under which an answer at slot, found just now, is kept.
+  Answer answer_at(std::int32_t slot) const { return Answer{clock_of(slot), scope_events_, slot}; }
+  // Whether a kept answer or handle stands (invariants 4 and 5); one in
+  // the block region that survived scope events takes the scope count of
+  // now, so that it is not weighed against them again.
+  bool stands(Answer& answer) { return kept_stands(answer.clock, answer.scope, answer.slot); }
+  bool stands(ScalarHandle& handle) { return kept_stands(handle.clock, handle.scope, handle.slot); }
   // The value word of a handle's scalar, or a new one written there as
   // store_scalar_value would write it; false, with nothing read or
   // written, when the handle no longer stands.
-  bool value_word(const ScalarHandle& handle, std::uint64_t& word) const {
+  bool value_word(ScalarHandle& handle, std::uint64_t& word) {
     if (!stands(handle)) return false;
     word = values::load_value_word(value_bytes(handle));
     return true;
   }
-  bool set_value_word(const ScalarHandle& handle, std::uint64_t word) {
+  bool set_value_word(ScalarHandle& handle, std::uint64_t word) {
     if (!stands(handle)) return false;
     values::store_value_word(cache_.page_of_number(handle.page).data() + handle.value_offset, word);
     return true;
@@ -249,10 +298,39 @@ class Store {
   }
   // make_store_current when another store, or none, is current.
   Status switch_current_store(std::int32_t unit);
-  // Whether the memo holds find_entry's answer for the name: kept in this
-  // epoch, with answers remembered.
-  bool memo_stands(const LookupMemos::Cell& memo, const Name& name) const {
-    return remember_answers_ && memo.epoch == epoch() && same_name(memo.name.chars.data(), name.chars.data());
+  // Whether the memo holds find_entry's answer for the name: kept under
+  // marks that still stand, with answers remembered.
+  bool memo_stands(LookupMemos::Cell& memo, const Name& name) {
+    return remember_answers_ && same_name(memo.name.chars.data(), name.chars.data()) &&
+           kept_stands(memo.epoch, memo.scope, memo.slot);
+  }
+  // The clock mark an answer at slot is kept with (see Answer).
+  std::uint64_t clock_of(std::int32_t slot) const {
+    return slot < header_.block_base ? epoch() : epoch() | kBlockRegionClock;
+  }
+  // Whether an answer kept with these marks stands (invariants 4 and 5).
+  bool kept_stands(std::uint64_t clock, std::uint64_t& scope, std::int32_t slot) {
+    return clock == epoch() || block_kept_stands(clock, scope, slot);
+  }
+  // kept_stands for an answer that is not in the global region of this
+  // clock value, out of line: the global answers of a loop stay one
+  // comparison.
+  [[gnu::noinline]] bool block_kept_stands(std::uint64_t clock, std::uint64_t& scope, std::int32_t slot) {
+    return clock == (epoch() | kBlockRegionClock) && block_answer_stands(scope, slot);
+  }
+  // Invariant 5c and 5d for an answer in the block region kept at scope
+  // count mark, which moves up to now when the answer stands.
+  bool block_answer_stands(std::uint64_t& mark, std::int32_t slot) {
+    if (header_.block_level <= 0) return false;
+    if (mark == scope_events_) return true;
+    return block_answer_survived(mark, slot);
+  }
+  bool block_answer_survived(std::uint64_t& mark, std::int32_t slot);
+  // An event of invariant 5d or 5e: answers in the block region survive it
+  // only at slots up to highest.
+  void scope_event(std::int32_t highest) {
+    ++scope_events_;
+    scope_highest_[scope_events_ % kScopeHistory] = highest;
   }
   // Makes the new entry at slot, ending before next, the newest of its
   // region.
@@ -285,6 +363,12 @@ class Store {
   LookupCache lookup_;
   LookupMemos memos_;
   NameIndex index_;
+  // The scope count of invariant 5, and the highest surviving slot of each
+  // of its last kScopeHistory events; an answer older than those is
+  // looked up again.
+  static constexpr std::size_t kScopeHistory = 16;
+  std::uint64_t scope_events_ = 1;
+  std::array<std::int32_t, kScopeHistory> scope_highest_{};
   bool use_name_index_ = true;
   bool remember_answers_ = true;
   bool host_plain_names_ = true;

@@ -119,8 +119,12 @@ class ProgramGenerator {
  public:
   explicit ProgramGenerator(std::uint64_t seed) : rng_(seed) {}
 
+  // A program of block_loop_program's shape alone.
+  std::string blocks_in_loop() { return block_loop_program(); }
+
   std::string program() {
     if (rng_.chance(25)) return tight_program();
+    if (rng_.chance(15)) return block_loop_program();
     for (const ArrayName& a : kArrays) {
       if (!rng_.chance(70)) continue;
       line(a.keyword + " " + a.name + "(" + std::to_string(a.dimension) + ")");
@@ -322,6 +326,60 @@ class ProgramGenerator {
     }
     line("WL = WL + 1");
     close("ENDDO");
+  }
+
+  // A loop whose passes enter and leave nested blocks, with the records
+  // the steps run inside them: names made in a block and released at its
+  // end (often in the slot of one released before, under another name),
+  // an outer block's names read and assigned in inner blocks, ":=" inside
+  // blocks, and a block name given to ":=", which makes a global that the
+  // search finds before the block's entry of the same name.
+  std::string block_loop_program() {
+    line("BEGIN");
+    ++depth_;
+    line("WL := 0");
+    names_ = {"I", "J", "S"};
+    for (const std::string& name : names_) line(name + " := " + rng_.pick(kSmallNumbers));
+    if (rng_.chance(50)) line(block_name() + " = " + rng_.pick(kSmallNumbers));
+    open("WHILE (WL < " + std::to_string(5 + rng_.below(25)) + ") DO");
+    block_body(1 + static_cast<int>(rng_.below(3)));
+    line("WL = WL + 1");
+    close("ENDDO");
+    --depth_;
+    line("END");
+    std::string text;
+    for (const std::string& l : lines_) text += l + "\n";
+    return text;
+  }
+
+  // The statements of block_loop_program, blocks nested up to levels deep.
+  void block_body(int levels) {
+    const int count = 2 + static_cast<int>(rng_.below(4));
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t r = rng_.below(100);
+      if (r < 30) {
+        simple_assignment();
+      } else if (r < 50 && levels > 0) {
+        open("BEGIN");
+        if (rng_.chance(70)) line(block_name() + " = " + simple_operand());
+        block_body(levels - 1);
+        close("END");
+      } else if (r < 58) {
+        line(block_name() + " := " + simple_operand());
+      } else if (r < 68) {
+        const std::string name = scalar();
+        line(name + " := " + name + " + " + simple_operand());
+      } else if (r < 76) {
+        line("RUN 'C" + std::to_string(++commands_) + "'");
+      } else if (r < 88) {
+        open("IF (" + simple_operand() + " " + rng_.pick(kComparisons) + " " + simple_operand() + ") THEN");
+        simple_assignment();
+        close("ENDIF");
+      } else {
+        const std::string t = block_name();
+        line(t + " = " + t + " + " + simple_operand());
+      }
+    }
   }
 
   // A name or a small constant.
@@ -885,6 +943,10 @@ TEST(CachesDifferential, HandWrittenProgramsGiveWhatTheUncachedLibraryGives) {
       {"a level-0 assignment hides a block variable of the same name",
        "BEGIN\nG := 1\nW := 0\nBEGIN\n  T = 10\n  WHILE (W < 4) DO\n    T = T + 1\n    G := G + 1\n"
        "    T := 100\n    T = T + 1\n    W := W + 1\n  ENDDO\nEND\nEND\n"},
+      {"a block's temporary made again at every pass beside an outer block's variable",
+       "BEGIN\nI := 0\nS := 0.0D0\nBEGIN\n  J = 2\n  WHILE (I < 5) DO\n    I = I + 1\n    BEGIN\n      K = I + J\n"
+       "      S = S - K * 0.125\n      J = J + K\n      BEGIN\n        K = K + 1\n        L = K * 2\n      END\n    END\n"
+       "    RUN 'TICK'\n  ENDDO\nEND\nEND\n"},
       {"block variables released and made again with other types",
        "BEGIN\nW = 0\nWHILE (W < 4) DO\n  BEGIN\n    T = W\n    T = T + 1\n    U = T * 2\n  END\n"
        "  BEGIN\n    U = 1.5D0\n    U = U + W\n    T = 'ABC'\n  END\n  BEGIN\n    T = 2.5\n    T = T + W\n    U = T\n  END\n"
@@ -917,6 +979,18 @@ TEST(CachesDifferential, HandWrittenProgramsGiveWhatTheUncachedLibraryGives) {
 }
 
 TEST(CachesDifferential, RandomProgramsGiveWhatTheUncachedLibraryGives) { expect_seeds_alike(1, 220, false); }
+
+// Blocks entered and left at every pass of a loop, names made, released
+// and hidden in them, ":=" inside them: the answers the steps and the
+// store keep across the blocks against none kept.
+TEST(CachesDifferential, BlocksInLoopsGiveWhatTheUncachedLibraryGives) {
+  int failures = 0;
+  for (std::uint64_t seed = 1; seed <= 160 && failures < 3; ++seed) {
+    const std::string source = ProgramGenerator(seed).blocks_in_loop();
+    const RunSetup setup = setup_of(seed);
+    if (!expect_alike(source, seed * 104729, setup, "blocks in a loop, seed " + std::to_string(seed))) ++failures;
+  }
+}
 
 // The same on real files, for a few programs: the record cache of a file
 // with identity, the store synced at its mode-1 detaches.

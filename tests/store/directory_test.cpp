@@ -294,6 +294,31 @@ TEST_F(DirectoryTest, WalksStopAtLinksThatDoNotAdvanceOrLeaveTheRegion) {
   }
 }
 
+// A link rewritten to lead nowhere after a name was found: the next search
+// for the name reports what the walk now finds (85), whether answers are
+// remembered and indexed or not; the last search's own cache does not
+// outlive the rewrite.
+TEST_F(DirectoryTest, ASearchAfterALinkIsBrokenReportsTheBrokenChain) {
+  for (const bool cached : {false, true}) {
+    CacheOptions options;
+    options.name_index = options.remembered_answers = cached;
+    store.set_cache_options(options);
+    StoreHeader h;
+    h.global_free = 4;
+    h.global_last = 3;
+    h.highest_record = 1;
+    reattach(header_bytes(h) + entry_bytes(13, 1, 0, "ONE", 0, 2) + entry_bytes(13, 1, 0, "TWO", 1, 3) +
+             entry_bytes(13, 1, 0, "THREE", 2, 4));
+    ASSERT_EQ(find("THREE"), kOk) << cached;
+    Slot two;
+    ASSERT_EQ(store.read_slot(two, 2), kOk);
+    store_i32(two.data() + entry_field::kNext, 1);  // back to ONE
+    ASSERT_EQ(store.write_slot(two, 2), kOk);
+    EXPECT_EQ(find("THREE"), kSearchIncomplete) << cached;
+    EXPECT_EQ(find("TWO"), kOk) << cached;
+  }
+}
+
 TEST_F(DirectoryTest, BlockWalksStopAtBadLinksToo) {
   for (std::int32_t bad_link : {kBase, kBase - 1, kBase + 9, 1}) {
     StoreHeader h;
