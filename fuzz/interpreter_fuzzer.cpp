@@ -19,8 +19,8 @@
 
 #include "compiler/program_record.h"
 #include "fuzz_host.h"
-#include "hostapi/assignment.h"
-#include "hostapi/declaration.h"
+#include "variables/assignment.h"
+#include "variables/declaration.h"
 #include "store/store_header.h"
 
 namespace qv::fuzz {
@@ -71,12 +71,12 @@ std::string small_store_file() {
 
 // The variables the store holds before the program runs.
 void fill_store(store::Store& store) {
-  hostapi::set_variable(store, kStoreUnit, "I", hostapi::tag_integer(7));
-  hostapi::set_variable(store, kStoreUnit, "R", hostapi::tag_real(2.5f));
-  hostapi::set_variable(store, kStoreUnit, "C", hostapi::tag_characters("AB;CD"));
-  hostapi::declare_array(store, kStoreUnit, "A(5)", 3);
-  hostapi::declare_array(store, kStoreUnit, "T(3)", 8);
-  hostapi::declare_array(store, kStoreUnit, "Z(2)", 7);
+  variables::set_variable(store, kStoreUnit, "I", variables::tag_integer(7));
+  variables::set_variable(store, kStoreUnit, "R", variables::tag_real(2.5f));
+  variables::set_variable(store, kStoreUnit, "C", variables::tag_characters("AB;CD"));
+  variables::declare_array(store, kStoreUnit, "A(5)", 3);
+  variables::declare_array(store, kStoreUnit, "T(3)", 8);
+  variables::declare_array(store, kStoreUnit, "Z(2)", 7);
 }
 
 }  // namespace

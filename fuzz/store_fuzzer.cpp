@@ -19,9 +19,9 @@
 #include <string_view>
 
 #include "fuzz_host.h"
-#include "hostapi/assignment.h"
-#include "hostapi/declaration.h"
-#include "hostapi/reading.h"
+#include "variables/assignment.h"
+#include "variables/declaration.h"
+#include "variables/reading.h"
 #include "store/store_header.h"
 #include "input_reader.h"
 
@@ -194,31 +194,31 @@ class StoreSession {
     switch (call) {
       case 0: {
         const std::int32_t type = kTypes[in_.byte() % kTypes.size()];
-        hostapi::declare_array(r.store, unit(), reference(in_), type);
+        variables::declare_array(r.store, unit(), reference(in_), type);
         break;
       }
       case 1: {
         std::int32_t dimension = -1, type = -1;
-        hostapi::describe_variable(r.store, unit(), reference(in_), dimension, type);
+        variables::describe_variable(r.store, unit(), reference(in_), dimension, type);
         break;
       }
       case 2: {
         std::int32_t value = 0, type = 0;
-        hostapi::read_as_integer(r.store, unit(), reference(in_), value, type);
+        variables::read_as_integer(r.store, unit(), reference(in_), value, type);
         break;
       }
       case 3: {
         float value = 0;
         std::int32_t type = 0;
-        hostapi::read_as_real(r.store, unit(), reference(in_), value, type);
+        variables::read_as_real(r.store, unit(), reference(in_), value, type);
         break;
       }
       case 4: read_text(); break;
       case 5: set_and_read_back(); break;
-      case 6: hostapi::set_variable(r.store, unit(), reference(in_), hostapi::tag_real(in_.real())); break;
+      case 6: variables::set_variable(r.store, unit(), reference(in_), variables::tag_real(in_.real())); break;
       case 7: {
         const std::string ref = reference(in_);
-        hostapi::set_variable(r.store, unit(), ref, hostapi::tag_characters(in_.text()));
+        variables::set_variable(r.store, unit(), ref, variables::tag_characters(in_.text()));
         break;
       }
       case 8:
@@ -253,9 +253,9 @@ class StoreSession {
   void set_and_read_back() {
     const std::string ref = reference(in_);
     const std::int32_t value = in_.i32();
-    if (hostapi::set_variable(rt().store, unit(), ref, hostapi::tag_integer(value)) != kOk) return;
+    if (variables::set_variable(rt().store, unit(), ref, variables::tag_integer(value)) != kOk) return;
     std::int32_t back = 0, type = 0;
-    if (hostapi::read_as_integer(rt().store, unit(), ref, back, type) != kOk || type != values::kInteger) return;
+    if (variables::read_as_integer(rt().store, unit(), ref, back, type) != kOk || type != values::kInteger) return;
     require(back == value, "an integer read back differs from the one just set");
   }
 
@@ -265,7 +265,7 @@ class StoreSession {
     const std::size_t length = in_.byte();
     std::string buffer(kGuard + length + kGuard, kGuardByte);
     std::int32_t type = 0;
-    hostapi::read_as_text(rt().store, unit(), ref, std::span<char>(buffer.data() + kGuard, length), type);
+    variables::read_as_text(rt().store, unit(), ref, std::span<char>(buffer.data() + kGuard, length), type);
     for (std::size_t i = 0; i < kGuard; ++i) {
       require(buffer[i] == kGuardByte && buffer[kGuard + length + i] == kGuardByte,
               "a text read wrote outside its buffer");

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "hostapi/name_reference.h"
+#include "names/name_reference.h"
 
 namespace qv::compiler {
 
@@ -171,11 +171,11 @@ Status scan_unsigned_number(const StatementText& text, std::int32_t start, std::
                             LiteralClass& cls) {
   const std::string_view view = text.view();
   std::int32_t end = 0;
-  if (start < 1 || start > kLast || hostapi::scan_digits(view, start, end) != kOk) return kNoNumber;
+  if (start < 1 || start > kLast || names::scan_digits(view, start, end) != kOk) return kNoNumber;
   LiteralClass found = LiteralClass::from(kClassInteger);
   std::int32_t p = end + 1;
   if (p <= kLast && at(text, p) == '.') {
-    if (p + 1 > kLast || hostapi::scan_digits(view, p + 1, end) != kOk) return kNoNumber;
+    if (p + 1 > kLast || names::scan_digits(view, p + 1, end) != kOk) return kNoNumber;
     found = LiteralClass::from(kClassReal);
     p = end + 1;
   }
@@ -187,7 +187,7 @@ Status scan_unsigned_number(const StatementText& text, std::int32_t start, std::
       ++p;
       if (p > kLast) return kNoNumber;
     }
-    if (hostapi::scan_digits(view, p, end) != kOk) return kNoNumber;
+    if (names::scan_digits(view, p, end) != kOk) return kNoNumber;
   }
   last = end;
   cls = found;
@@ -257,7 +257,7 @@ Status build_descriptor(std::string_view cls, std::string_view literal, Conversi
 Status convert_integer_literal(const StatementText& text, std::int32_t first, std::int32_t last,
                                FixedBytes<4>& value) {
   std::int32_t v = 0;
-  if (Status s = hostapi::read_index(text.view(), first, last, v); s != kOk) return s;
+  if (Status s = names::read_index(text.view(), first, last, v); s != kOk) return s;
   store_i32(value.data(), v);
   return kOk;
 }

@@ -6,9 +6,9 @@
 #include <span>
 
 #include "exports/export.h"
-#include "hostapi/assignment.h"
-#include "hostapi/declaration.h"
-#include "hostapi/reading.h"
+#include "variables/assignment.h"
+#include "variables/declaration.h"
+#include "variables/reading.h"
 
 using qv::exports::host_text;
 
@@ -16,7 +16,7 @@ using qv::exports::host_text;
 QV_EXPORT void QV_CALL qvbkdh(const qv_int* unit, const char* name, qv_int* dimension, qv_int* type,
                               qv_int* status, qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::describe_variable(rt.store, *unit, host_text(name, name_len), *dimension, *type);
+    return qv::variables::describe_variable(rt.store, *unit, host_text(name, name_len), *dimension, *type);
   });
 }
 QV_FORTRAN_ALIAS(qvbkdh);
@@ -25,7 +25,7 @@ QV_FORTRAN_ALIAS(qvbkdh);
 QV_EXPORT void QV_CALL qvbkdm(const qv_int* unit, const char* text, const qv_int* type, qv_int* status,
                               qv_len text_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::declare_array(rt.store, *unit, host_text(text, text_len), *type);
+    return qv::variables::declare_array(rt.store, *unit, host_text(text, text_len), *type);
   });
 }
 QV_FORTRAN_ALIAS(qvbkdm);
@@ -34,7 +34,7 @@ QV_FORTRAN_ALIAS(qvbkdm);
 QV_EXPORT void QV_CALL qvbklc(const qv_int* unit, const char* name, char* value, qv_int* type,
                               qv_int* status, qv_len name_len, qv_len value_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::read_as_text(rt.store, *unit, host_text(name, name_len),
+    return qv::variables::read_as_text(rt.store, *unit, host_text(name, name_len),
                                      qv::exports::host_buffer(value, value_len), *type);
   });
 }
@@ -44,7 +44,7 @@ QV_FORTRAN_ALIAS(qvbklc);
 QV_EXPORT void QV_CALL qvbkli(const qv_int* unit, const char* name, qv_int* value, qv_int* type,
                               qv_int* status, qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::read_as_integer(rt.store, *unit, host_text(name, name_len), *value, *type);
+    return qv::variables::read_as_integer(rt.store, *unit, host_text(name, name_len), *value, *type);
   });
 }
 QV_FORTRAN_ALIAS(qvbkli);
@@ -53,7 +53,7 @@ QV_FORTRAN_ALIAS(qvbkli);
 QV_EXPORT void QV_CALL qvbklr(const qv_int* unit, const char* name, qv_real* value, qv_int* type,
                               qv_int* status, qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::read_as_real(rt.store, *unit, host_text(name, name_len), *value, *type);
+    return qv::variables::read_as_real(rt.store, *unit, host_text(name, name_len), *value, *type);
   });
 }
 QV_FORTRAN_ALIAS(qvbklr);
@@ -62,8 +62,8 @@ QV_FORTRAN_ALIAS(qvbklr);
 QV_EXPORT void QV_CALL qvbksc(const qv_int* unit, const char* name, const char* value, qv_int* status,
                               qv_len name_len, qv_len value_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::set_variable(rt.store, *unit, host_text(name, name_len),
-                                     qv::hostapi::tag_characters(host_text(value, value_len)));
+    return qv::variables::set_variable(rt.store, *unit, host_text(name, name_len),
+                                     qv::variables::tag_characters(host_text(value, value_len)));
   });
 }
 QV_FORTRAN_ALIAS(qvbksc);
@@ -72,7 +72,7 @@ QV_FORTRAN_ALIAS(qvbksc);
 QV_EXPORT void QV_CALL qvbksi(const qv_int* unit, const char* name, const qv_int* value, qv_int* status,
                               qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::set_number(rt.store, *unit, host_text(name, name_len),
+    return qv::variables::set_number(rt.store, *unit, host_text(name, name_len),
                                    qv::values::TypedValue::integer(*value));
   });
 }
@@ -82,7 +82,7 @@ QV_FORTRAN_ALIAS(qvbksi);
 QV_EXPORT void QV_CALL qvbksr(const qv_int* unit, const char* name, const qv_real* value, qv_int* status,
                               qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::set_number(rt.store, *unit, host_text(name, name_len),
+    return qv::variables::set_number(rt.store, *unit, host_text(name, name_len),
                                    qv::values::TypedValue::real(*value));
   });
 }
@@ -94,7 +94,7 @@ QV_FORTRAN_ALIAS(qvbksr);
 QV_EXPORT void QV_CALL qvxldb(const qv_int* unit, const char* name, double* value, qv_int* type, qv_int* status,
                               qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::read_as_double(rt.store, *unit, host_text(name, name_len), *value, *type);
+    return qv::variables::read_as_double(rt.store, *unit, host_text(name, name_len), *value, *type);
   });
 }
 QV_FORTRAN_ALIAS(qvxldb);
@@ -103,7 +103,7 @@ QV_FORTRAN_ALIAS(qvxldb);
 QV_EXPORT void QV_CALL qvxsdb(const qv_int* unit, const char* name, const double* value, qv_int* status,
                               qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::set_number(rt.store, *unit, host_text(name, name_len), qv::values::TypedValue::dbl(*value));
+    return qv::variables::set_number(rt.store, *unit, host_text(name, name_len), qv::values::TypedValue::dbl(*value));
   });
 }
 QV_FORTRAN_ALIAS(qvxsdb);
@@ -112,8 +112,8 @@ QV_FORTRAN_ALIAS(qvxsdb);
 QV_EXPORT void QV_CALL qvxlcx(const qv_int* unit, const char* name, double* value, qv_int* type, qv_int* status,
                               qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    qv::hostapi::HostComplex read{value[0], value[1]};
-    const qv::Status s = qv::hostapi::read_as_complex(rt.store, *unit, host_text(name, name_len), read, *type);
+    qv::variables::HostComplex read{value[0], value[1]};
+    const qv::Status s = qv::variables::read_as_complex(rt.store, *unit, host_text(name, name_len), read, *type);
     value[0] = read.re;
     value[1] = read.im;
     return s;
@@ -125,7 +125,7 @@ QV_FORTRAN_ALIAS(qvxlcx);
 QV_EXPORT void QV_CALL qvxscx(const qv_int* unit, const char* name, const double* value, qv_int* status,
                               qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::set_complex(rt.store, *unit, host_text(name, name_len), value[0], value[1]);
+    return qv::variables::set_complex(rt.store, *unit, host_text(name, name_len), value[0], value[1]);
   });
 }
 QV_FORTRAN_ALIAS(qvxscx);
@@ -134,7 +134,7 @@ QV_FORTRAN_ALIAS(qvxscx);
 QV_EXPORT void QV_CALL qvxvar(const qv_int* unit, const qv_int* position, char* name, qv_int* dimension,
                               qv_int* type, qv_int* status, qv_len name_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::hostapi::list_variable(rt.store, *unit, *position, qv::exports::host_buffer(name, name_len),
+    return qv::variables::list_variable(rt.store, *unit, *position, qv::exports::host_buffer(name, name_len),
                                       *dimension, *type);
   });
 }

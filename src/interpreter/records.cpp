@@ -4,7 +4,7 @@
 
 #include "interpreter/interpreter.h"
 #include "interpreter/statuses.h"
-#include "hostapi/assignment.h"
+#include "variables/assignment.h"
 #include "interpreter/variable_access.h"
 
 namespace qv::interpreter {
@@ -62,8 +62,8 @@ Status Interpreter::run_assignment(const ProgramRecord& record, bool outermost) 
         values::is_numeric_type(value_.value.type)) {
       std::int32_t slot = 0;
       const Name* name = name_at(*c, p + 1, compiler::kRecordLength);
-      s = name != nullptr ? hostapi::assign_number_to_scalar(store_, *name, value_.value, slot)
-                          : hostapi::assign_number_to_scalar(store_, record.range(p + 1, compiler::kRecordLength),
+      s = name != nullptr ? variables::assign_number_to_scalar(store_, *name, value_.value, slot)
+                          : variables::assign_number_to_scalar(store_, record.range(p + 1, compiler::kRecordLength),
                                                              value_.value, slot);
       if (outermost) store_.set_block_level(level);
       return s;

@@ -5,7 +5,7 @@
 
 #include "common/status.h"
 #include "compiler/program_record.h"
-#include "hostapi/reading.h"
+#include "variables/reading.h"
 
 namespace qv::interpreter {
 
@@ -51,7 +51,7 @@ inline constexpr Status kNameIsArray = statuses::kNameIsArray;  // a plain name 
 // The operand's characters were fetched: the variable engines' own
 // outcome for a character variable, passed on unchanged. Not a status: it
 // shares the return value with the statuses, so it stays off their numbers.
-inline constexpr Status kFetchedText = hostapi::kIsCharacter;
+inline constexpr Status kFetchedText = variables::kIsCharacter;
 inline constexpr Status kNameIsScalar = statuses::kNameIsScalar;  // an element reference names a scalar
 inline constexpr Status kVariableIsExpression = 38;               // more than one item after a variable item
 inline constexpr Status kElementIsExpression = 39;                // more than one item after an element item

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "hostapi/assignment.h"
+#include "variables/assignment.h"
 #include "interpreter/arithmetic.h"
 #include "interpreter/comparisons.h"
 #include "interpreter/interpreter.h"
@@ -286,7 +286,7 @@ bool Interpreter::assign_value_by_step(NameMemo& target, const Number& value, St
   if (store::numeric_scalar_type(entry) == 0) return false;
   if (target.held.type != 0 && store_.stands(target.held)) return store_step_value(target, value);
   std::int32_t slot = 0;
-  status = hostapi::assign_number_to_scalar(store_, target.name, typed_value(value), slot);
+  status = variables::assign_number_to_scalar(store_, target.name, typed_value(value), slot);
   return true;
 }
 

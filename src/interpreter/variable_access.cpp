@@ -1,9 +1,9 @@
 #include "interpreter/variable_access.h"
 
-#include "hostapi/assignment.h"
-#include "hostapi/declaration.h"
-#include "hostapi/name_reference.h"
-#include "hostapi/reading.h"
+#include "variables/assignment.h"
+#include "variables/declaration.h"
+#include "names/name_reference.h"
+#include "variables/reading.h"
 
 namespace qv::interpreter {
 
@@ -17,8 +17,8 @@ Status read_scalar_value(store::Store& store, std::string_view reference, values
 Status read_scalar_value(store::Store& store, const Name& name, values::TypedValue& value,
                          TextLocation& location) {
   std::int32_t slot = 0;
-  Status s = hostapi::read_scalar(store, name, value, slot);
-  if (s == hostapi::kIsCharacter) location = TextLocation{slot + 1, 1};
+  Status s = variables::read_scalar(store, name, value, slot);
+  if (s == variables::kIsCharacter) location = TextLocation{slot + 1, 1};
   return s;
 }
 
@@ -28,10 +28,10 @@ Status read_element_value(store::Store& store, std::string_view reference, value
   Name name = Name::blank();
   std::int32_t index = 0;
   const auto length = static_cast<std::int32_t>(reference.size());
-  if (Status s = hostapi::split_element_reference(reference, 1, length, name, index); s != kOk) return s;
+  if (Status s = names::split_element_reference(reference, 1, length, name, index); s != kOk) return s;
   std::int32_t slot = 0;
-  Status s = hostapi::read_element(store, name, index, value, slot);
-  if (s == hostapi::kIsCharacter) location = TextLocation{slot + 1, index};
+  Status s = variables::read_element(store, name, index, value, slot);
+  if (s == variables::kIsCharacter) location = TextLocation{slot + 1, index};
   return s;
 }
 
@@ -43,18 +43,18 @@ Status read_text_value(store::Store& store, const TextLocation& location, Text12
 // The scalar assignment engine; the target's slot is not needed here.
 Status assign_scalar(store::Store& store, std::string_view target, const Text128& value, int kind) {
   std::int32_t slot = 0;
-  return hostapi::assign_to_scalar(store, target, value, kind, slot);
+  return variables::assign_to_scalar(store, target, value, kind, slot);
 }
 
 // The element assignment engine.
 Status assign_element(store::Store& store, std::string_view target, const Text128& value, int kind) {
   std::int32_t slot = 0;
-  return hostapi::assign_to_element(store, target, value, kind, slot);
+  return variables::assign_to_element(store, target, value, kind, slot);
 }
 
 // The declaration record as the declaration text.
 Status declare_array(store::Store& store, std::string_view record) {
-  return hostapi::declare_from_record(store, record);
+  return variables::declare_from_record(store, record);
 }
 
 }  // namespace qv::interpreter

@@ -30,9 +30,9 @@
 #include "channels/scratch_dir.h"
 #include "channels/unit_table.h"
 #include "compiler/compiler.h"
-#include "hostapi/assignment.h"
-#include "hostapi/declaration.h"
-#include "hostapi/reading.h"
+#include "variables/assignment.h"
+#include "variables/declaration.h"
+#include "variables/reading.h"
 #include "interpreter/interpreter.h"
 #include "interpreter/statuses.h"
 #include "runtime/runtime.h"
@@ -679,47 +679,47 @@ class Machine {
       const std::string& name = host.pick(kHostNames);
       if (r < 20) {
         std::int32_t value = -1, type = -1;
-        const Status s = hostapi::read_as_integer(rt_.store, unit, name, value, type);
+        const Status s = variables::read_as_integer(rt_.store, unit, name, value, type);
         note("li " + name, s, std::to_string(value) + "/" + std::to_string(type));
       } else if (r < 30) {
         float value = -1;
         std::int32_t type = -1;
-        const Status s = hostapi::read_as_real(rt_.store, unit, name, value, type);
+        const Status s = variables::read_as_real(rt_.store, unit, name, value, type);
         note("lr " + name, s, std::to_string(std::bit_cast<std::uint32_t>(value)) + "/" + std::to_string(type));
       } else if (r < 36) {
         std::string value(20, '?');
         std::int32_t type = -1;
-        const Status s = hostapi::read_as_text(rt_.store, unit, name, std::span<char>(value), type);
+        const Status s = variables::read_as_text(rt_.store, unit, name, std::span<char>(value), type);
         note("lc " + name, s, value + "/" + std::to_string(type));
       } else if (r < 40) {
         std::int32_t dimension = -1, type = -1;
-        const Status s = hostapi::describe_variable(rt_.store, unit, name, dimension, type);
+        const Status s = variables::describe_variable(rt_.store, unit, name, dimension, type);
         note("dh " + name, s, std::to_string(dimension) + "/" + std::to_string(type));
       } else if (r < 58) {
         static const std::vector<std::int32_t> values = {0, 1, -5, 7, 2000000000, 1999999999, 16777217};
         const std::int32_t v = host.pick(values);
         // Half through qvbksi's own path.
         note("si " + name + "=" + std::to_string(v),
-             host.chance(50) ? hostapi::set_variable(rt_.store, unit, name, hostapi::tag_integer(v))
-                             : hostapi::set_number(rt_.store, unit, name, values::TypedValue::integer(v)));
+             host.chance(50) ? variables::set_variable(rt_.store, unit, name, variables::tag_integer(v))
+                             : variables::set_number(rt_.store, unit, name, values::TypedValue::integer(v)));
       } else if (r < 68) {
         static const std::vector<float> values = {0.5f, -2.25f, 1.6e38f, 3.0f, 1e-30f};
         const float v = host.pick(values);
-        note("sr " + name, host.chance(50) ? hostapi::set_variable(rt_.store, unit, name, hostapi::tag_real(v))
-                                           : hostapi::set_number(rt_.store, unit, name, values::TypedValue::real(v)));
+        note("sr " + name, host.chance(50) ? variables::set_variable(rt_.store, unit, name, variables::tag_real(v))
+                                           : variables::set_number(rt_.store, unit, name, values::TypedValue::real(v)));
       } else if (r < 74) {
-        note("sc " + name, hostapi::set_variable(rt_.store, unit, name, hostapi::tag_characters("HOST TEXT")));
+        note("sc " + name, variables::set_variable(rt_.store, unit, name, variables::tag_characters("HOST TEXT")));
       } else if (r < 80) {
         static const std::vector<std::string> texts = {"AI(3)", "I(2)", "HA(2)", "X(1)", "LONGNAME_ABCD(2)"};
         static const std::vector<std::int32_t> types = {3, 4, 6, 7, 8};
         const std::string& text = host.pick(texts);
         const std::int32_t type = host.pick(types);
-        note("dm " + text + "/" + std::to_string(type), hostapi::declare_array(rt_.store, unit, text, type));
+        note("dm " + text + "/" + std::to_string(type), variables::declare_array(rt_.store, unit, text, type));
       } else if (r < 85) {
         // The other store made current and this one again, both by host calls.
         std::int32_t value = 0, type = 0;
-        note("switch", hostapi::set_variable(rt_.store, kOtherStoreUnit, "I", hostapi::tag_integer(3)));
-        note("back", hostapi::read_as_integer(rt_.store, kStoreUnit, "I", value, type), std::to_string(value));
+        note("switch", variables::set_variable(rt_.store, kOtherStoreUnit, "I", variables::tag_integer(3)));
+        note("back", variables::read_as_integer(rt_.store, kStoreUnit, "I", value, type), std::to_string(value));
       } else if (r < 88) {
         // Kept with its header and pending data, or (mode 3) without: the
         // store attached again is then the one of the last mode-1 detach.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "hostapi/assignment.h"
-#include "hostapi/declaration.h"
-#include "hostapi/reading.h"
+#include "variables/assignment.h"
+#include "variables/declaration.h"
+#include "variables/reading.h"
 #include "reliability/store_image.h"
 
 namespace qv::reliability {
@@ -194,17 +194,17 @@ TEST_P(CorruptStoreTest, EveryCallEndsWithAStatus) {
   // Every kind of host call on every name; each must come back.
   for (const std::string& name : kNames) {
     std::int32_t dimension = 0, type = 0, value = 0;
-    hostapi::describe_variable(rt.store, kUnit, name, dimension, type);
-    hostapi::read_as_integer(rt.store, kUnit, name, value, type);
+    variables::describe_variable(rt.store, kUnit, name, dimension, type);
+    variables::read_as_integer(rt.store, kUnit, name, value, type);
     char text[64];
-    hostapi::read_as_text(rt.store, kUnit, name, text, type);
-    hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_integer(11));
-    hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_characters("text"));
+    variables::read_as_text(rt.store, kUnit, name, text, type);
+    variables::set_variable(rt.store, kUnit, name, variables::tag_integer(11));
+    variables::set_variable(rt.store, kUnit, name, variables::tag_characters("text"));
     double wide = 0;
-    hostapi::HostComplex pair;
-    hostapi::read_as_double(rt.store, kUnit, name, wide, type);
-    hostapi::read_as_complex(rt.store, kUnit, name, pair, type);
-    hostapi::set_complex(rt.store, kUnit, name, 1.5, -2);
+    variables::HostComplex pair;
+    variables::read_as_double(rt.store, kUnit, name, wide, type);
+    variables::read_as_complex(rt.store, kUnit, name, pair, type);
+    variables::set_complex(rt.store, kUnit, name, 1.5, -2);
   }
   // The listing ends, with 172 or a damaged store's status, before it
   // could run round a chain for ever.
@@ -212,15 +212,15 @@ TEST_P(CorruptStoreTest, EveryCallEndsWithAStatus) {
   for (std::int32_t position = 1; position <= 64 && listed == kOk; ++position) {
     char name[12];
     std::int32_t dimension = 0, type = 0;
-    listed = hostapi::list_variable(rt.store, kUnit, position, name, dimension, type);
+    listed = variables::list_variable(rt.store, kUnit, position, name, dimension, type);
   }
   EXPECT_NE(listed, kOk) << "more than 64 variables listed";
   // A global variable outlives the blocks left below.
   const bool global = rt.store.header().block_level == 0;
-  const Status set_new = hostapi::set_variable(rt.store, kUnit, "NEWONE", hostapi::tag_integer(42));
-  hostapi::declare_array(rt.store, kUnit, "FRESH(3)", 3);
+  const Status set_new = variables::set_variable(rt.store, kUnit, "NEWONE", variables::tag_integer(42));
+  variables::declare_array(rt.store, kUnit, "FRESH(3)", 3);
   if (rt.store.enter_block() == kOk) {
-    hostapi::set_variable(rt.store, kUnit, "INNER", hostapi::tag_integer(1));
+    variables::set_variable(rt.store, kUnit, "INNER", variables::tag_integer(1));
     for (int i = 0; i < 3; ++i) rt.store.leave_block();
   }
 
@@ -231,7 +231,7 @@ TEST_P(CorruptStoreTest, EveryCallEndsWithAStatus) {
   ASSERT_EQ(rt.store.attach(kUnit, 2), kOk) << "a store the library kept cannot be attached";
   if (set_new == kOk && global) {
     std::int32_t value = 0, type = 0;
-    EXPECT_EQ(hostapi::read_as_integer(rt.store, kUnit, "NEWONE", value, type), kOk);
+    EXPECT_EQ(variables::read_as_integer(rt.store, kUnit, "NEWONE", value, type), kOk);
     EXPECT_EQ(value, 42);
   }
   EXPECT_EQ(rt.store.detach(kUnit, 3), kOk);

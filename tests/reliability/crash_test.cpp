@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "channels/scratch_dir.h"
-#include "hostapi/declaration.h"
-#include "hostapi/reading.h"
+#include "variables/declaration.h"
+#include "variables/reading.h"
 #include "runtime/runtime.h"
 
 // Last: its macros (far, near) clash with ordinary names of the headers above.
@@ -123,7 +123,7 @@ bool store_is_sound(const std::string& store_path, std::int32_t noted, std::int3
   // A value given in generation g to variable number i is g * 1000 + i.
   auto check_int = [&](const std::string& name, std::int32_t i) {
     std::int32_t value = 0, type = 0;
-    const Status s = hostapi::read_as_integer(rt.store, kUnit, name, value, type);
+    const Status s = variables::read_as_integer(rt.store, kUnit, name, value, type);
     const std::int32_t gen = value / 1000;
     const bool ok = s == kOk && value % 1000 == i && gen >= noted && gen <= started;
     EXPECT_TRUE(ok) << name << ": status " << s << ", value " << value << " after generation " << noted;
@@ -131,7 +131,7 @@ bool store_is_sound(const std::string& store_path, std::int32_t noted, std::int3
   };
   {
     std::int32_t gen = 0, type = 0;
-    const Status s = hostapi::read_as_integer(rt.store, kUnit, "GEN", gen, type);
+    const Status s = variables::read_as_integer(rt.store, kUnit, "GEN", gen, type);
     const bool ok = s == kOk && gen >= noted && gen <= started;
     EXPECT_TRUE(ok) << "GEN: status " << s << ", value " << gen << " after generation " << noted;
     sound = sound && ok;
@@ -142,13 +142,13 @@ bool store_is_sound(const std::string& store_path, std::int32_t noted, std::int3
   for (int i = 0; i < kTexts; ++i) {
     char text[8];
     std::int32_t type = 0;
-    const Status s = hostapi::read_as_text(rt.store, kUnit, "S" + std::to_string(i), text, type);
+    const Status s = variables::read_as_text(rt.store, kUnit, "S" + std::to_string(i), text, type);
     const bool ok = s == kOk && std::string(text, 5) == "hello";
     EXPECT_TRUE(ok) << "S" << i << ": status " << s;
     sound = sound && ok;
   }
   std::int32_t dimension = 0, type = 0;
-  const bool block_gone = hostapi::describe_variable(rt.store, kUnit, "B", dimension, type) != kOk;
+  const bool block_gone = variables::describe_variable(rt.store, kUnit, "B", dimension, type) != kOk;
   EXPECT_TRUE(block_gone) << "the block variable B outlived its block";
   rt.store.detach(kUnit, 3);
   return sound && block_gone;

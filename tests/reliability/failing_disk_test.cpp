@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "channels/scratch_dir.h"
-#include "hostapi/assignment.h"
-#include "hostapi/declaration.h"
-#include "hostapi/reading.h"
+#include "variables/assignment.h"
+#include "variables/declaration.h"
+#include "variables/reading.h"
 #include "reliability/store_image.h"
 #include "support/faulty_file_system.h"
 
@@ -73,14 +73,14 @@ struct Step {
 std::string text_value(Runtime& rt, const std::string& name, Status& status) {
   char buffer[16];
   std::int32_t type = 0;
-  status = hostapi::read_as_text(rt.store, kUnit, name, buffer, type);
+  status = variables::read_as_text(rt.store, kUnit, name, buffer, type);
   std::string text(buffer, sizeof buffer);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 std::string int_value(Runtime& rt, const std::string& name, Status& status) {
   std::int32_t value = 0, type = 0;
-  status = hostapi::read_as_integer(rt.store, kUnit, name, value, type);
+  status = variables::read_as_integer(rt.store, kUnit, name, value, type);
   return std::to_string(value);
 }
 
@@ -96,13 +96,13 @@ class Workload {
   void set_int(const std::string& name, std::int32_t value) {
     const std::string v = std::to_string(value);
     steps_.push_back({"set " + name, [=](Runtime& rt) {
-                        return hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_integer(value));
+                        return variables::set_variable(rt.store, kUnit, name, variables::tag_integer(value));
                       },
                       [=](Model& m, Status s) { record(m, name, v, s); }});
   }
   void set_text(const std::string& name, const std::string& value) {
     steps_.push_back({"set " + name, [=](Runtime& rt) {
-                        return hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_characters(value));
+                        return variables::set_variable(rt.store, kUnit, name, variables::tag_characters(value));
                       },
                       [=](Model& m, Status s) { record(m, name, value, s); }});
   }
@@ -114,7 +114,7 @@ class Workload {
   // compared.
   void declare(const std::string& text, std::int32_t type) {
     steps_.push_back({"declare " + text,
-                      [=](Runtime& rt) { return hostapi::declare_array(rt.store, kUnit, text, type); },
+                      [=](Runtime& rt) { return variables::declare_array(rt.store, kUnit, text, type); },
                       [](Model&, Status) {}});
   }
   void keep_and_reopen(std::int32_t mode) {
@@ -153,7 +153,7 @@ class Workload {
       set_block("N" + tag + std::to_string(i), i);
       const std::string text = "T" + tag + std::to_string(i) + "(3)";
       steps_.push_back({"declare " + text,
-                        [=](Runtime& rt) { return hostapi::declare_array(rt.store, kUnit, text, 8); },
+                        [=](Runtime& rt) { return variables::declare_array(rt.store, kUnit, text, 8); },
                         [](Model&, Status) {}});
     }
     auto level = std::make_shared<std::int32_t>(0);
@@ -168,7 +168,7 @@ class Workload {
                         for (int i = 1; i <= 4; ++i) {
                           for (const std::string& name : {"N" + tag + std::to_string(i), "T" + tag + std::to_string(i)}) {
                             std::int32_t dimension = 0, type = 0;
-                            EXPECT_NE(hostapi::describe_variable(rt.store, kUnit, name, dimension, type), kOk)
+                            EXPECT_NE(variables::describe_variable(rt.store, kUnit, name, dimension, type), kOk)
                                 << name << " is findable after its block was left";
                           }
                         }
@@ -183,7 +183,7 @@ class Workload {
   }
   void set_block(const std::string& name, std::int32_t value) {
     steps_.push_back({"set " + name, [=](Runtime& rt) {
-                        return hostapi::set_variable(rt.store, kUnit, name, hostapi::tag_integer(value));
+                        return variables::set_variable(rt.store, kUnit, name, variables::tag_integer(value));
                       },
                       [](Model&, Status) {}});
   }
@@ -359,7 +359,7 @@ TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
     int code = 0;
     if (rt.units.open(kUnit, path, channels::kStoreRecordLength, 3, 0) != kOk) ::_exit(10);
     if (rt.store.attach(kUnit, 1) != kOk) ::_exit(11);
-    if (hostapi::set_variable(rt.store, kUnit, "KEEP", hostapi::tag_integer(123)) != kOk) ::_exit(12);
+    if (variables::set_variable(rt.store, kUnit, "KEEP", variables::tag_integer(123)) != kOk) ::_exit(12);
     if (rt.store.detach(kUnit, 1) != kOk) ::_exit(13);
     struct rlimit limit = {4096, 4096};  // 16 records
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(14);
@@ -368,7 +368,7 @@ TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
     // The arrays' records stay in memory until the detach writes them.
     Status failed = kOk;
     for (int i = 0; i < 64 && failed == kOk; ++i) {
-      failed = hostapi::declare_array(rt.store, kUnit, "A" + std::to_string(i) + "(40)", 8);
+      failed = variables::declare_array(rt.store, kUnit, "A" + std::to_string(i) + "(40)", 8);
     }
     if (failed != kOk && failed != kWriteFailed) code = 21;
     if (rt.store.detach(kUnit, 1) != kWriteFailed) code = 20;  // the limit never struck
@@ -383,7 +383,7 @@ TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
   ASSERT_EQ(rt.units.open(kUnit, path, channels::kStoreRecordLength, 1, 0), kOk);
   ASSERT_EQ(rt.store.attach(kUnit, 2), kOk);
   std::int32_t value = 0, type = 0;
-  EXPECT_EQ(hostapi::read_as_integer(rt.store, kUnit, "KEEP", value, type), kOk);
+  EXPECT_EQ(variables::read_as_integer(rt.store, kUnit, "KEEP", value, type), kOk);
   EXPECT_EQ(value, 123);
   EXPECT_EQ(rt.store.detach(kUnit, 3), kOk);
 #endif

@@ -16,7 +16,7 @@
 #include "common/fixed_text.h"
 #include "common/status.h"
 
-namespace qv::hostapi {
+namespace qv::names {
 
 // The longest name kept; a name is compared over this many blank-padded
 // characters.
@@ -163,4 +163,4 @@ Status split_element_reference(std::string_view text, std::int32_t start, std::i
 // a field reaching outside the text); value is set only on 0.
 Status read_index(std::string_view text, std::int32_t from, std::int32_t to, std::int32_t& value);
 
-}  // namespace qv::hostapi
+}  // namespace qv::names

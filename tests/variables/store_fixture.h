@@ -11,12 +11,12 @@
 
 #include "channels/scratch_dir.h"
 #include "channels/unit_table.h"
-#include "hostapi/assignment.h"
+#include "variables/assignment.h"
 #include "store/store.h"
 #include "support/faulty_file_system.h"
 #include "values/typed_value.h"
 
-namespace qv::hostapi::testing {
+namespace qv::variables::testing {
 
 class StoreTest : public ::testing::Test {
  protected:
@@ -57,4 +57,4 @@ class StoreTest : public ::testing::Test {
   store::Store store{units};
 };
 
-}  // namespace qv::hostapi::testing
+}  // namespace qv::variables::testing

@@ -13,7 +13,7 @@
 #include "store/store.h"
 #include "values/typed_value.h"
 
-namespace qv::hostapi {
+namespace qv::variables {
 
 // Statuses of reading.
 inline constexpr Status kNameIsArray = statuses::kNameIsArray;  // a plain name names an array
@@ -97,4 +97,4 @@ Status read_as_double(store::Store& store, std::int32_t unit, std::string_view r
 Status read_as_complex(store::Store& store, std::int32_t unit, std::string_view reference,
                        HostComplex& value, std::int32_t& type);
 
-}  // namespace qv::hostapi
+}  // namespace qv::variables

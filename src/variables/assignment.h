@@ -18,7 +18,7 @@
 #include "store/entry.h"
 #include "store/store.h"
 
-namespace qv::hostapi {
+namespace qv::variables {
 
 // Value kinds of the character values.
 inline constexpr std::int32_t kCharacterConstant = 8;
@@ -140,4 +140,4 @@ Status set_number(store::Store& store, std::int32_t unit, std::string_view refer
 Status set_complex(store::Store& store, std::int32_t unit, std::string_view reference, double re,
                    double im);
 
-}  // namespace qv::hostapi
+}  // namespace qv::variables

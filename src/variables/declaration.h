@@ -12,7 +12,7 @@
 #include "common/status.h"
 #include "store/store.h"
 
-namespace qv::hostapi {
+namespace qv::variables {
 
 // The declaration text: "D", the type code as one digit, ":", then the
 // array's reference text NAME(dimension), blank-padded to 800 characters.
@@ -69,4 +69,4 @@ Status build_declaration(store::Store& store, std::string_view text, std::int32_
 // creates nothing.
 Status declare_from_record(store::Store& store, std::string_view declaration);
 
-}  // namespace qv::hostapi
+}  // namespace qv::variables

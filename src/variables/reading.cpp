@@ -1,12 +1,15 @@
 // Reading scalars and array elements, and the host's read routines.
-#include "hostapi/reading.h"
+#include "variables/reading.h"
 
 #include <algorithm>
 
-#include "hostapi/name_reference.h"
+#include "names/name_reference.h"
 #include "store/entry.h"
 
-namespace qv::hostapi {
+namespace qv::variables {
+
+// Names are taken apart by the name scanners shared with the compiler.
+using namespace names;
 namespace {
 
 using values::TypedValue;
@@ -274,4 +277,4 @@ Status read_as_complex(store::Store& store, std::int32_t unit, std::string_view 
   return read_as_number(store, unit, reference, value, type, to_host_complex);
 }
 
-}  // namespace qv::hostapi
+}  // namespace qv::variables

@@ -1,15 +1,16 @@
-#include "hostapi/declaration.h"
+#include "variables/declaration.h"
 
 #include <string>
 
-#include "hostapi/name_reference.h"
-#include "hostapi/reading.h"
+#include "names/name_reference.h"
+#include "variables/reading.h"
 #include "store_fixture.h"
 
-namespace qv::hostapi {
+namespace qv::variables {
 namespace {
 
 using testing::StoreTest;
+using namespace names;
 using values::TypedValue;
 
 class DeclarationTest : public StoreTest {
@@ -175,4 +176,4 @@ TEST_F(DeclarationTest, FailedWriteSurfaces) {
 }
 
 }  // namespace
-}  // namespace qv::hostapi
+}  // namespace qv::variables

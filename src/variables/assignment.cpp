@@ -1,12 +1,15 @@
 // The assignment engines and the host's set routines.
-#include "hostapi/assignment.h"
+#include "variables/assignment.h"
 
 #include <algorithm>
 
-#include "hostapi/name_reference.h"
+#include "names/name_reference.h"
 #include "values/typed_value.h"
 
-namespace qv::hostapi {
+namespace qv::variables {
+
+// Names are taken apart by the name scanners shared with the compiler.
+using namespace names;
 namespace {
 
 using values::TypedValue;
@@ -279,4 +282,4 @@ Status set_complex(store::Store& store, std::int32_t unit, std::string_view refe
   return set_number(store, unit, reference, TypedValue::complex(real_part.as_real(), imaginary_part.as_real()));
 }
 
-}  // namespace qv::hostapi
+}  // namespace qv::variables

@@ -1,9 +1,9 @@
 // Recognising and taking apart name references.
-#include "hostapi/name_reference.h"
+#include "names/name_reference.h"
 
 #include <limits>
 
-namespace qv::hostapi {
+namespace qv::names {
 namespace {
 
 // The character at 1-based position p; only called for 1 <= p <= size.
@@ -131,4 +131,4 @@ Status read_index(std::string_view text, std::int32_t from, std::int32_t to,
   return kOk;
 }
 
-}  // namespace qv::hostapi
+}  // namespace qv::names

@@ -1,12 +1,15 @@
 // Declaring arrays from a host's text or a declaration record, and
 // describing variables to a host.
-#include "hostapi/declaration.h"
+#include "variables/declaration.h"
 
-#include "hostapi/name_reference.h"
+#include "names/name_reference.h"
 #include "store/entry.h"
 #include "values/typed_value.h"
 
-namespace qv::hostapi {
+namespace qv::variables {
+
+// Names are taken apart by the name scanners shared with the compiler.
+using namespace names;
 namespace {
 
 // Type digits a declaration text may carry: the numeric codes and the
@@ -110,4 +113,4 @@ Status declare_from_record(store::Store& store, std::string_view declaration) {
   return store.create_data_entry(name, values::array_kind(digit), dimension, slot);
 }
 
-}  // namespace qv::hostapi
+}  // namespace qv::variables

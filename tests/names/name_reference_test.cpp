@@ -1,4 +1,4 @@
-#include "hostapi/name_reference.h"
+#include "names/name_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::hostapi {
+namespace qv::names {
 namespace {
 
 struct ClassifyCase {
@@ -253,4 +253,4 @@ TEST(SplitElementReference, StopBeyondTheTextIsClipped) {
 }
 
 }  // namespace
-}  // namespace qv::hostapi
+}  // namespace qv::names

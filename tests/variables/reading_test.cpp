@@ -1,14 +1,15 @@
-#include "hostapi/reading.h"
+#include "variables/reading.h"
 
 #include <string>
 
-#include "hostapi/declaration.h"
-#include "hostapi/name_reference.h"
+#include "variables/declaration.h"
+#include "names/name_reference.h"
 #include "store_fixture.h"
 
-namespace qv::hostapi {
+namespace qv::variables {
 namespace {
 
+using namespace names;
 using values::TypedValue;
 
 class ReadingTest : public testing::StoreTest {
@@ -184,4 +185,4 @@ TEST_F(ReadingTest, ConversionsTruncateAndRespectLimits) {
 }
 
 }  // namespace
-}  // namespace qv::hostapi
+}  // namespace qv::variables

@@ -1,15 +1,16 @@
-#include "hostapi/assignment.h"
+#include "variables/assignment.h"
 
 #include <string>
 
-#include "hostapi/declaration.h"
-#include "hostapi/name_reference.h"
-#include "hostapi/reading.h"
+#include "variables/declaration.h"
+#include "names/name_reference.h"
+#include "variables/reading.h"
 #include "store_fixture.h"
 
-namespace qv::hostapi {
+namespace qv::variables {
 namespace {
 
+using namespace names;
 using values::TypedValue;
 
 class AssignmentTest : public testing::StoreTest {
@@ -238,4 +239,4 @@ TEST_F(AssignmentTest, FailedWriteSurfaces) {
 }
 
 }  // namespace
-}  // namespace qv::hostapi
+}  // namespace qv::variables
