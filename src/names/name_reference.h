@@ -14,17 +14,18 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "common/status.h"
 
 namespace qv::names {
 
 // The longest name kept; a name is compared over this many blank-padded
 // characters.
-inline constexpr std::int32_t kNameLength = 12;
+inline constexpr std::int32_t kNameLength = limits::kNameLength;
 
 // The widest index or integer text read through the integer descriptor: ten
 // digits and a sign cover the whole 32-bit signed range.
-inline constexpr std::int32_t kMaxIndexWidth = 11;
+inline constexpr std::int32_t kMaxIndexWidth = limits::kIntegerWidthMax;
 
 // Statuses of the name reference operations.
 inline constexpr Status kNameTooLong = 1;                           // scan_name: more than 12 characters
