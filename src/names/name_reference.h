@@ -66,7 +66,7 @@ inline std::uint64_t blank_padded_word(const char* p, std::size_t k) {
 // made as one 8-byte and one 4-byte word, the pieces in which the name
 // search reads a name.
 inline Name name_of_characters(const char* p, std::size_t n) {
-  static_assert(Name::size() == 12);
+  static_assert(Name::size() == sizeof(std::uint64_t) + sizeof(std::uint32_t));
   if constexpr (std::endian::native != std::endian::little) {
     return Name::from(std::string_view(p, n));
   } else {
