@@ -71,9 +71,9 @@ std::string small_store_file() {
 
 // The variables the store holds before the program runs.
 void fill_store(store::Store& store) {
-  variables::set_variable(store, kStoreUnit, "I", variables::tag_integer(7));
-  variables::set_variable(store, kStoreUnit, "R", variables::tag_real(2.5f));
-  variables::set_variable(store, kStoreUnit, "C", variables::tag_characters("AB;CD"));
+  variables::set_number(store, kStoreUnit, "I", values::TypedValue::integer(7));
+  variables::set_number(store, kStoreUnit, "R", values::TypedValue::real(2.5f));
+  variables::set_characters(store, kStoreUnit, "C", "AB;CD");
   variables::declare_array(store, kStoreUnit, "A(5)", 3);
   variables::declare_array(store, kStoreUnit, "T(3)", 8);
   variables::declare_array(store, kStoreUnit, "Z(2)", 7);

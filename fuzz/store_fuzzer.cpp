@@ -215,10 +215,10 @@ class StoreSession {
       }
       case 4: read_text(); break;
       case 5: set_and_read_back(); break;
-      case 6: variables::set_variable(r.store, unit(), reference(in_), variables::tag_real(in_.real())); break;
+      case 6: variables::set_number(r.store, unit(), reference(in_), values::TypedValue::real(in_.real())); break;
       case 7: {
         const std::string ref = reference(in_);
-        variables::set_variable(r.store, unit(), ref, variables::tag_characters(in_.text()));
+        variables::set_characters(r.store, unit(), ref, in_.text());
         break;
       }
       case 8:
@@ -253,7 +253,7 @@ class StoreSession {
   void set_and_read_back() {
     const std::string ref = reference(in_);
     const std::int32_t value = in_.i32();
-    if (variables::set_variable(rt().store, unit(), ref, variables::tag_integer(value)) != kOk) return;
+    if (variables::set_number(rt().store, unit(), ref, values::TypedValue::integer(value)) != kOk) return;
     std::int32_t back = 0, type = 0;
     if (variables::read_as_integer(rt().store, unit(), ref, back, type) != kOk || type != values::kInteger) return;
     require(back == value, "an integer read back differs from the one just set");

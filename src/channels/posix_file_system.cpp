@@ -13,6 +13,7 @@
 #include <string>
 
 #include "channels/file_interface.h"
+#include "common/limits.h"
 
 namespace qv::channels {
 namespace {
@@ -22,7 +23,7 @@ constexpr mode_t kCreateMode = 0666;
 
 // The largest piece handed to one read or write call; larger requests are
 // looped (some systems refuse counts above this).
-constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+constexpr std::size_t kMaxTransfer = limits::kLargestFileTransfer;
 
 class PosixFile final : public File {
  public:

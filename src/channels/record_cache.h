@@ -11,12 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include "common/limits.h"
+
 namespace qv::channels {
 
 // The most bytes of records one unit keeps in memory. A store or program
 // file beyond it is still read and written as ever; its records from this
 // size on are simply read from the file every time.
-inline constexpr std::size_t kRecordCacheBytes = std::size_t{256} << 20;  // 256 MiB
+inline constexpr std::size_t kRecordCacheBytes = limits::kRecordCacheBytes;
 
 class RecordCache {
  public:
@@ -39,7 +41,7 @@ class RecordCache {
 
  private:
   // Records are held in chunks allocated as they are first needed.
-  static constexpr std::size_t kChunkRecords = 64;
+  static constexpr std::size_t kChunkRecords = limits::kRecordCacheChunkRecords;
   struct Chunk {
     std::bitset<kChunkRecords> held;
     std::unique_ptr<std::uint8_t[]> bytes;

@@ -14,17 +14,18 @@
 
 #include "channels/file_interface.h"
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "common/status.h"
 
 namespace qv::channels {
 
 // Record lengths that files are opened with.
-inline constexpr std::int32_t kStoreRecordLength = 256;
-inline constexpr std::int32_t kProgramRecordLength = 800;
+inline constexpr std::int32_t kStoreRecordLength = limits::kStoreRecordLength;
+inline constexpr std::int32_t kProgramRecordLength = limits::kProgramRecordLength;
 inline constexpr std::int32_t kSequential = -1;  // a source text, read by lines
 
 // Columns of a source line that count; the rest of a longer line is ignored.
-inline constexpr std::size_t kSourceColumns = 80;
+inline constexpr std::size_t kSourceColumns = limits::kSourceColumns;
 using SourceLine = FixedText<kSourceColumns>;
 
 // Statuses of the unit table.
@@ -37,7 +38,7 @@ inline constexpr Status kBadRecord = 5;                           // record outs
 // How many bytes a record read that misses the record cache reads from
 // the file at once, so that attaching a store and reading it back takes a
 // few large reads rather than one per record.
-inline constexpr std::size_t kReadAheadBytes = std::size_t{256} << 10;  // 256 KiB
+inline constexpr std::size_t kReadAheadBytes = limits::kReadAheadBytes;
 
 class UnitTable {
  public:

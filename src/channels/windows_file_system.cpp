@@ -22,6 +22,7 @@
 #include <string>
 
 #include "channels/file_interface.h"
+#include "common/limits.h"
 #include "common/system_errors.h"
 
 namespace qv::channels {
@@ -31,7 +32,7 @@ namespace err = qv::system_error;
 
 // The largest piece handed to one ReadFile or WriteFile call, whose counts
 // are 32-bit; larger requests are looped.
-constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+constexpr std::size_t kMaxTransfer = limits::kLargestFileTransfer;
 
 // Files are shared as on POSIX systems: another open of the same file, or
 // its removal while open, is not refused.

@@ -13,6 +13,8 @@
 #include <span>
 #include <string_view>
 
+#include "common/limits.h"
+
 namespace qv {
 
 inline constexpr char kBlank = ' ';
@@ -118,9 +120,9 @@ inline void put_blank_padded(std::string_view text, std::span<char> out) {
 }
 
 // A name of the store and of the language: 12 blank-padded characters.
-using Name = FixedText<12>;
+using Name = FixedText<limits::kNameLength>;
 
 // The 128-character value of a character variable, constant or command.
-using Text128 = FixedText<128>;
+using Text128 = FixedText<limits::kCharacterValueLength>;
 
 }  // namespace qv

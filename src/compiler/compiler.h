@@ -12,6 +12,7 @@
 
 #include "channels/unit_table.h"
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "common/status.h"
 #include "compiler/line_table.h"
 #include "compiler/program_record.h"
@@ -22,15 +23,15 @@ namespace qv::compiler {
 
 // A statement spans at most this many non-blank source lines (4 x 79 + 80 =
 // 396 characters, within the 400 of the statement text).
-inline constexpr std::int32_t kStatementLinesMax = 5;
+inline constexpr std::int32_t kStatementLinesMax = limits::kStatementLinesMax;
 // A line whose last non-blank character is this continues on the next.
 inline constexpr char kContinuationMark = '&';
 
 // Open BEGIN, IF and WHILE blocks at once. Every IF and WHILE also holds a
 // jump stack entry, so the jump stack can never fill before the block stack
 // does; both are checked all the same.
-inline constexpr std::size_t kBlockStackCapacity = 21;
-inline constexpr std::size_t kJumpStackCapacity = 24;
+inline constexpr std::size_t kBlockStackCapacity = limits::kBlockStackCapacity;
+inline constexpr std::size_t kJumpStackCapacity = limits::kJumpStackCapacity;
 
 // Statuses of the driver and of read_statement. 19 never reaches the host.
 inline constexpr Status kSourceEnded = 19;                                        // no statement before the end of the source

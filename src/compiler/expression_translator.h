@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "common/status.h"
 #include "compiler/postfix.h"
 #include "compiler/program_record.h"
@@ -51,7 +52,7 @@ using TranslatorState = FixedText<3>;
 // Operators pending at once. The statement's 400 characters could open
 // nearly 400 parentheses; 202 is enough for any expression nested about a
 // hundred levels, and a deeper one is refused rather than overrun.
-inline constexpr std::size_t kOperatorStackCapacity = 202;
+inline constexpr std::size_t kOperatorStackCapacity = limits::kOperatorStackCapacity;
 
 // Literal class "CH" given by scan_quoted_string for an opening apostrophe.
 inline constexpr std::string_view kClassCharacter = "CH";

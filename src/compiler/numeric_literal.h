@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "common/status.h"
 #include "compiler/statement.h"
 #include "values/typed_value.h"
@@ -35,8 +36,8 @@ inline constexpr Status kLiteralNotConvertible = 45;
 
 // Widest texts the conversions accept: an integer of 11 characters holds
 // -2147483648 with its sign; any real or part of a complex 40 characters.
-inline constexpr std::size_t kIntegerWidthMax = 11;
-inline constexpr std::size_t kRealWidthMax = 40;
+inline constexpr std::size_t kIntegerWidthMax = limits::kIntegerWidthMax;
+inline constexpr std::size_t kRealWidthMax = limits::kRealWidthMax;
 
 // Conversion descriptors: a template with "??" fields for the width and the
 // decimals, each written as two characters right-aligned ("(F 4. 2)"); the

@@ -19,13 +19,14 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "values/typed_value.h"
 
 namespace qv::compiler {
 
 // The translator's output buffer: a postfix text never passes 800 bytes,
 // the length of the record it is stored in.
-inline constexpr std::size_t kPostfixLength = 800;
+inline constexpr std::size_t kPostfixLength = limits::kProgramRecordLength;
 using PostfixText = FixedBytes<kPostfixLength>;
 
 // First bytes of reference items and of the character constant text.
@@ -45,7 +46,7 @@ inline constexpr std::size_t kUnaryItemLength = 3;
 
 // A variable or element item is at most 30 bytes: the marker and at most 29
 // characters of reference text. One item is assembled in an ItemBuffer.
-inline constexpr std::size_t kItemBufferLength = 30;
+inline constexpr std::size_t kItemBufferLength = limits::kReferenceItemLength;
 inline constexpr std::size_t kReferenceItemMax = kItemBufferLength - 1;
 using ItemBuffer = FixedBytes<kItemBufferLength>;
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "channels/unit_table.h"
+#include "common/limits.h"
 #include "compiler/block_fill.h"
 #include "common/fixed_text.h"
 #include "common/status.h"
@@ -16,7 +17,7 @@
 namespace qv::compiler {
 
 // Bytes of one record; the file has no header, trailer or length field.
-inline constexpr std::size_t kRecordLength = 800;
+inline constexpr std::size_t kRecordLength = limits::kProgramRecordLength;
 
 // Record tags: three characters in positions 1-3, compared as a whole.
 inline constexpr std::string_view kTagDeclareInteger = "D3:";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "channels/unit_table.h"
+#include "common/limits.h"
 #include "common/status.h"
 #include "compiler/program_record.h"
 
@@ -23,7 +24,7 @@ class RecordWindow {
   // longer transfers no longer make writing faster, and enough to close
   // most IF and WHILE blocks (whose reserved record is written last)
   // before the run leaves the window.
-  static constexpr std::size_t kRecords = 1024;
+  static constexpr std::size_t kRecords = limits::kRecordWindowRecords;
 
   // Prepares the window for a compilation on the unit. False when the
   // memory for it cannot be had; the caller then writes each record itself.

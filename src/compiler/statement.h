@@ -7,13 +7,14 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/limits.h"
 
 namespace qv::compiler {
 
 // A statement spans at most five lines of 80 columns, at most 396
 // characters once joined; 400 leaves room and is the width every recogniser
 // works over.
-inline constexpr std::size_t kStatementLength = 400;
+inline constexpr std::size_t kStatementLength = limits::kStatementLength;
 using StatementText = FixedText<kStatementLength>;
 
 inline constexpr char kApostrophe = '\'';

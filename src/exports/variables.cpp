@@ -62,8 +62,7 @@ QV_FORTRAN_ALIAS(qvbklr);
 QV_EXPORT void QV_CALL qvbksc(const qv_int* unit, const char* name, const char* value, qv_int* status,
                               qv_len name_len, qv_len value_len) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
-    return qv::variables::set_variable(rt.store, *unit, host_text(name, name_len),
-                                     qv::variables::tag_characters(host_text(value, value_len)));
+    return qv::variables::set_characters(rt.store, *unit, host_text(name, name_len), host_text(value, value_len));
   });
 }
 QV_FORTRAN_ALIAS(qvbksc);

@@ -13,7 +13,7 @@ namespace qv::interpreter {
 
 // Pending values of one expression. The compiler's expressions stay far
 // below this; a text that needs more fails instead of growing the stack.
-inline constexpr std::size_t kStackCapacity = 100;
+inline constexpr std::size_t kStackCapacity = limits::kEvaluationStackCapacity;
 
 // The unary operator items.
 inline constexpr std::string_view kNegate = "NEG";

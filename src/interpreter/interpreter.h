@@ -29,7 +29,7 @@ using compiler::ProgramRecord;
 using values::TypedValue;
 
 // The command text a command record hands to the host, at most.
-inline constexpr std::size_t kCommandLength = 128;
+inline constexpr std::size_t kCommandLength = limits::kCommandLength;
 // Last record position a command text may reach: 128 characters from 4.
 inline constexpr std::size_t kCommandLastPosition = compiler::kCommandFirst + kCommandLength - 1;  // 131
 

@@ -14,17 +14,18 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "common/status.h"
 
 namespace qv::names {
 
 // The longest name kept; a name is compared over this many blank-padded
 // characters.
-inline constexpr std::int32_t kNameLength = 12;
+inline constexpr std::int32_t kNameLength = limits::kNameLength;
 
 // The widest index or integer text read through the integer descriptor: ten
 // digits and a sign cover the whole 32-bit signed range.
-inline constexpr std::int32_t kMaxIndexWidth = 11;
+inline constexpr std::int32_t kMaxIndexWidth = limits::kIntegerWidthMax;
 
 // Statuses of the name reference operations.
 inline constexpr Status kNameTooLong = 1;                           // scan_name: more than 12 characters
@@ -65,7 +66,7 @@ inline std::uint64_t blank_padded_word(const char* p, std::size_t k) {
 // made as one 8-byte and one 4-byte word, the pieces in which the name
 // search reads a name.
 inline Name name_of_characters(const char* p, std::size_t n) {
-  static_assert(Name::size() == 12);
+  static_assert(Name::size() == sizeof(std::uint64_t) + sizeof(std::uint32_t));
   if constexpr (std::endian::native != std::endian::little) {
     return Name::from(std::string_view(p, n));
   } else {

@@ -6,11 +6,12 @@
 #include <array>
 #include <cstdint>
 
+#include "common/limits.h"
 #include "store/entry.h"
 
 namespace qv::store {
 
-inline constexpr int kMaxAttachedStores = 4;
+inline constexpr int kMaxAttachedStores = limits::kAttachedStores;
 // The current position when no store is current.
 inline constexpr int kNoPosition = 0;
 

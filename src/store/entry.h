@@ -7,11 +7,12 @@
 #include <cstring>
 
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "values/typed_value.h"
 
 namespace qv::store {
 
-inline constexpr std::int32_t kSlotSize = 32;
+inline constexpr std::int32_t kSlotSize = limits::kSlotSize;
 using Slot = FixedBytes<kSlotSize>;
 
 // Byte offsets of the entry fields.
@@ -35,7 +36,7 @@ inline constexpr int kCharacterArray = 28;
 // Largest dimension whose count reads back as written: counts 8192 to 8447
 // put 0x20 in the second byte, which the reader takes as 0, and anything
 // above 32767 does not fit the signed 16 bits.
-inline constexpr std::int32_t kMaxCount = 32767;
+inline constexpr std::int32_t kMaxCount = limits::kDimensionMax;
 bool count_fits(std::int32_t count);
 
 // Whether the 12 name characters at a and b are the same: compared as one

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/fixed_text.h"
+#include "common/limits.h"
 
 namespace qv::store {
 
@@ -31,7 +32,7 @@ class LookupMemos {
  public:
   // Enough cells for the names a host or a program goes round between
   // commands; small enough that a miss costs next to nothing.
-  static constexpr std::size_t kCells = 64;
+  static constexpr std::size_t kCells = limits::kLookupCells;
 
   struct Cell {
     Name name = Name::blank();

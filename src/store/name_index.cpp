@@ -5,12 +5,14 @@
 #include <bit>
 #include <cstring>
 
+#include "common/limits.h"
+
 namespace qv::store {
 namespace {
 
 // Smallest table, and the load above which it doubles (used * 2 > cells):
 // at most half full, a probe rarely passes two cells.
-constexpr std::size_t kFirstCells = 64;
+constexpr std::size_t kFirstCells = limits::kNameIndexFirstCells;
 constexpr std::size_t kLoadNumerator = 1;
 constexpr std::size_t kLoadDenominator = 2;
 

@@ -21,6 +21,7 @@
 
 #include "channels/unit_table.h"
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "common/status.h"
 #include "store/entry.h"
 
@@ -49,7 +50,7 @@ inline constexpr std::int32_t kFirstRecordOfSlots = record_of_slot(0);
 
 // The most bytes of changed records one store keeps in memory: a write
 // that needs one more page first writes them all to the file.
-inline constexpr std::size_t kPendingBytes = std::size_t{8} << 20;  // 8 MiB
+inline constexpr std::size_t kPendingBytes = limits::kPendingBytes;
 inline constexpr std::size_t kPendingRecords = kPendingBytes / kRecordSize;
 
 // The longest run of blank gap records a write may put before a record:
@@ -58,11 +59,11 @@ inline constexpr std::size_t kPendingRecords = kPendingBytes / kRecordSize;
 // a store laid out by this library can need. A write that would need a
 // longer gap, as a header claiming a far-away free slot or block base
 // would make it, is refused with kRecordTooFar before anything is written.
-inline constexpr std::int32_t kNewStoreBlockBase = 131072;
+inline constexpr std::int32_t kNewStoreBlockBase = limits::kNewStoreBlockBase;
 inline constexpr std::int32_t kLongestGap = record_of_slot(kNewStoreBlockBase) - 1;
 
 // The largest transfer of one file call when pages go out.
-inline constexpr std::size_t kLargestWriteRecords = (std::size_t{1} << 20) / kRecordSize;  // 1 MiB
+inline constexpr std::size_t kLargestWriteRecords = limits::kLargestWriteBytes / kRecordSize;
 
 class SlotCache {
  public:

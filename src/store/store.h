@@ -72,6 +72,7 @@
 #include "channels/unit_table.h"
 #include "common/cache_options.h"
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "common/status.h"
 #include "store/attached_stores.h"
 #include "store/entry.h"
@@ -140,9 +141,9 @@ struct ScalarHandle {
 // The header fields of a store, held in memory while it is current.
 struct StoreHeader {
   std::int32_t block_level = 0;
-  std::int32_t block_base = 131072;
+  std::int32_t block_base = limits::kNewStoreBlockBase;
   std::int32_t global_free = 1;
-  std::int32_t block_free = 131072;
+  std::int32_t block_free = limits::kNewStoreBlockBase;
   std::int32_t global_last = 0;
   std::int32_t block_last = 0;
   std::int32_t highest_record = 0;
@@ -366,7 +367,7 @@ class Store {
   // The scope count of invariant 5, and the highest surviving slot of each
   // of its last kScopeHistory events; an answer older than those is
   // looked up again.
-  static constexpr std::size_t kScopeHistory = 16;
+  static constexpr std::size_t kScopeHistory = limits::kScopeHistory;
   std::uint64_t scope_events_ = 1;
   std::array<std::int32_t, kScopeHistory> scope_highest_{};
   bool use_name_index_ = true;

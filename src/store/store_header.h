@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "common/limits.h"
 #include "store/entry.h"
 #include "store/store.h"
 
@@ -27,7 +28,7 @@ inline constexpr std::int32_t kHeaderSlot = 0;
 inline constexpr std::int32_t kFirstGlobalSlot = 1;
 
 // Deepest block nesting: an entry keeps its level in one unsigned byte.
-inline constexpr std::int32_t kMaxBlockLevel = 255;
+inline constexpr std::int32_t kMaxBlockLevel = limits::kBlockLevelMax;
 
 // The 32-byte image of a header: blanks, then the seven fields.
 Slot header_image(const StoreHeader& header);

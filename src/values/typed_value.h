@@ -49,9 +49,14 @@ inline constexpr Status kNotNumeric = statuses::kNotNumeric;        // a type co
 inline constexpr Status kDoubleComplex = statuses::kDoubleComplex;  // double <-> complex
 inline constexpr Status kOutOfRange = statuses::kOutOfRange;        // outside the target's range limits
 
+// The 8 value bytes of a number as the store holds them: a numeric
+// scalar's entry and an 8-byte element all 8, a 4-byte element the first 4
+// (a value word, see load_value_word, is the same 8 bytes in a register).
 using ValueBytes = FixedBytes<8>;
 
-// 9 bytes: the type code and the value bytes.
+// 9 bytes: the type code and the value bytes. The one form of a number
+// between the host's routines, the compiler's constants, the interpreter
+// and the store; converted only where it meets a target of another type.
 struct TypedValue {
   std::uint8_t type = kInteger;
   ValueBytes bytes{};

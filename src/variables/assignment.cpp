@@ -27,34 +27,13 @@ int character_kind_position(std::int32_t value_kind) {
 
 bool is_character_kind(std::int32_t value_kind) { return character_kind_position(value_kind) >= 0; }
 
-// The typed value in a value text of a numeric kind: the kind is its type
+// The number in a value text of a numeric kind: the kind is its type
 // code, the value bytes are bytes 2 to 9 of the text.
 TypedValue typed_value_of(const Text128& value_text, std::int32_t value_kind) {
   TypedValue v{static_cast<std::uint8_t>(value_kind), values::ValueBytes::blank()};
   std::copy_n(value_text.chars.begin() + 1, v.bytes.size(),
               reinterpret_cast<char*>(v.bytes.data()));
   return v;
-}
-
-// The value converted to type code target_type: 0, 10, 17 or 18.
-Status converted(const Text128& value_text, std::int32_t value_kind, int target_type,
-                 TypedValue& result) {
-  if (!values::is_numeric_type(value_kind) || !values::is_numeric_type(target_type))
-    return values::kNotNumeric;
-  result = TypedValue{static_cast<std::uint8_t>(target_type), values::ValueBytes::blank()};
-  return values::convert_value(typed_value_of(value_text, value_kind), result);
-}
-
-// Creates a scalar of the value's own kind for a name not yet in the store.
-Status create_scalar(store::Store& store, const Name& name, const Text128& value_text,
-                     std::int32_t value_kind, std::int32_t& slot) {
-  if (is_character_kind(value_kind)) {
-    if (Status s = store.create_data_entry(name, store::kCharacterScalar, 1, slot); s != kOk) return s;
-    return store.write_text_element(slot + 1, 1, value_text);
-  }
-  if (!values::is_numeric_type(value_kind)) return kNoScalarForKind;
-  return store.create_scalar_with_value(name, values::scalar_kind(value_kind), typed_value_of(value_text, value_kind).bytes,
-                                        slot);
 }
 
 // Number of characters up to the last non-blank one.
@@ -73,31 +52,6 @@ Status word_for_type(const TypedValue& value, std::uint8_t type, std::uint64_t& 
 }
 
 }  // namespace
-
-// Character value: byte 1 is 8, then the characters.
-TaggedValue tag_characters(std::string_view characters) {
-  TaggedValue t = TaggedValue::blank();
-  t[0] = values::kCharacter;
-  const std::size_t n = std::min(characters.size(), t.size() - 1);
-  std::copy_n(characters.begin(), n, reinterpret_cast<char*>(t.data() + 1));
-  return t;
-}
-
-namespace {
-// A typed value in the first 9 bytes, blanks after it.
-TaggedValue tag_typed(const TypedValue& v) {
-  TaggedValue t = TaggedValue::blank();
-  t[0] = v.type;
-  std::copy(v.bytes.bytes.begin(), v.bytes.bytes.end(), t.data() + 1);
-  return t;
-}
-}  // namespace
-
-// Integer value, type code 3.
-TaggedValue tag_integer(std::int32_t value) { return tag_typed(TypedValue::integer(value)); }
-
-// Real value, type code 4.
-TaggedValue tag_real(float value) { return tag_typed(TypedValue::real(value)); }
 
 // Mismatch status of one target shape for a value kind.
 Status mismatch_status(std::int32_t value_kind, Status shape_first, Status numeric, Status other) {
@@ -176,98 +130,127 @@ Status assign_number_to_scalar(store::Store& store, const Name& name, const Type
   return store.store_scalar_value(target.entry, bytes, target.slot);
 }
 
-// Assignment to a plain name; numbers take the typed path.
-Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
-                        std::int32_t value_kind, std::int32_t& slot) {
-  if (values::is_numeric_type(value_kind))
-    return assign_number_to_scalar(store, target_text, typed_value_of(value_text, value_kind), slot);
-  ScalarTarget target;
-  if (Status s = locate_scalar_target(store, target_text, target); s != kOk) return s;
-  if (!target.exists) return create_scalar(store, target.name, value_text, value_kind, slot);
+// Assignment of a number to an array element.
+Status assign_number_to_element(store::Store& store, std::string_view target_text, const TypedValue& value,
+                                std::int32_t& slot) {
+  ElementTarget target;
+  if (Status s = locate_element_target(store, target_text, target); s != kOk) return s;
   slot = target.slot;
-  if (target.is_array)
-    return mismatch_status(value_kind, kCharacterToArrayName, kNumberToArrayName, kOtherToArrayName);
-  if (target.type == values::kCharacter) {
-    if (values::is_numeric_type(value_kind)) return kNumberToCharacterScalar;
-    if (is_character_kind(value_kind))
-      return store.write_text_element(target.slot + 1, 1, value_text);
-    return values::kNotNumeric;
-  }
-  if (is_character_kind(value_kind))
-    return mismatch_status(value_kind, kCharacterToNumericScalar, kOk, kOk);
-  TypedValue value;
-  if (Status s = converted(value_text, value_kind, target.type, value); s != kOk) return s;
-  return store.store_scalar_value(target.entry, value.bytes, target.slot);
+  if (!target.is_array) return kNumberToScalarElement;
+  if (target.type == values::kCharacter) return kNumberToCharacterElement;
+  // Below 1 as well as above the dimension: the element writers address
+  // bytes from index - 1 and must never reach before the element area.
+  if (target.index < 1 || target.index > target.dimension) return kNoSuchElement;
+  std::uint64_t word = 0;
+  if (Status s = word_for_type(value, static_cast<std::uint8_t>(target.type), word); s != kOk) return s;
+  values::ValueBytes bytes;
+  values::store_value_word(bytes.data(), word);
+  const std::int32_t d = target.slot + 1;
+  if (target.type == values::kDouble || target.type == values::kComplex) return store.write_element8(d, target.index, bytes);
+  FixedBytes<4> narrow;
+  std::copy_n(bytes.bytes.begin(), narrow.size(), narrow.bytes.begin());
+  return store.write_element4(d, target.index, narrow);
 }
 
-// Assignment to an array element.
-Status assign_to_element(store::Store& store, std::string_view target_text, const Text128& value_text,
-                         std::int32_t value_kind, std::int32_t& slot) {
+namespace {
+
+// Assignment of characters (or of a kind that is neither) to a plain name
+// made already.
+Status assign_characters_to_name(store::Store& store, const Name& name, const Text128& characters,
+                                 std::int32_t value_kind, std::int32_t& slot) {
+  ScalarTarget target;
+  if (Status s = locate_scalar_target(store, name, target); s != kOk) return s;
+  if (!target.exists) {
+    if (!is_character_kind(value_kind)) return kNoScalarForKind;
+    if (Status s = store.create_data_entry(target.name, store::kCharacterScalar, 1, slot); s != kOk) return s;
+    return store.write_text_element(slot + 1, 1, characters);
+  }
+  slot = target.slot;
+  if (target.is_array) return mismatch_status(value_kind, kCharacterToArrayName, kNumberToArrayName, kOtherToArrayName);
+  if (!is_character_kind(value_kind)) return values::kNotNumeric;
+  if (target.type == values::kCharacter) return store.write_text_element(target.slot + 1, 1, characters);
+  return mismatch_status(value_kind, kCharacterToNumericScalar, kOk, kOk);
+}
+
+}  // namespace
+
+// Assignment of characters (or of a kind that is neither) to a plain name.
+Status assign_characters_to_scalar(store::Store& store, std::string_view target_text, const Text128& characters,
+                                   std::int32_t value_kind, std::int32_t& slot) {
+  return assign_characters_to_name(store, name_of(target_text), characters, value_kind, slot);
+}
+
+// Assignment of characters (or of a kind that is neither) to an array element.
+Status assign_characters_to_element(store::Store& store, std::string_view target_text, const Text128& characters,
+                                    std::int32_t value_kind, std::int32_t& slot) {
   ElementTarget target;
   if (Status s = locate_element_target(store, target_text, target); s != kOk) return s;
   slot = target.slot;
   if (!target.is_array)
-    return mismatch_status(value_kind, kCharacterToScalarElement, kNumberToScalarElement,
-                           kOtherToScalarElement);
+    return mismatch_status(value_kind, kCharacterToScalarElement, kNumberToScalarElement, kOtherToScalarElement);
   const bool character_array = target.type == values::kCharacter;
   if (!character_array && is_character_kind(value_kind))
     return mismatch_status(value_kind, kCharacterToNumericElement, kOk, kOk);
-  if (character_array && values::is_numeric_type(value_kind)) return kNumberToCharacterElement;
-  // Below 1 as well as above the dimension: the element writers address
-  // bytes from index - 1 and must never reach before the element area.
+  // Checked as for a number, before any element byte is addressed.
   if (target.index < 1 || target.index > target.dimension) return kNoSuchElement;
-  const std::int32_t d = target.slot + 1;
   if (character_array && is_character_kind(value_kind))
-    return store.write_text_element(d, target.index, value_text);
-  TypedValue value;
-  if (Status s = converted(value_text, value_kind, target.type, value); s != kOk) return s;
-  if (target.type == values::kDouble || target.type == values::kComplex)
-    return store.write_element8(d, target.index, value.bytes);
-  FixedBytes<4> narrow;
-  std::copy_n(value.bytes.bytes.begin(), narrow.size(), narrow.bytes.begin());
-  return store.write_element4(d, target.index, narrow);
+    return store.write_text_element(target.slot + 1, target.index, characters);
+  return values::kNotNumeric;
 }
 
-// A tagged value as kind and text, assigned.
-Status assign_value(store::Store& store, std::string_view reference, std::int32_t reference_kind,
-                    const TaggedValue& value) {
-  Text128 text;
-  std::int32_t kind = value[0];
-  if (kind == values::kCharacter) {
-    kind = kCharacterConstant;
-    std::copy_n(value.data() + 1, text.size(), text.chars.begin());
-  } else {
-    std::copy_n(value.data(), text.size(), text.chars.begin());
-  }
-  std::int32_t slot = 0;
-  if (reference_kind == kPlainName) return assign_to_scalar(store, reference, text, kind, slot);
-  return assign_to_element(store, reference, text, kind, slot);
+// The interpreter's value text taken apart: a number or characters.
+Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
+                        std::int32_t value_kind, std::int32_t& slot) {
+  if (values::is_numeric_type(value_kind))
+    return assign_number_to_scalar(store, target_text, typed_value_of(value_text, value_kind), slot);
+  return assign_characters_to_scalar(store, target_text, value_text, value_kind, slot);
 }
 
-// The body of qvbksi and qvbksr; a plain name takes the typed path.
-Status set_number(store::Store& store, std::int32_t unit, std::string_view reference,
-                  const TypedValue& value) {
+// The same for an element.
+Status assign_to_element(store::Store& store, std::string_view target_text, const Text128& value_text,
+                         std::int32_t value_kind, std::int32_t& slot) {
+  if (values::is_numeric_type(value_kind))
+    return assign_number_to_element(store, target_text, typed_value_of(value_text, value_kind), slot);
+  return assign_characters_to_element(store, target_text, value_text, value_kind, slot);
+}
+
+namespace {
+
+// The store made current and the reference classified, the body of every
+// set routine; a plain name is told apart without the general scan.
+template <typename Scalar, typename Element>
+Status set_reference(store::Store& store, std::int32_t unit, std::string_view reference, Scalar to_scalar,
+                     Element to_element) {
   if (Status s = store.make_store_current(unit); s != kOk) return s;
-  std::int32_t kind = kPlainName;
   Name name;
-  if (!take_whole_name(reference, name)) {
-    if (Status s = classify_reference(reference, kind); s != kOk) return s;
-    name = name_of(reference);
-  }
-  if (kind == kPlainName) {
-    std::int32_t slot = 0;
-    return assign_number_to_scalar(store, name, value, slot);
-  }
-  return assign_value(store, reference, kind, tag_typed(value));
-}
-
-// The body of qvbksc, and of a set of any tagged value.
-Status set_variable(store::Store& store, std::int32_t unit, std::string_view reference,
-                    const TaggedValue& value) {
-  if (Status s = store.make_store_current(unit); s != kOk) return s;
+  if (take_whole_name(reference, name)) return to_scalar(name);
   std::int32_t kind = 0;
   if (Status s = classify_reference(reference, kind); s != kOk) return s;
-  return assign_value(store, reference, kind, value);
+  return kind == kPlainName ? to_scalar(name_of(reference)) : to_element();
+}
+
+}  // namespace
+
+// The body of qvbksi, qvbksr and qvxsdb.
+Status set_number(store::Store& store, std::int32_t unit, std::string_view reference,
+                  const TypedValue& value) {
+  std::int32_t slot = 0;
+  return set_reference(
+      store, unit, reference, [&](const Name& name) { return assign_number_to_scalar(store, name, value, slot); },
+      [&] { return assign_number_to_element(store, reference, value, slot); });
+}
+
+// The body of qvbksc.
+Status set_characters(store::Store& store, std::int32_t unit, std::string_view reference,
+                      std::string_view characters) {
+  const Text128 text = Text128::from(characters);
+  std::int32_t slot = 0;
+  return set_reference(
+      store, unit, reference,
+      [&](const Name& name) {
+        return assign_characters_to_name(store, name, text, kCharacterConstant, slot);
+      },
+      [&] { return assign_characters_to_element(store, reference, text, kCharacterConstant, slot); });
 }
 
 // The body of qvxscx: each part narrowed as a double assigned to a real

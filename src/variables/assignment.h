@@ -1,13 +1,13 @@
-// Writing variables: the two assignment engines shared with the
-// interpreter (assign_to_scalar for a plain name, assign_to_element for an
-// array element) and the body of the host's three set routines.
+// Writing variables: the assignment engines shared with the interpreter
+// and the bodies of the host's set routines.
 //
-// A value reaches an engine as a value kind and a 128-character value
-// text: kinds 3 to 7 a typed value of that type code in the text's first
-// 9 bytes; 8 the characters of a constant (every host value); 18 a
-// character variable's and 28 a character array element's characters.
-// The three character kinds are stored alike but each has its own
-// mismatch status.
+// A number travels as its typed value (values/typed_value.h) from the
+// caller to the engine, which converts it once, to the type of the target
+// it finds, and hands the store that type's value bytes. A character value
+// travels as its 128 characters (a Text128) with its value kind: 8 the
+// characters of a constant (every host value), 18 a character variable's,
+// 28 a character array element's. The three character kinds are stored
+// alike but each has its own mismatch status.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "common/status.h"
 #include "store/entry.h"
 #include "store/store.h"
+#include "values/typed_value.h"
 
 namespace qv::variables {
 
@@ -43,17 +44,6 @@ inline constexpr Status kOtherToArrayName = statuses::kOtherToArrayName;
 inline constexpr Status kOtherToScalarElement = statuses::kOtherToScalarElement;
 inline constexpr Status kNoScalarForKind = statuses::kNoScalarForKind;  // a new scalar for a kind outside 3..8, 18, 28
 inline constexpr Status kNoSuchElement = statuses::kNoSuchElement;      // index outside 1..dimension, or no such array
-
-// The host's form of a value: byte 1 is 8 and 128 characters follow, or the
-// 9 bytes of a typed value (byte 1 its type code) and blanks.
-inline constexpr std::size_t kTaggedValueLength = 129;
-using TaggedValue = FixedBytes<kTaggedValueLength>;
-
-// A tagged character value: the characters cut or blank-padded to 128.
-TaggedValue tag_characters(std::string_view characters);
-// A tagged integer (type code 3) or real (type code 4).
-TaggedValue tag_integer(std::int32_t value);
-TaggedValue tag_real(float value);
 
 // Where a plain name's assignment goes.
 struct ScalarTarget {
@@ -94,45 +84,60 @@ Status locate_scalar_target(store::Store& store, const Name& name, ScalarTarget&
 Status locate_element_target(store::Store& store, std::string_view target_text,
                              ElementTarget& target);
 
-// Assigns the value to the plain name made of the target text's first 12
-// characters, converting a number to the type of an existing scalar, or
-// creating a scalar of the value's own type at the current block level.
-// 0; the mismatch statuses; 10, 17, 18 no conversion; 48; 3 the global
-// region is full; 150 a write failed. slot receives the target entry's
-// slot. A refused assignment changes nothing.
-Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
-                        std::int32_t value_kind, std::int32_t& slot);
-
-// assign_to_scalar for a numeric value (type code 3 to 7) given as its
-// typed value instead of a value text: the same checks, conversions and
-// statuses, without the text.
+// Assigns the number (type code 3 to 7) to the plain name made of the
+// target text's first 12 characters, converted to the type of an existing
+// scalar, or creating a scalar of the number's own type at the current
+// block level. 0; 42 an array, 43 a character scalar; 10, 17, 18 no
+// conversion; 3 the global region is full; 150 a write failed. slot
+// receives the target entry's slot. A refused assignment changes nothing.
 Status assign_number_to_scalar(store::Store& store, std::string_view target_text,
                                const values::TypedValue& value, std::int32_t& slot);
 // The same for a target name made already.
 Status assign_number_to_scalar(store::Store& store, const Name& name, const values::TypedValue& value,
                                std::int32_t& slot);
 
-// Assigns the value to the element that the target text NAME(digits)
-// names in a declared array, converted to the array's type. 0; the
-// mismatch statuses (tested before the index); 49 an index below 1 or
-// above the dimension, or no such name; 13; 10, 17, 18; 150.
+// Assigns the number to the element that the target text NAME(digits)
+// names in a declared array, converted to the array's type. 0; 44 a
+// scalar, 45 a character array, tested before the index; 49 an index below
+// 1 or above the dimension, or no such name; 13; 10, 17, 18; 150.
+Status assign_number_to_element(store::Store& store, std::string_view target_text,
+                                const values::TypedValue& value, std::int32_t& slot);
+
+// Assigns a character value of value_kind (8, 18, 28) to the plain name
+// made of the target text's first 12 characters: an existing character
+// scalar takes the characters, a new name becomes a character scalar. 0;
+// the kind's mismatch statuses for an array and a numeric scalar (26, 27
+// for kind 8); 3; 150. Any other kind that is not a number is refused: 48
+// for a new name, 46 an array, 10 otherwise.
+Status assign_characters_to_scalar(store::Store& store, std::string_view target_text,
+                                   const Text128& characters, std::int32_t value_kind, std::int32_t& slot);
+
+// Assigns a character value of value_kind to the element that the target
+// text NAME(digits) names in a declared character array: 0; the kind's
+// mismatch statuses for a scalar and a numeric array (28, 29 for kind 8),
+// tested before the index; 49; 13; 150. Any other kind that is not a
+// number is refused: 47 a scalar, else 10 once the index is checked.
+Status assign_characters_to_element(store::Store& store, std::string_view target_text,
+                                    const Text128& characters, std::int32_t value_kind, std::int32_t& slot);
+
+// The interpreter's form of a value, a value kind and a 128-character text
+// (kinds 3 to 7: a typed value of that type code in the text's first 9
+// bytes; otherwise the characters), taken apart once into the number or
+// the characters above and assigned by their engine.
+Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
+                        std::int32_t value_kind, std::int32_t& slot);
 Status assign_to_element(store::Store& store, std::string_view target_text, const Text128& value_text,
                          std::int32_t value_kind, std::int32_t& slot);
 
-// Takes a tagged value apart into kind and text and assigns it to the
-// reference of the given kind (1 plain name, 2 element reference).
-Status assign_value(store::Store& store, std::string_view reference, std::int32_t reference_kind,
-                    const TaggedValue& value);
-
-// Body of qvbksc, qvbksi, qvbksr, qvxsdb: makes the unit's store current,
-// classifies the reference (65) and assigns the value.
-Status set_variable(store::Store& store, std::int32_t unit, std::string_view reference,
-                    const TaggedValue& value);
-// The same for a number (qvbksi, qvbksr, qvxsdb): a plain name takes it as its
-// typed value, an element reference as the tagged value set_variable
-// would be given.
+// Body of qvbksi, qvbksr, qvxsdb: makes the unit's store current,
+// classifies the reference (65) and assigns the number to the plain name
+// or the element it names.
 Status set_number(store::Store& store, std::int32_t unit, std::string_view reference,
                   const values::TypedValue& value);
+// Body of qvbksc: the same for the host's characters, cut or blank-padded
+// to 128, a value of kind 8.
+Status set_characters(store::Store& store, std::int32_t unit, std::string_view reference,
+                      std::string_view characters);
 // The body of qvxscx: the two parts of a host's complex become the two
 // reals of a complex value (18 when either lies beyond the real range
 // limits, checked once the store is current and before the name), which

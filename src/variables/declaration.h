@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/fixed_text.h"
+#include "common/limits.h"
 #include "common/status.h"
 #include "store/store.h"
 
@@ -17,7 +18,7 @@ namespace qv::variables {
 // The declaration text: "D", the type code as one digit, ":", then the
 // array's reference text NAME(dimension), blank-padded to 800 characters.
 // 1-based positions.
-inline constexpr std::int32_t kDeclarationLength = 800;
+inline constexpr std::int32_t kDeclarationLength = limits::kProgramRecordLength;
 inline constexpr std::int32_t kDeclarationTagPosition = 1;
 inline constexpr std::int32_t kDeclarationTypePosition = 2;
 inline constexpr std::int32_t kDeclarationColonPosition = 3;

@@ -8,7 +8,7 @@
 // and its host do to the store between two passes of a record (blocks
 // opened and closed, names created that hide others, level-0 assignments,
 // failing records, host reads and writes between commands through
-// set_variable and through qvbksi's and qvbksr's set_number, another store
+// set_number and set_characters, another store
 // made current, the store detached and attached again, pages written out,
 // a store file that fills, runs in slices), every machine must give the
 // reference's statuses, counters, commands, host readings and store files.
@@ -698,17 +698,18 @@ class Machine {
       } else if (r < 58) {
         static const std::vector<std::int32_t> values = {0, 1, -5, 7, 2000000000, 1999999999, 16777217};
         const std::int32_t v = host.pick(values);
-        // Half through qvbksi's own path.
+        // The draw that once chose between two paths a number took keeps
+        // the sequence of operations as it was.
+        (void)host.chance(50);
         note("si " + name + "=" + std::to_string(v),
-             host.chance(50) ? variables::set_variable(rt_.store, unit, name, variables::tag_integer(v))
-                             : variables::set_number(rt_.store, unit, name, values::TypedValue::integer(v)));
+             variables::set_number(rt_.store, unit, name, values::TypedValue::integer(v)));
       } else if (r < 68) {
         static const std::vector<float> values = {0.5f, -2.25f, 1.6e38f, 3.0f, 1e-30f};
         const float v = host.pick(values);
-        note("sr " + name, host.chance(50) ? variables::set_variable(rt_.store, unit, name, variables::tag_real(v))
-                                           : variables::set_number(rt_.store, unit, name, values::TypedValue::real(v)));
+        (void)host.chance(50);  // as for "si"
+        note("sr " + name, variables::set_number(rt_.store, unit, name, values::TypedValue::real(v)));
       } else if (r < 74) {
-        note("sc " + name, variables::set_variable(rt_.store, unit, name, variables::tag_characters("HOST TEXT")));
+        note("sc " + name, variables::set_characters(rt_.store, unit, name, "HOST TEXT"));
       } else if (r < 80) {
         static const std::vector<std::string> texts = {"AI(3)", "I(2)", "HA(2)", "X(1)", "LONGNAME_ABCD(2)"};
         static const std::vector<std::int32_t> types = {3, 4, 6, 7, 8};
@@ -718,7 +719,7 @@ class Machine {
       } else if (r < 85) {
         // The other store made current and this one again, both by host calls.
         std::int32_t value = 0, type = 0;
-        note("switch", variables::set_variable(rt_.store, kOtherStoreUnit, "I", variables::tag_integer(3)));
+        note("switch", variables::set_number(rt_.store, kOtherStoreUnit, "I", values::TypedValue::integer(3)));
         note("back", variables::read_as_integer(rt_.store, kStoreUnit, "I", value, type), std::to_string(value));
       } else if (r < 88) {
         // Kept with its header and pending data, or (mode 3) without: the

@@ -198,8 +198,8 @@ TEST_P(CorruptStoreTest, EveryCallEndsWithAStatus) {
     variables::read_as_integer(rt.store, kUnit, name, value, type);
     char text[64];
     variables::read_as_text(rt.store, kUnit, name, text, type);
-    variables::set_variable(rt.store, kUnit, name, variables::tag_integer(11));
-    variables::set_variable(rt.store, kUnit, name, variables::tag_characters("text"));
+    variables::set_number(rt.store, kUnit, name, values::TypedValue::integer(11));
+    variables::set_characters(rt.store, kUnit, name, "text");
     double wide = 0;
     variables::HostComplex pair;
     variables::read_as_double(rt.store, kUnit, name, wide, type);
@@ -217,10 +217,10 @@ TEST_P(CorruptStoreTest, EveryCallEndsWithAStatus) {
   EXPECT_NE(listed, kOk) << "more than 64 variables listed";
   // A global variable outlives the blocks left below.
   const bool global = rt.store.header().block_level == 0;
-  const Status set_new = variables::set_variable(rt.store, kUnit, "NEWONE", variables::tag_integer(42));
+  const Status set_new = variables::set_number(rt.store, kUnit, "NEWONE", values::TypedValue::integer(42));
   variables::declare_array(rt.store, kUnit, "FRESH(3)", 3);
   if (rt.store.enter_block() == kOk) {
-    variables::set_variable(rt.store, kUnit, "INNER", variables::tag_integer(1));
+    variables::set_number(rt.store, kUnit, "INNER", values::TypedValue::integer(1));
     for (int i = 0; i < 3; ++i) rt.store.leave_block();
   }
 

@@ -79,7 +79,7 @@ std::int32_t read_int(Runtime& rt, std::int32_t unit, const std::string& name, S
 void attach_kept_store(Runtime& rt, const std::string& path) {
   ASSERT_EQ(open_store(rt, kUnit, path, 3), kOk);
   ASSERT_EQ(rt.store.attach(kUnit, 1), kOk);
-  ASSERT_EQ(variables::set_variable(rt.store, kUnit, "KEEP", variables::tag_integer(123)), kOk);
+  ASSERT_EQ(variables::set_number(rt.store, kUnit, "KEEP", values::TypedValue::integer(123)), kOk);
 }
 
 // Detaches, attaches again and finds KEEP = 123 and every name set.
@@ -112,11 +112,11 @@ TEST(OneWriterPerStore, AnotherProcessIsRefusedUntilTheDetach) {
     if (open_store(child, kUnit, path, 1) != kOk) return 10;
     if (child.store.attach(kUnit, 2) != kAttachedElsewhere) return 11;
     if (child.store.attach(kUnit, 1) != kAttachedElsewhere) return 12;
-    if (variables::set_variable(child.store, kUnit, "OTHER", variables::tag_integer(1)) != kNotAttached) return 13;
+    if (variables::set_number(child.store, kUnit, "OTHER", values::TypedValue::integer(1)) != kNotAttached) return 13;
     return 0;
   };
   EXPECT_EQ(in_child(second_writer), 0);
-  ASSERT_EQ(variables::set_variable(rt.store, kUnit, "AFTER", variables::tag_integer(2)), kOk);
+  ASSERT_EQ(variables::set_number(rt.store, kUnit, "AFTER", values::TypedValue::integer(2)), kOk);
   expect_kept(rt, path, {"AFTER"});
   Status s = -1;
   ASSERT_EQ(open_store(rt, kUnit, path, 1), kOk);
@@ -153,8 +153,8 @@ TEST(OneWriterPerStore, AnotherRuntimeOrUnitOfThisProcessIsRefused) {
   ASSERT_EQ(open_store(rt, kOtherUnit, link, 1), kOk);
   EXPECT_EQ(rt.store.attach(kOtherUnit, 2), kAttachedElsewhere);
   EXPECT_EQ(rt.store.attach(kOtherUnit, 1), kAttachedElsewhere);
-  EXPECT_EQ(variables::set_variable(rt.store, kOtherUnit, "LOST", variables::tag_integer(1)), kNotAttached);
-  ASSERT_EQ(variables::set_variable(rt.store, kUnit, "AFTER", variables::tag_integer(2)), kOk);
+  EXPECT_EQ(variables::set_number(rt.store, kOtherUnit, "LOST", values::TypedValue::integer(1)), kNotAttached);
+  ASSERT_EQ(variables::set_number(rt.store, kUnit, "AFTER", values::TypedValue::integer(2)), kOk);
   Status s = -1;
   EXPECT_EQ(read_int(rt, kUnit, "AFTER", s), 2);
   EXPECT_EQ(rt.units.close(kOtherUnit, false), kOk);
@@ -272,7 +272,7 @@ TEST(CraftedFiles, AStoreHeaderNeverSendsWritesFarPastTheFile) {
       const Status attached = rt.store.attach(kUnit, 2);
       if ((attached == kOk) != c.attaches) return 11;
       if (attached != kOk) return attached == store::kNoStoreHeader ? 0 : 12;
-      if (variables::set_variable(rt.store, kUnit, "NEW", variables::tag_integer(5)) != kOk) return 13;
+      if (variables::set_number(rt.store, kUnit, "NEW", values::TypedValue::integer(5)) != kOk) return 13;
       return rt.store.detach(kUnit, 1) == kOk ? 0 : 14;
     });
     EXPECT_EQ(code, 0) << c.what;

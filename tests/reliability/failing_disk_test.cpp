@@ -96,13 +96,13 @@ class Workload {
   void set_int(const std::string& name, std::int32_t value) {
     const std::string v = std::to_string(value);
     steps_.push_back({"set " + name, [=](Runtime& rt) {
-                        return variables::set_variable(rt.store, kUnit, name, variables::tag_integer(value));
+                        return variables::set_number(rt.store, kUnit, name, values::TypedValue::integer(value));
                       },
                       [=](Model& m, Status s) { record(m, name, v, s); }});
   }
   void set_text(const std::string& name, const std::string& value) {
     steps_.push_back({"set " + name, [=](Runtime& rt) {
-                        return variables::set_variable(rt.store, kUnit, name, variables::tag_characters(value));
+                        return variables::set_characters(rt.store, kUnit, name, value);
                       },
                       [=](Model& m, Status s) { record(m, name, value, s); }});
   }
@@ -183,7 +183,7 @@ class Workload {
   }
   void set_block(const std::string& name, std::int32_t value) {
     steps_.push_back({"set " + name, [=](Runtime& rt) {
-                        return variables::set_variable(rt.store, kUnit, name, variables::tag_integer(value));
+                        return variables::set_number(rt.store, kUnit, name, values::TypedValue::integer(value));
                       },
                       [](Model&, Status) {}});
   }
@@ -359,7 +359,7 @@ TEST(FailingDiskTest, AFileSizeLimitInAChildProcess) {
     int code = 0;
     if (rt.units.open(kUnit, path, channels::kStoreRecordLength, 3, 0) != kOk) ::_exit(10);
     if (rt.store.attach(kUnit, 1) != kOk) ::_exit(11);
-    if (variables::set_variable(rt.store, kUnit, "KEEP", variables::tag_integer(123)) != kOk) ::_exit(12);
+    if (variables::set_number(rt.store, kUnit, "KEEP", values::TypedValue::integer(123)) != kOk) ::_exit(12);
     if (rt.store.detach(kUnit, 1) != kOk) ::_exit(13);
     struct rlimit limit = {4096, 4096};  // 16 records
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(14);

@@ -199,7 +199,7 @@ TEST_F(AssignmentTest, PlainNameIsTheFirstTwelveCharacters) {
 TEST_F(AssignmentTest, HostRoutinesRefuseBadReferencesAndUnattachedUnits) {
   EXPECT_EQ(set_integer("A-B", 1), kNotAReference);
   EXPECT_EQ(set_integer("", 1), kNotAReference);
-  EXPECT_EQ(set_variable(store, kOtherUnit, "A", tag_integer(1)), kNotAttached);
+  EXPECT_EQ(set_number(store, kOtherUnit, "A", values::TypedValue::integer(1)), kNotAttached);
 }
 
 TEST_F(AssignmentTest, CreatedInsideABlockEndsWithIt) {

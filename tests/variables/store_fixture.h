@@ -37,11 +37,11 @@ class StoreTest : public ::testing::Test {
   }
 
   Status set_integer(std::string_view name, std::int32_t v) {
-    return set_variable(store, kUnit, name, tag_integer(v));
+    return set_number(store, kUnit, name, values::TypedValue::integer(v));
   }
-  Status set_real(std::string_view name, float v) { return set_variable(store, kUnit, name, tag_real(v)); }
+  Status set_real(std::string_view name, float v) { return set_number(store, kUnit, name, values::TypedValue::real(v)); }
   Status set_text(std::string_view name, std::string_view v) {
-    return set_variable(store, kUnit, name, tag_characters(v));
+    return set_characters(store, kUnit, name, v);
   }
   // Assigns any typed value to a plain name or an element.
   Status set_typed(std::string_view name, const values::TypedValue& v) {
