@@ -11,6 +11,7 @@
 #include "channels/unit_table.h"
 #include "compiler/block_fill.h"
 #include "common/fixed_text.h"
+#include "common/operators.h"
 #include "common/status.h"
 
 namespace qv::compiler {
@@ -58,7 +59,7 @@ inline constexpr std::size_t kLeftHalfFirst = 4;
 inline constexpr std::size_t kLeftHalfLast = 399;
 inline constexpr std::size_t kRightHalfFirst = 400;
 inline constexpr std::size_t kRightHalfLast = 800;
-inline constexpr std::size_t kComparisonLength = 2;
+inline constexpr std::size_t kComparisonLength = operators::kComparisonTextLength;
 // Largest operand texts: the left one with its ";" must end by 399, the
 // right one with its ";" and the operator by 800.
 inline constexpr std::size_t kLeftOperandMax = kLeftHalfLast - kLeftHalfFirst;                       // 395
