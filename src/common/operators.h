@@ -124,11 +124,16 @@ constexpr const BinaryOperatorRow& row(BinaryOperator op) { return kBinaryOperat
 
 constexpr char character(BinaryOperator op) { return row(op).character; }
 
-// The precedence of the binary operator c spells, 0 for any other character.
-constexpr int binary_precedence(char c) {
-  const std::optional<BinaryOperator> op = binary_operator(c);
-  return op ? row(*op).precedence : 0;
-}
+// The precedence of the binary operator each character spells, by its
+// code, 0 for any other character: the translator asks it at every step.
+inline constexpr std::array<std::uint8_t, 256> kBinaryPrecedence = [] {
+  std::array<std::uint8_t, 256> precedence{};
+  for (const BinaryOperatorRow& r : kBinaryOperators)
+    precedence[static_cast<unsigned char>(r.character)] = static_cast<std::uint8_t>(r.precedence);
+  return precedence;
+}();
+
+constexpr int binary_precedence(char c) { return kBinaryPrecedence[static_cast<unsigned char>(c)]; }
 
 // ---- Prefix operators ------------------------------------------------------
 
@@ -172,10 +177,11 @@ constexpr const ComparisonRow& row(Comparison c) { return kComparisons[static_ca
 // The two characters of the comparison as a condition record holds them.
 constexpr std::string_view text(Comparison c) { return row(c).text; }
 
-// The comparison as a statement spells it: its text without the blank.
+// The comparison as a statement spells it: its text without the blank
+// that pads a one-character comparison.
 constexpr std::string_view spelling(Comparison c) {
   const std::string_view t = text(c);
-  return t.substr(0, t.find_last_not_of(' ') + 1);
+  return t.substr(0, t[1] == ' ' ? 1 : 2);
 }
 
 // The comparison whose record text is text (both characters), if any.
@@ -198,12 +204,16 @@ constexpr bool is_comparison_character(char c) { return kBeginsComparison[static
 // The comparison spelled at the start of rest, the longest that matches, if
 // any: "<=" before "<".
 constexpr std::optional<Comparison> comparison_at(std::string_view rest) {
-  std::optional<Comparison> found;
+  std::optional<Comparison> one;
   for (const ComparisonRow& r : kComparisons) {
-    const std::string_view s = spelling(r.comparison);
-    if (rest.substr(0, s.size()) == s && (!found || s.size() > spelling(*found).size())) found = r.comparison;
+    if (rest.empty() || rest[0] != r.text[0]) continue;
+    if (r.text[1] == ' ') {
+      one = r.comparison;
+    } else if (rest.size() > 1 && rest[1] == r.text[1]) {
+      return r.comparison;  // two characters, the longest there is
+    }
   }
-  return found;
+  return one;
 }
 
 }  // namespace qv::operators

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "compiler/block_fill.h"
 #include "compiler/numeric_literal.h"
@@ -68,12 +69,17 @@ const OperatorToken& unary_token(operators::UnaryOperator op) {
   return kUnaryTokens[static_cast<std::size_t>(op)];
 }
 
-// Whether the token is a prefix operator's, which leaves the stack as its
-// whole mark.
-bool is_unary_token(const OperatorToken& token) {
-  for (const OperatorToken& unary : kUnaryTokens)
-    if (same(token, unary)) return true;
-  return false;
+// The index of the prefix operator whose token (its whole mark) this is,
+// or kUnaryTokens.size() when it is none. Written out over the indexes so
+// that it compiles to the comparisons with the marks' letters.
+template <std::size_t... I>
+std::size_t unary_index(const OperatorToken& token, std::index_sequence<I...>) {
+  std::size_t index = sizeof...(I);
+  (void)((same(token, kUnaryTokens[I]) && (index = I, true)) || ...);
+  return index;
+}
+std::size_t unary_index(const OperatorToken& token) {
+  return unary_index(token, std::make_index_sequence<kUnaryTokens.size()>{});
 }
 
 // Writes an item of the lead byte and n - 1 further bytes, and one blank,
@@ -96,7 +102,7 @@ Status put_item(std::uint8_t lead, const void* rest, std::size_t n, PostfixText&
 // By the whole token for the prefix operators, by the first character for
 // the others.
 int operator_precedence(const OperatorToken& token) {
-  if (const int p = operators::unary_precedence(token.view()); p != 0) return p;
+  if (const std::size_t i = unary_index(token); i < kUnaryTokens.size()) return operators::kUnaryOperators[i].precedence;
   return operators::binary_precedence(token[0]);
 }
 
@@ -148,7 +154,7 @@ Status parse_name_reference(const StatementText& text, std::int32_t start, std::
 Status ExpressionTranslator::emit_top(PostfixText& text, std::int32_t& output_position) {
   const OperatorToken& top = stack_[depth_ - 1];
   const Status s = put_item(static_cast<std::uint8_t>(top[0]), top.chars.data() + 1,
-                            is_unary_token(top) ? operators::kMarkLength : 1, text, output_position);
+                            unary_index(top) < kUnaryTokens.size() ? operators::kMarkLength : 1, text, output_position);
   if (s != kOk) return s;
   --depth_;
   return kOk;
