@@ -102,27 +102,20 @@ inline constexpr std::size_t kMarkLength = 3;
 // Every comparison text is this long, as its place in the record is.
 inline constexpr std::size_t kComparisonTextLength = 2;
 
+// The lookups by character are switches generated from the lists: the
+// translator asks them of every character, and a switch costs what the
+// comparisons written out would.
+#define QV_BINARY_CASE(name, character, precedence, routine) case character: return BinaryOperator::k##name;
+#define QV_UNARY_CASE(name, character, mark, precedence, routine) case character: return UnaryOperator::k##name;
+
 // ---- Binary operators ------------------------------------------------------
 
-// The binary operator that c spells, if any. A switch, as fast as the
-// comparisons written out: the translator asks it of every character.
+// The binary operator that c spells, if any.
 constexpr std::optional<BinaryOperator> binary_operator(char c) {
-  switch (c) {
-#define QV_OPERATOR_CASE(name, character, precedence, routine) \
-  case character:                                              \
-    return BinaryOperator::k##name;
-    QV_BINARY_OPERATORS(QV_OPERATOR_CASE)
-#undef QV_OPERATOR_CASE
-    default:
-      return std::nullopt;
-  }
+  switch (c) { QV_BINARY_OPERATORS(QV_BINARY_CASE) default: return std::nullopt; }
 }
 
 constexpr bool is_binary_operator(char c) { return binary_operator(c).has_value(); }
-
-constexpr const BinaryOperatorRow& row(BinaryOperator op) { return kBinaryOperators[static_cast<std::size_t>(op)]; }
-
-constexpr char character(BinaryOperator op) { return row(op).character; }
 
 // The precedence of the binary operator each character spells, by its
 // code, 0 for any other character: the translator asks it at every step.
@@ -135,22 +128,21 @@ inline constexpr std::array<std::uint8_t, 256> kBinaryPrecedence = [] {
 
 constexpr int binary_precedence(char c) { return kBinaryPrecedence[static_cast<unsigned char>(c)]; }
 
+constexpr const BinaryOperatorRow& row(BinaryOperator op) { return kBinaryOperators[static_cast<std::size_t>(op)]; }
+
+constexpr char character(BinaryOperator op) { return row(op).character; }
+
 // ---- Prefix operators ------------------------------------------------------
 
 // The prefix operator that c spells where an operand may begin, if any.
 constexpr std::optional<UnaryOperator> unary_operator(char c) {
-  switch (c) {
-#define QV_OPERATOR_CASE(name, character, mark, precedence, routine) \
-  case character:                                                    \
-    return UnaryOperator::k##name;
-    QV_UNARY_OPERATORS(QV_OPERATOR_CASE)
-#undef QV_OPERATOR_CASE
-    default:
-      return std::nullopt;
-  }
+  switch (c) { QV_UNARY_OPERATORS(QV_UNARY_CASE) default: return std::nullopt; }
 }
 
 constexpr bool is_unary_operator(char c) { return unary_operator(c).has_value(); }
+
+#undef QV_BINARY_CASE
+#undef QV_UNARY_CASE
 
 // The prefix operator whose mark is text (all of it), if any.
 constexpr std::optional<UnaryOperator> unary_operator_marked(std::string_view text) {

@@ -102,7 +102,8 @@ Status put_item(std::uint8_t lead, const void* rest, std::size_t n, PostfixText&
 // By the whole token for the prefix operators, by the first character for
 // the others.
 int operator_precedence(const OperatorToken& token) {
-  if (const std::size_t i = unary_index(token); i < kUnaryTokens.size()) return operators::kUnaryOperators[i].precedence;
+  if (const std::size_t i = unary_index(token); i < kUnaryTokens.size())
+    return operators::kUnaryOperators[i].precedence;
   return operators::binary_precedence(token[0]);
 }
 

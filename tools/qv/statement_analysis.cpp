@@ -147,7 +147,8 @@ std::string operand_fault(const Statement& s, std::size_t p, bool sign_allowed) 
   }
   if (c == kApostrophe) return "an apostrophe that is never closed";
   if (c == '.') return "a number must begin with a digit (0.5, not .5)";
-  if (ops::is_unary_operator(c) && !sign_allowed) return "a sign after an operator is written in parentheses, as in 2*(-5)";
+  if (ops::is_unary_operator(c) && !sign_allowed)
+    return "a sign after an operator is written in parentheses, as in 2*(-5)";
   if (c == ')') return "')' where an operand is expected";
   if (c == kBlank) return "the expression ends where an operand is expected";
   return shown(c) + " where an operand is expected";
