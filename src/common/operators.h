@@ -96,8 +96,7 @@ inline constexpr ComparisonRow kComparisons[] = {
 #undef QV_OPERATOR_ROW
 };
 
-// Every mark is this long, so the postfix reader knows an item's length
-// from its first letter's place.
+// Every mark is this long: a prefix operator's postfix item is its mark.
 inline constexpr std::size_t kMarkLength = 3;
 // Every comparison text is this long, as its place in the record is.
 inline constexpr std::size_t kComparisonTextLength = 2;

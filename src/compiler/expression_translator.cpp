@@ -32,7 +32,8 @@ constexpr FixedText<3> three(std::string_view text) {
 constexpr OperatorToken kOpen = three(kTokenOpen);
 constexpr OperatorToken kClose = three(kTokenClose);
 constexpr OperatorToken kEnd = three(kTokenEnd);
-// The operators' tokens, in the order of their tables.
+// The operators' tokens, in the order of their tables; a mark fills a token.
+static_assert(operators::kMarkLength == OperatorToken::size());
 constexpr auto kBinaryTokens = [] {
   std::array<OperatorToken, std::size(operators::kBinaryOperators)> tokens{};
   for (std::size_t i = 0; i < tokens.size(); ++i) tokens[i] = three({&operators::kBinaryOperators[i].character, 1});
