@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 
+#include "common/operators.h"
 #include "compiler/block_fill.h"
 #include "compiler/expression_translator.h"
 #include "compiler/postfix.h"
@@ -20,8 +22,6 @@ struct Operand {
   std::size_t length = 0;
   std::string_view cls;
 };
-
-bool is_comparison_character(char c) { return c == '=' || c == '<' || c == '>'; }
 
 // A character constant that fills first..last exactly: an apostrophe at
 // first, the next apostrophe at last. Its text is byte 8 and the characters
@@ -84,7 +84,7 @@ Status translate_condition(const StatementText& statement, ConditionBuffer& buff
   if (first < 1 || last > kStatementLength || last < first) return kFaultyCondition;
 
   std::size_t op = first;
-  while (op <= last && !is_comparison_character(statement_at(statement, op))) ++op;
+  while (op <= last && !operators::is_comparison_character(statement_at(statement, op))) ++op;
   if (op > last || op == first) return kFaultyCondition;
 
   Operand left;
@@ -94,21 +94,12 @@ Status translate_condition(const StatementText& statement, ConditionBuffer& buff
   std::copy_n(left.text.data(), left.length, &buffer[kConditionLeftFirst - 1]);
   buffer[kConditionLeftFirst - 1 + left.length] = kPartEnd;
 
-  std::string_view comparison = kCompareEqual;
-  const char c = statement_at(statement, op);
-  const char next = statement_at(statement, op + 1);
-  if (c == '>' && next == '=') {
-    comparison = kCompareGreaterEqual;
-  } else if (c == '<' && next == '=') {
-    comparison = kCompareLessEqual;
-  } else if (c == '<' && next == '>') {
-    comparison = kCompareNotEqual;
-  } else if (c == '<') {
-    comparison = kCompareLess;
-  } else if (c == '>') {
-    comparison = kCompareGreater;
-  }
-  const std::size_t right_first = op + (comparison[1] == kBlank ? 1 : 2);
+  // The longest comparison at op: "<=" rather than "<". op < last here.
+  const std::optional<operators::Comparison> found =
+      operators::comparison_at(statement_range(statement, op, op + 1));
+  if (!found) return kFaultyCondition;
+  const std::string_view comparison = operators::text(*found);
+  const std::size_t right_first = op + operators::spelling(*found).size();
   if (right_first > last) return kFaultyCondition;
 
   Operand right;

@@ -1,8 +1,9 @@
 // Translating the comparison of an IF or WHILE statement into the condition
 // text of its condition record: the left operand ended by ";" in the left
 // half, the right operand, its ";" and the comparison operator in the right
-// half. Character constants are stored as their characters, everything
-// else as postfix text.
+// half (its two characters as common/operators.h gives them). Character
+// constants are stored as their characters, everything else as postfix
+// text.
 #pragma once
 
 #include <cstddef>
@@ -23,14 +24,6 @@ inline constexpr std::size_t kConditionTextLength = kRecordLength - (kBodyFirst 
 // Where the halves start in the condition buffer.
 inline constexpr std::size_t kConditionLeftFirst = kLeftHalfFirst - (kBodyFirst - 1);    // 1
 inline constexpr std::size_t kConditionRightFirst = kRightHalfFirst - (kBodyFirst - 1);  // 397
-
-// Comparison operators: two characters, a single one followed by a blank.
-inline constexpr std::string_view kCompareEqual = "= ";
-inline constexpr std::string_view kCompareLess = "< ";
-inline constexpr std::string_view kCompareGreater = "> ";
-inline constexpr std::string_view kCompareGreaterEqual = ">=";
-inline constexpr std::string_view kCompareLessEqual = "<=";
-inline constexpr std::string_view kCompareNotEqual = "<>";
 
 // Operand classes, decided at compile time.
 inline constexpr std::string_view kClassCharacterConstant = "CS";

@@ -1,9 +1,14 @@
 #include "compiler/expression_translator.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <optional>
+#include <utility>
 
 #include "compiler/block_fill.h"
 #include "compiler/numeric_literal.h"
+#include "common/operators.h"
 #include "names/name_reference.h"
 
 namespace qv::compiler {
@@ -14,8 +19,6 @@ constexpr std::int32_t kLast = static_cast<std::int32_t>(kStatementLength);
 constexpr std::int32_t kTextLast = static_cast<std::int32_t>(kPostfixLength);
 
 char at(const StatementText& text, std::int32_t p) { return text[static_cast<std::size_t>(p - 1)]; }
-
-bool is_binary_operator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
 
 // A three-character token or state as a constant, blank-padded. The
 // translator copies these whole instead of assembling them character by
@@ -29,12 +32,18 @@ constexpr FixedText<3> three(std::string_view text) {
 constexpr OperatorToken kOpen = three(kTokenOpen);
 constexpr OperatorToken kClose = three(kTokenClose);
 constexpr OperatorToken kEnd = three(kTokenEnd);
-constexpr OperatorToken kNegate = three(kTokenNegate);
-constexpr OperatorToken kUnaryPlus = three(kTokenUnaryPlus);
-constexpr OperatorToken kPlus = three("+");
-constexpr OperatorToken kMinus = three("-");
-constexpr OperatorToken kTimes = three("*");
-constexpr OperatorToken kDivide = three("/");
+// The operators' tokens, in the order of their tables; a mark fills a token.
+static_assert(operators::kMarkLength == OperatorToken::size());
+constexpr auto kBinaryTokens = [] {
+  std::array<OperatorToken, std::size(operators::kBinaryOperators)> tokens{};
+  for (std::size_t i = 0; i < tokens.size(); ++i) tokens[i] = three({&operators::kBinaryOperators[i].character, 1});
+  return tokens;
+}();
+constexpr auto kUnaryTokens = [] {
+  std::array<OperatorToken, std::size(operators::kUnaryOperators)> tokens{};
+  for (std::size_t i = 0; i < tokens.size(); ++i) tokens[i] = three(operators::kUnaryOperators[i].mark);
+  return tokens;
+}();
 
 constexpr TranslatorState kOpenState = three(kStateOpen);
 constexpr TranslatorState kBinaryState = three(kStateBinary);
@@ -51,19 +60,27 @@ inline bool same(const FixedText<3>& a, const FixedText<3>& b) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
-// The binary operator token of one of the four operator characters: the
-// character and two blanks.
-const OperatorToken& binary_token(char c) {
-  switch (c) {
-    case '+':
-      return kPlus;
-    case '-':
-      return kMinus;
-    case '*':
-      return kTimes;
-    default:
-      return kDivide;
-  }
+// The token of a binary operator: its character and two blanks.
+const OperatorToken& binary_token(operators::BinaryOperator op) {
+  return kBinaryTokens[static_cast<std::size_t>(op)];
+}
+
+// The token of a prefix operator: its mark.
+const OperatorToken& unary_token(operators::UnaryOperator op) {
+  return kUnaryTokens[static_cast<std::size_t>(op)];
+}
+
+// The index of the prefix operator whose token (its whole mark) this is,
+// or kUnaryTokens.size() when it is none. Written out over the indexes so
+// that it compiles to the comparisons with the marks' letters.
+template <std::size_t... I>
+std::size_t unary_index(const OperatorToken& token, std::index_sequence<I...>) {
+  std::size_t index = sizeof...(I);
+  (void)((same(token, kUnaryTokens[I]) && (index = I, true)) || ...);
+  return index;
+}
+std::size_t unary_index(const OperatorToken& token) {
+  return unary_index(token, std::make_index_sequence<kUnaryTokens.size()>{});
 }
 
 // Writes an item of the lead byte and n - 1 further bytes, and one blank,
@@ -83,21 +100,12 @@ Status put_item(std::uint8_t lead, const void* rest, std::size_t n, PostfixText&
 
 }  // namespace
 
-// By the whole token for the unary operators, by the first character for
+// By the whole token for the prefix operators, by the first character for
 // the others.
 int operator_precedence(const OperatorToken& token) {
-  const std::string_view t = token.view();
-  if (t == kTokenNegate || t == kTokenUnaryPlus) return 3;
-  switch (t[0]) {
-    case '+':
-    case '-':
-      return 1;
-    case '*':
-    case '/':
-      return 2;
-    default:
-      return 0;
-  }
+  if (const std::size_t i = unary_index(token); i < kUnaryTokens.size())
+    return operators::kUnaryOperators[i].precedence;
+  return operators::binary_precedence(token[0]);
 }
 
 // The item's characters and a blank, only when both fit within 800.
@@ -143,13 +151,12 @@ Status parse_name_reference(const StatementText& text, std::int32_t start, std::
   return kOk;
 }
 
-// Appends the top operator (one character or three letters and a blank)
-// and pops it; refuses with 11, unchanged, when it would pass 800.
+// Appends the top operator (one character or a three-letter mark, and a
+// blank) and pops it; refuses with 11, unchanged, when it would pass 800.
 Status ExpressionTranslator::emit_top(PostfixText& text, std::int32_t& output_position) {
   const OperatorToken& top = stack_[depth_ - 1];
-  const bool unary = same(top, kNegate) || same(top, kUnaryPlus);
   const Status s = put_item(static_cast<std::uint8_t>(top[0]), top.chars.data() + 1,
-                            unary ? kUnaryItemLength : 1, text, output_position);
+                            unary_index(top) < kUnaryTokens.size() ? operators::kMarkLength : 1, text, output_position);
   if (s != kOk) return s;
   --depth_;
   return kOk;
@@ -271,8 +278,8 @@ Status ExpressionTranslator::translate_unpadded(const StatementText& statement, 
           s != kOk)
         return s;
       if (matched) continue;
-      if (signs && (c == '+' || c == '-')) {
-        if (Status s = push_token(c == '+' ? kUnaryPlus : kNegate, text, output_position); s != kOk) return s;
+      if (const std::optional<operators::UnaryOperator> prefix = operators::unary_operator(c); signs && prefix) {
+        if (Status s = push_token(unary_token(*prefix), text, output_position); s != kOk) return s;
         state_ = kPrefixState;
         operand_ = false;
       } else if (c == '(') {
@@ -283,8 +290,8 @@ Status ExpressionTranslator::translate_unpadded(const StatementText& statement, 
         return kExpressionFault;
       }
     } else {  // an operator is expected
-      if (is_binary_operator(c)) {
-        if (Status s = push_token(binary_token(c), text, output_position); s != kOk) return s;
+      if (const std::optional<operators::BinaryOperator> op = operators::binary_operator(c)) {
+        if (Status s = push_token(binary_token(*op), text, output_position); s != kOk) return s;
         state_ = kBinaryState;
         operand_ = false;
       } else if (c == ')') {

@@ -29,14 +29,14 @@ inline constexpr Status kTextFull = 11;  // an item or operator would pass the t
 inline constexpr Status kNoAssignment = 17;                               // no "=" in the statement
 inline constexpr Status kFaultyAssignment = statuses::kFaultyAssignment;  // any fault of an assignment
 
-// Operator tokens on the stack, three characters each. A closing
-// parenthesis is never stored; "END" empties the stack.
+// Operator tokens on the stack, three characters each: a binary operator's
+// character and two blanks, a prefix operator's mark (common/operators.h),
+// or one of these. A closing parenthesis is never stored; "END" empties
+// the stack.
 using OperatorToken = FixedText<3>;
 inline constexpr std::string_view kTokenOpen = "(  ";
 inline constexpr std::string_view kTokenClose = ")  ";
 inline constexpr std::string_view kTokenEnd = "END";
-inline constexpr std::string_view kTokenNegate = "NEG";
-inline constexpr std::string_view kTokenUnaryPlus = "ADD";
 
 // Translator states: what the last thing read was.
 inline constexpr std::string_view kStateOpen = "KOF";           // "(" or the range's start
@@ -57,8 +57,9 @@ inline constexpr std::size_t kOperatorStackCapacity = limits::kOperatorStackCapa
 // Literal class "CH" given by scan_quoted_string for an opening apostrophe.
 inline constexpr std::string_view kClassCharacter = "CH";
 
-// 1 for "+" and "-", 2 for "*" and "/", 3 for "NEG" and "ADD", 0 for any
-// other token (one-character operators are told by their first character).
+// The operator's precedence from the operator table: a prefix operator's
+// by its whole mark, a binary operator's by the token's first character; 0
+// for any other token.
 int operator_precedence(const OperatorToken& token);
 
 // Appends characters first..last (1-based) of item and one blank at the

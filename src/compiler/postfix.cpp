@@ -2,21 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace qv::compiler {
 
 namespace {
 
 constexpr std::uint8_t kBlankByte = static_cast<std::uint8_t>(kBlank);
-
-bool is_binary_operator(std::uint8_t c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
-
-// True when the three bytes at offset i of text spell word.
-bool spells(std::span<const std::uint8_t> text, std::size_t i, std::string_view word) {
-  for (std::size_t k = 0; k < word.size(); ++k)
-    if (text[i + k] != static_cast<std::uint8_t>(word[k])) return false;
-  return true;
-}
 
 }  // namespace
 
@@ -62,7 +54,7 @@ PostfixReader::PostfixReader(std::span<const std::uint8_t> text, std::size_t fir
     : text_(text), next_(first < 1 ? 1 : first), last_(std::min(last, text.size())) {}
 
 // Looks at the first byte, in the order: reference markers, constant codes,
-// binary operators, the unary operators' letters.
+// binary operators, the prefix operators' marks.
 PostfixItem PostfixReader::next() {
   PostfixItem item;
   const std::size_t p = next_;
@@ -100,7 +92,7 @@ PostfixItem PostfixReader::next() {
     return item;
   }
 
-  if (is_binary_operator(b)) {
+  if (operators::is_binary_operator(static_cast<char>(b))) {
     item.kind = ItemKind::kBinaryOperator;
     item.last = p;
     item.op = static_cast<char>(b);
@@ -108,11 +100,12 @@ PostfixItem PostfixReader::next() {
     return item;
   }
 
-  if (remaining >= kUnaryItemLength) {
-    if (spells(text_, i, kNegateItem) || spells(text_, i, kUnaryPlusItem)) {
-      item.kind = spells(text_, i, kNegateItem) ? ItemKind::kNegate : ItemKind::kUnaryPlus;
-      item.last = p + kUnaryItemLength - 1;
-      next_ = p + kUnaryItemLength + 1;
+  if (remaining >= operators::kMarkLength) {
+    const std::string_view letters(reinterpret_cast<const char*>(text_.data()) + i, operators::kMarkLength);
+    if (const std::optional<operators::UnaryOperator> op = operators::unary_operator_marked(letters)) {
+      item.kind = *op == operators::UnaryOperator::kNegate ? ItemKind::kNegate : ItemKind::kUnaryPlus;
+      item.last = p + operators::kMarkLength - 1;
+      next_ = p + operators::kMarkLength + 1;
       return item;
     }
   }

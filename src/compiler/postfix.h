@@ -20,6 +20,7 @@
 
 #include "common/fixed_text.h"
 #include "common/limits.h"
+#include "common/operators.h"
 #include "values/typed_value.h"
 
 namespace qv::compiler {
@@ -39,10 +40,8 @@ inline constexpr std::uint8_t kPercentText = '%';
 
 inline constexpr std::uint8_t kItemSeparator = ' ';
 
-// Unary operator items; their three letters tell them apart.
-inline constexpr std::string_view kNegateItem = "NEG";
-inline constexpr std::string_view kUnaryPlusItem = "ADD";
-inline constexpr std::size_t kUnaryItemLength = 3;
+// Operator items: a binary operator's character, or a prefix operator's
+// three-letter mark (common/operators.h).
 
 // A variable or element item is at most 30 bytes: the marker and at most 29
 // characters of reference text. One item is assembled in an ItemBuffer.
@@ -82,9 +81,9 @@ enum class ItemKind {
   kVariable,        // marker 1 and a name
   kElement,         // marker 2 and name(index)
   kConstant,        // type code and value bytes
-  kBinaryOperator,  // "+", "-", "*" or "/"
-  kNegate,          // "NEG"
-  kUnaryPlus,       // "ADD"
+  kBinaryOperator,  // a binary operator's character
+  kNegate,          // the mark of operators::UnaryOperator::kNegate
+  kUnaryPlus,       // the mark of operators::UnaryOperator::kPlus
   kNotAnItem,       // a byte that begins no item, or an item cut off by the end
 };
 

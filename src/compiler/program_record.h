@@ -12,6 +12,7 @@
 #include "common/limits.h"
 #include "compiler/block_fill.h"
 #include "common/fixed_text.h"
+#include "common/operators.h"
 #include "common/status.h"
 
 namespace qv::compiler {
@@ -59,7 +60,7 @@ inline constexpr std::size_t kLeftHalfFirst = 4;
 inline constexpr std::size_t kLeftHalfLast = 399;
 inline constexpr std::size_t kRightHalfFirst = 400;
 inline constexpr std::size_t kRightHalfLast = 800;
-inline constexpr std::size_t kComparisonLength = 2;
+inline constexpr std::size_t kComparisonLength = operators::kComparisonTextLength;
 // Largest operand texts: the left one with its ";" must end by 399, the
 // right one with its ";" and the operator by 800.
 inline constexpr std::size_t kLeftOperandMax = kLeftHalfLast - kLeftHalfFirst;                       // 395

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string_view>
 
+#include "common/operators.h"
 #include "store_reading.h"
 #include "value_text.h"
 
@@ -125,14 +126,15 @@ std::vector<ValueItem> decode_value_text(const ProgramRecord& r, std::size_t fir
       item.real = c == f::kDouble ? real64_at(bytes + 1) : real32_at(bytes + 1);
       if (c == f::kComplex) item.imaginary = real32_at(bytes + 5);
       p += 10;
-    } else if (c == '+' || c == '-' || c == '*' || c == '/') {
+    } else if (qv::operators::is_binary_operator(static_cast<char>(c))) {
       item.kind = ValueItem::Kind::operation;
       item.name = std::string(1, static_cast<char>(c));
       p += 2;
-    } else if (p + 2 <= last && (positions(r, p, p + 2) == "NEG" || positions(r, p, p + 2) == "ADD")) {
+    } else if (const std::size_t mark_last = p + qv::operators::kMarkLength - 1;
+               mark_last <= last && qv::operators::unary_operator_marked(positions(r, p, mark_last))) {
       item.kind = ValueItem::Kind::operation;
-      item.name = positions(r, p, p + 2);
-      p += 4;
+      item.name = positions(r, p, mark_last);
+      p = mark_last + 2;
     } else {
       item.kind = ValueItem::Kind::malformed;
       item.name = "no item";

@@ -31,7 +31,7 @@ std::int32_t jump_target(const ProgramRecord& record);
 struct ValueItem {
   enum class Kind { variable, element, number, operation, text, percent, malformed };
   Kind kind = Kind::malformed;
-  std::string name;        // variable, element: the name; operation: "+", "NEG"...; malformed: why
+  std::string name;        // variable, element: the name; operation: its character or mark; malformed: why
   std::int32_t index = 0;  // element: its index
   int type = 0;            // number: its type code
   double real = 0;         // number: its value, or real part

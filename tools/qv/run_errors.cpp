@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "common/operators.h"
 #include "formats.h"
 #include "qv.hpp"
 #include "value_text.h"
@@ -14,6 +15,8 @@
 namespace qvtool {
 
 namespace {
+
+namespace ops = qv::operators;
 
 constexpr const char* kIntegerLimitText = "+-2,000,000,000";
 constexpr const char* kRealLimitText = "+-1.7e38";
@@ -96,7 +99,13 @@ std::string number_text(double v, int type) {
   return type == 6 ? format_double(v) : format_real(static_cast<float>(v));
 }
 
-std::string operator_text(const std::string& op) { return op == "NEG" ? "-" : op == "ADD" ? "+" : op; }
+// An operator item as a statement spells it: a prefix operator's character
+// for its mark.
+std::string operator_text(const std::string& op) {
+  if (const std::optional<ops::UnaryOperator> prefix = ops::unary_operator_marked(op))
+    return std::string(1, ops::character(*prefix));
+  return op;
+}
 
 // The first result of the value text, evaluated with the store's values as
 // the interpreter would in the same precision class (integers exactly,
@@ -122,11 +131,13 @@ std::optional<std::string> result_out_of_range(const std::vector<ValueItem>& ite
         break;
       }
       case ValueItem::Kind::operation: {
-        if (item.name == "NEG" || item.name == "ADD") {
+        if (const std::optional<ops::UnaryOperator> prefix = ops::unary_operator_marked(item.name)) {
           if (stack.empty()) return std::nullopt;
-          if (item.name == "NEG") stack.back().v = -stack.back().v;
+          if (*prefix == ops::UnaryOperator::kNegate) stack.back().v = -stack.back().v;
           break;
         }
+        const std::optional<ops::BinaryOperator> op = ops::binary_operator(item.name.empty() ? ' ' : item.name[0]);
+        if (!op) return std::nullopt;
         if (stack.size() < 2) return std::nullopt;
         const Value b = stack.back();
         stack.pop_back();
@@ -134,12 +145,15 @@ std::optional<std::string> result_out_of_range(const std::vector<ValueItem>& ite
         stack.pop_back();
         const int type = a.type == 6 || b.type == 6 ? 6 : a.type == 4 || b.type == 4 ? 4 : 3;
         double v = 0;
-        const char op = item.name[0];
-        if (op == '/' && b.v == 0) return std::nullopt;
-        if (op == '+') v = a.v + b.v;
-        else if (op == '-') v = a.v - b.v;
-        else if (op == '*') v = a.v * b.v;
-        else v = type == 3 ? std::trunc(a.v / b.v) : a.v / b.v;
+        switch (*op) {
+          case ops::BinaryOperator::kAdd: v = a.v + b.v; break;
+          case ops::BinaryOperator::kSubtract: v = a.v - b.v; break;
+          case ops::BinaryOperator::kMultiply: v = a.v * b.v; break;
+          case ops::BinaryOperator::kDivide:
+            if (b.v == 0) return std::nullopt;
+            v = type == 3 ? std::trunc(a.v / b.v) : a.v / b.v;
+            break;
+        }
         const double limit = type == 3 ? kIntegerLimit : kRealLimit;
         if (std::fabs(v) > limit) {
           return std::string(type == 3 ? "the integer" : type == 6 ? "the double" : "the real") + " result " +

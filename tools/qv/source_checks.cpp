@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "common/operators.h"
 #include "statement_analysis.h"
 
 namespace qvtool {
@@ -217,7 +218,8 @@ class Checker {
              "'" + std::string(1, s.at(*cond.left.ignored)) + cond.op + "' is no operator of the language: the '" +
                  std::string(1, s.at(*cond.left.ignored)) + "' is ignored and this tests " +
                  s.range(cond.left_first, cond.left_last - 1) + " " + cond.op + " " +
-                 s.range(cond.right_first, cond.right_last) + " (not equal is <>)");
+                 s.range(cond.right_first, cond.right_last) + " (not equal is " +
+                 std::string(qv::operators::spelling(qv::operators::Comparison::kNotEqual)) + ")");
         check_expression(s, rest, "");
       } else {
         check_expression(s, cond.left, "the operand is " + s.range(cond.left_first, cond.left.ignored.value_or(0) - 1));

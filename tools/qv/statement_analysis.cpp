@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+#include "common/operators.h"
 
 namespace qvtool {
 
 namespace {
+
+namespace ops = qv::operators;
 
 constexpr std::size_t kNameLengthMax = 12;
 constexpr std::size_t kIntegerWidthMax = 11;
@@ -21,9 +26,34 @@ constexpr std::string_view kDeclarationKeywords[] = {"DIMI4", "DIMR4", "DIMR8", 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_name_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+// The sign of a number or of its exponent.
 bool is_sign(char c) { return c == '+' || c == '-'; }
-bool is_binary_operator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
-bool is_comparison(char c) { return c == '=' || c == '<' || c == '>'; }
+
+// words joined by ", ", the last two by last_joiner (" or ", " and ").
+std::string listed(const std::vector<std::string>& words, std::string_view last_joiner) {
+  std::string list;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) list += i + 1 == words.size() ? last_joiner : ", ";
+    list += words[i];
+  }
+  return list;
+}
+
+// The comparisons as a statement spells them, in the table's order.
+std::string comparisons_listed(std::string_view last_joiner) {
+  std::vector<std::string> words;
+  for (const ops::ComparisonRow& r : ops::kComparisons) words.emplace_back(ops::spelling(r.comparison));
+  return listed(words, last_joiner);
+}
+
+// The characters that begin a comparison, each once, in the table's order.
+std::string comparison_characters_listed(std::string_view last_joiner) {
+  std::vector<std::string> words;
+  for (const ops::ComparisonRow& r : ops::kComparisons)
+    if (std::find(words.begin(), words.end(), std::string(1, r.text[0])) == words.end())
+      words.emplace_back(1, r.text[0]);
+  return listed(words, last_joiner);
+}
 
 // The character for a message: itself in apostrophes, or its code.
 std::string shown(char c) {
@@ -117,7 +147,8 @@ std::string operand_fault(const Statement& s, std::size_t p, bool sign_allowed) 
   }
   if (c == kApostrophe) return "an apostrophe that is never closed";
   if (c == '.') return "a number must begin with a digit (0.5, not .5)";
-  if (is_sign(c) && !sign_allowed) return "a sign after an operator is written in parentheses, as in 2*(-5)";
+  if (ops::is_unary_operator(c) && !sign_allowed)
+    return "a sign after an operator is written in parentheses, as in 2*(-5)";
   if (c == ')') return "')' where an operand is expected";
   if (c == kBlank) return "the expression ends where an operand is expected";
   return shown(c) + " where an operand is expected";
@@ -224,7 +255,7 @@ ExpressionScan scan_expression(const Statement& s, std::size_t start, std::size_
   for (std::size_t p = start; p <= end; ++p) {
     const char c = s.at(p);
     if (state == State::kAfterOperand) {
-      if (is_binary_operator(c)) {
+      if (ops::is_binary_operator(c)) {
         ++scan.operators;
         last_operator = p;
         state = State::kAfterOperator;
@@ -245,7 +276,7 @@ ExpressionScan scan_expression(const Statement& s, std::size_t start, std::size_
                                          : state == State::kOpen      ? signed_number(s, p)
                                                                       : unsigned_number(s, p)) {
       p = take(Operand::Kind::kNumber, p, n->last, n->cls);
-    } else if (state == State::kOpen && is_sign(c)) {
+    } else if (state == State::kOpen && ops::is_unary_operator(c)) {
       ++scan.operators;
       last_operator = p;
       state = State::kAfterPrefix;
@@ -275,8 +306,9 @@ ConditionScan scan_condition(const Statement& s, std::size_t first, std::size_t 
     return c;
   };
   std::size_t p = first;
-  while (p <= last && !is_comparison(s.at(p))) ++p;
-  if (p > last) return fail(first, "no comparison: a condition compares two operands with =, <>, <, <=, > or >=");
+  while (p <= last && !ops::is_comparison_character(s.at(p))) ++p;
+  if (p > last)
+    return fail(first, "no comparison: a condition compares two operands with " + comparisons_listed(" or "));
   c.operator_position = p;
   if (p == first) return fail(p, "nothing before the comparison " + shown(s.at(p)));
   c.left_first = first;
@@ -284,7 +316,8 @@ ConditionScan scan_condition(const Statement& s, std::size_t first, std::size_t 
   if (s.at(first) == kApostrophe) {
     const std::size_t close = s.text.find(kApostrophe, first) + 1;
     if (close == 0 || close != p - 1)
-      return fail(first, "a constant on the left must stand alone and must not hold =, < or >");
+      return fail(first, "a constant on the left must stand alone and must not hold " +
+                             comparison_characters_listed(" or "));
     c.left_text = true;
   } else {
     c.left = scan_expression(s, first, p - 1);
@@ -292,9 +325,9 @@ ConditionScan scan_condition(const Statement& s, std::size_t first, std::size_t 
   }
   if (p == last) return fail(p, "nothing after the comparison " + shown(s.at(p)));
   std::size_t r = p + 1;
-  c.op = std::string(1, s.at(p));
-  if ((s.at(p) == '>' || s.at(p) == '<') && s.at(p + 1) == '=') c.op += '=';
-  if (s.at(p) == '<' && s.at(p + 1) == '>') c.op += '>';
+  // The longest comparison at p, as the translator takes it: "<=" rather than "<".
+  const std::optional<ops::Comparison> comparison = ops::comparison_at(s.range(p, p + 1));
+  c.op = comparison ? std::string(ops::spelling(*comparison)) : std::string(1, s.at(p));
   if (c.op.size() == 2) {
     r = p + 2;
     if (r > last) return fail(p, "nothing after the comparison " + c.op);
@@ -306,8 +339,8 @@ ConditionScan scan_condition(const Statement& s, std::size_t first, std::size_t 
     if (close == 0 || close != last) return fail(r, "a constant on the right must stand alone");
     c.right_text = true;
   } else {
-    if (is_comparison(s.at(r)))
-      return fail(p, "'" + s.range(p, r) + "' is no comparison: the operators are =, <>, <, <=, > and >=");
+    if (ops::is_comparison_character(s.at(r)))
+      return fail(p, "'" + s.range(p, r) + "' is no comparison: the operators are " + comparisons_listed(" and "));
     c.right = scan_expression(s, r, last);
     if (c.right.fault.status != 0) return fail(c.right.fault.position, c.right.fault.reason);
   }

@@ -56,7 +56,7 @@ ExpressionScan scan_expression(const Statement& s, std::size_t start, std::size_
 struct ConditionScan {
   Fault fault;  // status 12 when the condition fails
   std::size_t operator_position = 0;
-  std::string op;  // "=", "<>", ...
+  std::string op;  // the comparison as the statement spells it
   std::size_t left_first = 0, left_last = 0, right_first = 0, right_last = 0;
   bool left_text = false, right_text = false;  // a character constant
   ExpressionScan left, right;                  // for operands that are expressions
