@@ -1,7 +1,5 @@
 // qv run: compile a program, run it against a store, carry out or print its
 // commands.
-#include <signal.h>
-
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -200,9 +198,9 @@ class ProgramRun {
     const std::string shell = shell_text(text);
     if (qv::trim_blanks(shell).empty()) return set_exit_status(0, record);
     const CommandEnd command = run_shell_command(shell);
-    // A command that Ctrl-C or Ctrl-\ ended stops the run, as it stops a
-    // shell's loop.
-    if (command.signal == SIGINT || command.signal == SIGQUIT) {
+    // A command that the user's interrupt ended (Ctrl-C, Ctrl-\, Ctrl-Break)
+    // stops the run, as it stops a shell's loop.
+    if (command.interrupted) {
       note_stop_signal(command.signal);
       return stopped(command.signal);
     }
