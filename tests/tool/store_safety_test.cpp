@@ -2,10 +2,13 @@
 // that fails or stops leaves the store file byte for byte as it was, an
 // exclusive lock keeps a second writer out, --init starts a counter on a
 // fresh store, and no command line lets the tool write over its own inputs.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -119,16 +122,34 @@ TEST_F(StoreSafetyTest, TheReadmesCommandsRunAsWritten) {
 }
 
 // A file lock held by this test process stands for another process that
-// has the store attached (or a run of it under way).
+// has the store attached (or a run of it under way): the lock the library
+// takes, flock on POSIX systems, a range lock of the byte at 2^48 on
+// Windows.
+constexpr bool kExclusive = true, kShared = false;
 class HeldLock {
  public:
-  HeldLock(const std::string& file, int how) : fd_(open(file.c_str(), O_RDONLY)) {
-    EXPECT_EQ(flock(fd_, how | LOCK_NB), 0);
+#ifdef _WIN32
+  HeldLock(const std::string& file, bool exclusive)
+      : handle_(::CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 1u << 16;  // 2^48
+    EXPECT_TRUE(::LockFileEx(handle_, (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                             0, &at));
+  }
+  ~HeldLock() { ::CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+#else
+  HeldLock(const std::string& file, bool exclusive) : fd_(open(file.c_str(), O_RDONLY)) {
+    EXPECT_EQ(flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0);
   }
   ~HeldLock() { close(fd_); }
 
  private:
   int fd_;
+#endif
 };
 
 TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
@@ -136,7 +157,7 @@ TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
   const std::string before = read(path("s.qvs"));
   const char* in_use = "s.qvs: the store file is attached elsewhere";
   {
-    HeldLock lock(path("s.qvs"), LOCK_EX);
+    HeldLock lock(path("s.qvs"), kExclusive);
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"run", "--store", "s.qvs", example("count.qv")},
                                                {"set", "s.qvs", "N", "2"},
@@ -149,12 +170,15 @@ TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
   }
   EXPECT_EQ(read(path("s.qvs")), before);
   // Readers share: a reader holding the file keeps writers out, not readers.
-  HeldLock shared(path("s.qvs"), LOCK_SH);
+  HeldLock shared(path("s.qvs"), kShared);
   EXPECT_EQ(qv({"get", "s.qvs", "N"}).out, "1\n");
   EXPECT_NE(qv({"set", "s.qvs", "N", "2"}).err.find(in_use), std::string::npos);
 }
 
 TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothingIsLost) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the first run comes from fork and waits in a /bin/sh loop, neither of which Windows has";
+#else
   // The run creates 60 variables, then waits in a command for the go file.
   std::string program = "BEGIN\n";
   for (int i = 1; i <= 60; ++i) program += "V" + std::to_string(i) + " := " + std::to_string(i) + "\n";
@@ -189,9 +213,14 @@ TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothing
   // Once the run is done the store takes writers again.
   EXPECT_EQ(qv({"set", "cc.qvs", "Y", "5"}).exit_code, 0);
   EXPECT_EQ(qv({"run", "--store", "cc.qvs", "other.qv", "--show", "V1"}).out, "V1 = 1\n");
+#endif
 }
 
 TEST_F(StoreSafetyTest, ACommandLeftRunningHoldsNoneOfTheToolsFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the command lists its open files in /proc/self/fd and goes on in the background with &, "
+                  "which Windows does not have (there a command inherits the three standard handles alone)";
+#else
   write("p.qv", "BEGIN\nN := 1\nRUN 'ls -l /proc/self/fd >fds; sleep 3 >/dev/null 2>&1 &'\nEND\n");
   ASSERT_EQ(qv({"run", "--exec", "--store", "s.qvs", "p.qv"}).exit_code, 0);
   const std::string fds = read(path("fds"));
@@ -201,12 +230,19 @@ TEST_F(StoreSafetyTest, ACommandLeftRunningHoldsNoneOfTheToolsFiles) {
   ToolResult next = qv({"run", "--store", "s.qvs", "-e", "N := N + 1", "--show", "N"});
   EXPECT_EQ(next.exit_code, 0) << next.err;
   EXPECT_EQ(next.out, "N = 2\n");
+#endif
 }
 
 TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
   const std::string program = read(example("count.qv"));
   write("mine.qv", program);
-  ASSERT_EQ(symlink("mine.qv", path("link.qv").c_str()), 0);
+  // On Windows a symbolic link needs a privilege; without it the cases
+  // through the link cannot exist, and the test says so at its end.
+  std::error_code no_link;
+  std::filesystem::create_symlink("mine.qv", path("link.qv"), no_link);
+#ifndef _WIN32
+  ASSERT_FALSE(no_link) << no_link.message();
+#endif
   ASSERT_EQ(qv({"set", "keep.qvs", "N", "1"}).exit_code, 0);
   const std::string store = read(path("keep.qvs"));
   const std::vector<std::vector<std::string>> cases = {
@@ -220,6 +256,7 @@ TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
       {"run", "--store", "mine.qv", "mine.qv"},
   };
   for (const std::vector<std::string>& args : cases) {
+    if (no_link && std::find(args.begin(), args.end(), "link.qv") != args.end()) continue;
     ToolResult r = qv(args);
     std::string shown;
     for (const std::string& a : args) shown += a + " ";
@@ -229,14 +266,25 @@ TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
     EXPECT_EQ(read(path("keep.qvs")), store) << shown;
     EXPECT_FALSE(std::filesystem::exists(path("fresh.qvs"))) << shown;
   }
+  if (no_link) GTEST_SKIP() << "the cases through a symbolic link: " << no_link.message();
 }
 
 TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {
-  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     const char* message;
   };
+#ifdef _WIN32
+  // Windows has no FIFOs among the files of a folder; its null device is NUL.
+  const Case cases[] = {
+      {{"vars", "NUL"}, "NUL is a device, not a regular file"},
+      {{"get", "NUL", "N"}, "NUL is a device, not a regular file"},
+      {{"list", "NUL"}, "NUL is a device, not a regular file"},
+      {{"run", "--store", "NUL", example("count.qv")}, "NUL is a device, not a regular file"},
+      {{"vars", "."}, ". is a directory"},
+  };
+#else
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   const Case cases[] = {
       {{"vars", "/dev/zero"}, "/dev/zero is a device, not a regular file"},
       {{"get", "/dev/zero", "N"}, "/dev/zero is a device, not a regular file"},
@@ -247,6 +295,7 @@ TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {
       {{"vars", "."}, ". is a directory"},
       {{"run", "--store", "fifo", example("count.qv")}, "fifo is a FIFO, not a regular file"},
   };
+#endif
   for (const Case& c : cases) {
     ToolResult r = qv(c.args);
     EXPECT_EQ(r.exit_code, 1) << c.args[0] << " " << c.args[1];

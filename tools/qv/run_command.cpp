@@ -192,6 +192,11 @@ class ProgramRun {
   std::optional<RunEnd> carry_out(std::string_view text, std::int32_t record) {
     if (!options_.exec) {
       std::cout << text << "\n";
+      // Standard output is gone (a closed pipe, where no SIGPIPE stopped
+      // the tool: on Windows, or with SIGPIPE ignored): the run would go on
+      // with no one to see its commands.
+      if (!std::cout && stop_signal() == 0)
+        return failure(record, "cannot write the command: standard output is closed");
       return std::nullopt;
     }
     std::cout.flush();
