@@ -176,15 +176,24 @@ TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
 }
 
 TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothingIsLost) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the first run comes from fork and waits in a /bin/sh loop, neither of which Windows has";
-#else
   // The run creates 60 variables, then waits in a command for the go file.
   std::string program = "BEGIN\n";
   for (int i = 1; i <= 60; ++i) program += "V" + std::to_string(i) + " := " + std::to_string(i) + "\n";
+#ifdef _WIN32
+  // cmd.exe has no sleep: the waiting batch file pings itself for a second.
+  write("wait.cmd", "@echo off\r\necho x>started\r\n:again\r\nif exist go exit 0\r\n"
+                    "ping -n 2 127.0.0.1 >nul\r\ngoto again\r\n");
+  program += "RUN 'wait.cmd'\nEND\n";
+#else
   program += "RUN 'touch started; while [ ! -e go ]; do sleep 0.01; done'\nEND\n";
+#endif
   write("many.qv", program);
   const std::string out = path("first.out");
+#ifdef _WIN32
+  HANDLE first = start_windows({QV_TOOL_PATH, "run", "--exec", "--store", "cc.qvs", "many.qv"},
+                               write(".stdin-first", ""), out, path("first.err"));
+  ASSERT_NE(first, nullptr);
+#else
   pid_t first = fork();
   if (first == 0) {
     if (chdir(dir_.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr))
@@ -193,6 +202,7 @@ TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothing
     _exit(127);
   }
   ASSERT_GT(first, 0);
+#endif
   for (int i = 0; i < 1000 && !std::filesystem::exists(path("started")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(path("started")));
@@ -203,9 +213,13 @@ TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothing
   ToolResult set = qv({"set", "cc.qvs", "Y", "5"});
   EXPECT_EQ(set.exit_code, 1);
   write("go", "");
+#ifdef _WIN32
+  EXPECT_EQ(finish_windows(first), 0) << read(out) << read(path("first.err"));
+#else
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
   EXPECT_EQ(shell_status(status), 0) << read(out);
+#endif
   ToolResult vars = qv({"vars", "cc.qvs"});
   EXPECT_EQ(vars.exit_code, 0) << vars.err;
   EXPECT_NE(vars.out.find("V60 "), std::string::npos);
@@ -213,13 +227,22 @@ TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothing
   // Once the run is done the store takes writers again.
   EXPECT_EQ(qv({"set", "cc.qvs", "Y", "5"}).exit_code, 0);
   EXPECT_EQ(qv({"run", "--store", "cc.qvs", "other.qv", "--show", "V1"}).out, "V1 = 1\n");
-#endif
 }
 
 TEST_F(StoreSafetyTest, ACommandLeftRunningHoldsNoneOfTheToolsFiles) {
 #ifdef _WIN32
-  GTEST_SKIP() << "the command lists its open files in /proc/self/fd and goes on in the background with &, "
-                  "which Windows does not have (there a command inherits the three standard handles alone)";
+  // The command goes on in the background for two seconds (start /b). Had
+  // it inherited a handle on the store, the next run could not replace it.
+  // (Wine's start passes no handles on, so under Wine this shows only that
+  // the store is free at once.)
+  write("p.qv", "BEGIN\nN := 1\nRUN 'start /b ping -n 3 127.0.0.1 <nul >nul 2>&1'\nEND\n");
+  ASSERT_EQ(qv({"run", "--exec", "--store", "s.qvs", "p.qv"}).exit_code, 0);
+  const auto started = std::chrono::steady_clock::now();
+  ToolResult next = qv({"run", "--store", "s.qvs", "-e", "N := N + 1", "--show", "N"});
+  EXPECT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(next.out, "N = 2\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "the command ended first";
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // its end, before the folder goes
 #else
   write("p.qv", "BEGIN\nN := 1\nRUN 'ls -l /proc/self/fd >fds; sleep 3 >/dev/null 2>&1 &'\nEND\n");
   ASSERT_EQ(qv({"run", "--exec", "--store", "s.qvs", "p.qv"}).exit_code, 0);
@@ -266,7 +289,8 @@ TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
     EXPECT_EQ(read(path("keep.qvs")), store) << shown;
     EXPECT_FALSE(std::filesystem::exists(path("fresh.qvs"))) << shown;
   }
-  if (no_link) GTEST_SKIP() << "the cases through a symbolic link: " << no_link.message();
+  if (no_link) GTEST_SKIP() << "the cases through a symbolic link, which this system's C++ library cannot make: "
+                            << no_link.message();
 }
 
 TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {

@@ -21,8 +21,12 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -129,12 +133,19 @@ class ToolTest : public ::testing::Test {
     return out + "\"";
   }
 
-  // Starts the program of argv[0] with the arguments, in the scratch
-  // folder, its standard streams from and to the files, and gives its exit
-  // code once it ended (-1 when it could not be started). The arguments go
-  // through the ANSI API, so their bytes arrive as they are.
+  // Runs the program of argv[0] with the arguments, in the scratch folder,
+  // its standard streams from and to the files, and gives its exit code
+  // once it ended (-1 when it could not be started).
   int run_windows(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
                   const std::string& err) const {
+    return finish_windows(start_windows(argv, in, out, err));
+  }
+
+  // Starts the program as run_windows does, without waiting: its process,
+  // or nullptr. The arguments go through the ANSI API, so their bytes
+  // arrive as they are.
+  HANDLE start_windows(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
+                       const std::string& err) const {
     std::string command_line;
     for (const std::string& a : argv) command_line += (command_line.empty() ? "" : " ") + quoted(a);
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -154,12 +165,19 @@ class ToolTest : public ::testing::Test {
                                      dir_.c_str(), &startup, &started) != 0;
     for (HANDLE h : handles)
       if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-    if (!ok) return -1;
+    if (!ok) return nullptr;
     ::CloseHandle(started.hThread);
-    ::WaitForSingleObject(started.hProcess, INFINITE);
+    return started.hProcess;
+  }
+
+  // Waits for a process of start_windows and gives its exit code (-1 for
+  // none).
+  static int finish_windows(HANDLE process) {
+    if (process == nullptr) return -1;
+    ::WaitForSingleObject(process, INFINITE);
     DWORD code = 0;
-    ::GetExitCodeProcess(started.hProcess, &code);
-    ::CloseHandle(started.hProcess);
+    ::GetExitCodeProcess(process, &code);
+    ::CloseHandle(process);
     return static_cast<int>(code);
   }
 
