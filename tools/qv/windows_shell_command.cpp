@@ -37,44 +37,35 @@ std::wstring shell_path() {
   return std::wstring(folder, n) + L"\\cmd.exe";
 }
 
-// A handle the command inherits in place of a standard handle of the tool
-// (or of the null device): an inheritable duplicate, closed with the object.
-class InheritedHandle {
+// A handle of the tool's, closed with the object.
+class OwnedHandle {
  public:
-  explicit InheritedHandle(HANDLE from) {
-    if (from == nullptr || from == INVALID_HANDLE_VALUE) return;
-    HANDLE self = ::GetCurrentProcess();
-    if (!::DuplicateHandle(self, from, self, &handle_, 0, TRUE, DUPLICATE_SAME_ACCESS)) handle_ = nullptr;
-  }
-  InheritedHandle(const InheritedHandle&) = delete;
-  InheritedHandle& operator=(const InheritedHandle&) = delete;
-  ~InheritedHandle() {
+  explicit OwnedHandle(HANDLE handle) : handle_(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
+  OwnedHandle(const OwnedHandle&) = delete;
+  OwnedHandle& operator=(const OwnedHandle&) = delete;
+  ~OwnedHandle() {
     if (handle_ != nullptr) ::CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
-
-// The null device, opened for reading: the input of a command run without
-// the tool's standard input.
-class NullInput {
- public:
-  NullInput() {
-    handle_ = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  }
-  NullInput(const NullInput&) = delete;
-  NullInput& operator=(const NullInput&) = delete;
-  ~NullInput() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
   }
   HANDLE get() const { return handle_; }
 
  private:
   HANDLE handle_;
 };
+
+// An inheritable copy of a handle, which the command gets in place of a
+// standard handle of the tool; nullptr for none.
+HANDLE inheritable_copy(HANDLE from) {
+  if (from == nullptr || from == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE self = ::GetCurrentProcess(), copy = nullptr;
+  if (!::DuplicateHandle(self, from, self, &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return nullptr;
+  return copy;
+}
+
+// The null device, opened for reading: the input of a command run without
+// the tool's standard input.
+HANDLE null_input() {
+  return ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+}
 
 // The attribute list that limits what a new process inherits to the
 // handles given, or nothing when the system cannot make one (the command
@@ -119,10 +110,10 @@ void note_inherited_descriptors() {}
 
 CommandEnd run_shell_command(const std::string& text, bool input) {
   CommandEnd end;
-  NullInput null_input;
-  InheritedHandle in(input ? ::GetStdHandle(STD_INPUT_HANDLE) : null_input.get());
-  InheritedHandle out(::GetStdHandle(STD_OUTPUT_HANDLE));
-  InheritedHandle err(::GetStdHandle(STD_ERROR_HANDLE));
+  const OwnedHandle empty_input(input ? nullptr : null_input());
+  const OwnedHandle in(inheritable_copy(input ? ::GetStdHandle(STD_INPUT_HANDLE) : empty_input.get()));
+  const OwnedHandle out(inheritable_copy(::GetStdHandle(STD_OUTPUT_HANDLE)));
+  const OwnedHandle err(inheritable_copy(::GetStdHandle(STD_ERROR_HANDLE)));
   std::vector<HANDLE> inherited;
   for (HANDLE h : {in.get(), out.get(), err.get()})
     if (h != nullptr) inherited.push_back(h);

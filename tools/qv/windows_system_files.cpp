@@ -96,37 +96,35 @@ std::string unique_ending() {
   return ending;
 }
 
+// Opens path into handle (closed first) as CreateFileW's access and
+// creation say.
+FileOutcome open_into(std::intptr_t& handle, std::string& reason, const std::string& path, DWORD access,
+                      DWORD creation) {
+  if (handle != -1) ::CloseHandle(handle_of(handle));
+  handle = -1;
+  HANDLE opened = open_handle(path, access, creation);
+  if (opened == INVALID_HANDLE_VALUE) return failed(reason);
+  handle = reinterpret_cast<std::intptr_t>(opened);
+  return FileOutcome::kDone;
+}
+
 }  // namespace
 
 FileOutcome SystemFile::open_existing(const std::string& path) {
-  close();
-  HANDLE handle = open_handle(path, GENERIC_READ, OPEN_EXISTING);
-  if (handle == INVALID_HANDLE_VALUE) return failed(reason_);
-  handle_ = reinterpret_cast<std::intptr_t>(handle);
-  return FileOutcome::kDone;
+  return open_into(handle_, reason_, path, GENERIC_READ, OPEN_EXISTING);
 }
 
 FileOutcome SystemFile::create_new(const std::string& path) {
-  close();
-  HANDLE handle = open_handle(path, GENERIC_READ, CREATE_NEW);
-  if (handle == INVALID_HANDLE_VALUE) return failed(reason_);
-  handle_ = reinterpret_cast<std::intptr_t>(handle);
-  return FileOutcome::kDone;
+  return open_into(handle_, reason_, path, GENERIC_READ, CREATE_NEW);
 }
 
 FileOutcome SystemFile::create_beside(const std::string& target, std::string& name) {
-  close();
   const std::filesystem::path path(target);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string candidate =
         (path.parent_path() / ("." + path.filename().string() + ".qv-" + unique_ending())).string();
-    HANDLE handle = open_handle(candidate, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
-    if (handle != INVALID_HANDLE_VALUE) {
-      handle_ = reinterpret_cast<std::intptr_t>(handle);
-      name = candidate;
-      return FileOutcome::kDone;
-    }
-    const FileOutcome outcome = failed(reason_);
+    const FileOutcome outcome = open_into(handle_, reason_, candidate, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
+    if (outcome == FileOutcome::kDone) name = candidate;
     if (outcome != FileOutcome::kExists) return outcome;
   }
   return FileOutcome::kExists;
