@@ -21,7 +21,8 @@ std::string debug_help_text() {
          "  --store FILE       start each run from the variables of FILE (FILE itself is never\n"
          "                     changed: the session works on a copy)\n") +
          "  --set NAME=VALUE   set a variable before each run (repeatable)\n"
-         "  --exec             carry out each command with " + std::string(shell_invocation()) + ", as qv run --exec does\n"
+         "  --exec             carry out each command with " +
+         std::string(shell_invocation()) + ", as qv run --exec does\n"
          "  --commands FILE, -x FILE  read the session's commands from FILE\n"
          "\n"
          "Commands (the first letter is enough for most):\n"

@@ -240,7 +240,8 @@ std::optional<std::vector<unsigned char>> read_locked(const std::string& path, S
   std::size_t done = 0;
   while (done < bytes.size()) {
     std::size_t n = 0;
-    if (file.read_at(done, reinterpret_cast<char*>(bytes.data()) + done, bytes.size() - done, n) != FileOutcome::kDone) {
+    char* to = reinterpret_cast<char*>(bytes.data()) + done;
+    if (file.read_at(done, to, bytes.size() - done, n) != FileOutcome::kDone) {
       error = "cannot read " + path + ": " + file.reason();
       return std::nullopt;
     }

@@ -204,7 +204,9 @@ FileOutcome replace_file(const std::string& from, const std::string& to, SystemF
   const std::wstring source = widened(from), target = widened(to);
   // MOVEFILE_WRITE_THROUGH returns once the move is on the disk, the
   // folder's change included.
-  auto move = [&] { return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH); };
+  auto move = [&] {
+    return ::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  };
   bool moved = move() != 0;
   if (!moved) {
     const DWORD error = ::GetLastError();
