@@ -259,12 +259,17 @@ TEST_F(StoreSafetyTest, ACommandLeftRunningHoldsNoneOfTheToolsFiles) {
 TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
   const std::string program = read(example("count.qv"));
   write("mine.qv", program);
-  // On Windows a symbolic link needs a privilege; without it the cases
-  // through the link cannot exist, and the test says so at its end.
-  std::error_code no_link;
-  std::filesystem::create_symlink("mine.qv", path("link.qv"), no_link);
-#ifndef _WIN32
-  ASSERT_FALSE(no_link) << no_link.message();
+  // On Windows a symbolic link needs a privilege (or developer mode), and
+  // Wine makes none; without one the cases through the link cannot exist,
+  // and the test says so at its end.
+  std::string no_link;
+#ifdef _WIN32
+  if (!::CreateSymbolicLinkA(path("link.qv").c_str(), "mine.qv", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    no_link = std::system_category().message(static_cast<int>(::GetLastError()));
+  else if (read(path("link.qv")) != program)
+    no_link = "the link made does not lead to its target";
+#else
+  ASSERT_EQ(symlink("mine.qv", path("link.qv").c_str()), 0);
 #endif
   ASSERT_EQ(qv({"set", "keep.qvs", "N", "1"}).exit_code, 0);
   const std::string store = read(path("keep.qvs"));
@@ -279,7 +284,7 @@ TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
       {"run", "--store", "mine.qv", "mine.qv"},
   };
   for (const std::vector<std::string>& args : cases) {
-    if (no_link && std::find(args.begin(), args.end(), "link.qv") != args.end()) continue;
+    if (!no_link.empty() && std::find(args.begin(), args.end(), "link.qv") != args.end()) continue;
     ToolResult r = qv(args);
     std::string shown;
     for (const std::string& a : args) shown += a + " ";
@@ -289,8 +294,7 @@ TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
     EXPECT_EQ(read(path("keep.qvs")), store) << shown;
     EXPECT_FALSE(std::filesystem::exists(path("fresh.qvs"))) << shown;
   }
-  if (no_link) GTEST_SKIP() << "the cases through a symbolic link, which this system's C++ library cannot make: "
-                            << no_link.message();
+  if (!no_link.empty()) GTEST_SKIP() << "the cases through a symbolic link: " << no_link;
 }
 
 TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {
