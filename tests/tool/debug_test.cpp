@@ -1,18 +1,30 @@
 // qv debug driven as its users drive it: scripted sessions on standard
 // input and from a command file, and a session at a pseudo-terminal.
 
-#include <unistd.h>
-
 #include <string>
 
+#ifndef _WIN32
+#include <unistd.h>
+
 #include "pty_session.h"
+#endif
 #include "tool_runner.h"
 
 namespace {
 
+#ifndef _WIN32
 using qvtest::PtySession;
+#endif
 using qvtest::ToolResult;
 using qvtest::ToolTest;
+
+// A command that reads all of its standard input and prints it, in the
+// shell of the system.
+#ifdef _WIN32
+constexpr const char* kCopyInput = "more";
+#else
+constexpr const char* kCopyInput = "cat";
+#endif
 
 // Line numbers on the right.
 constexpr const char* kLoop =
@@ -162,7 +174,7 @@ TEST_F(DebugTest, BreakListVarsAndWrongCommands) {
 }
 
 TEST_F(DebugTest, TheStoreFileIsNeverChangedAndCommandsDoNotReadTheSession) {
-  write("add.qv", "BEGIN\nCOUNT := COUNT + 1\nRUN 'cat'\nRUN 'exit 3'\nEND\n");
+  write("add.qv", std::string("BEGIN\nCOUNT := COUNT + 1\nRUN '") + kCopyInput + "'\nRUN 'exit 3'\nEND\n");
   ASSERT_EQ(qv({"set", "s.qvs", "COUNT", "5"}).exit_code, 0);
   const std::string before = read(path("s.qvs"));
   ToolResult r = qv({"debug", "--exec", "--store", "s.qvs", "add.qv"},
@@ -172,10 +184,10 @@ TEST_F(DebugTest, TheStoreFileIsNeverChangedAndCommandsDoNotReadTheSession) {
             "add.qv: 6 records; stopped before the first\n"
             "line 1, record 1, block level 0 (0 records executed)\n"
             "line 2: COUNT := COUNT + 1\n"
-            "line 3: RUN 'cat'\n"
+            "line 3: RUN '" + std::string(kCopyInput) + "'\n"
             "COUNT = 6\n"
             "line 4: RUN 'exit 3'\n"
-            "RC = 0\n"  // cat read nothing: the session's commands stay the session's
+            "RC = 0\n"  // the command read nothing: the session's commands stay the session's
             "line 5: END\n"
             "RC = 3\n"
             "starting again, line 1: BEGIN\n"
@@ -196,6 +208,10 @@ TEST_F(DebugTest, CompileErrorsAndUsage) {
 }
 
 TEST_F(DebugTest, AtATerminalItPromptsAndCtrlCStopsTheProgram) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a session at a pseudo-terminal (posix_openpt), which Windows does not have; a console "
+                  "session with Ctrl-C needs a console, which the test run has none of";
+#else
   write("spin.qv", "BEGIN\nI = 0\nWHILE (I < 1) DO\n  J = 1\nENDDO\nEND\n");
   PtySession session({QV_TOOL_PATH, "debug", "spin.qv"}, dir_);
   ASSERT_TRUE(session.started());
@@ -216,6 +232,7 @@ TEST_F(DebugTest, AtATerminalItPromptsAndCtrlCStopsTheProgram) {
   session.type("print J\nquit\n");
   EXPECT_EQ(session.read_until("\n\n"), "J = 1\n(qv) \n");
   EXPECT_EQ(session.wait_exit(), 0);
+#endif
 }
 
 }  // namespace

@@ -58,7 +58,11 @@ TEST_F(RunTest, ExecRunsCommandsWithoutTheLanguagesApostrophesAndSetsRc) {
         "END\n");
   ToolResult exec = qv({"run", "--exec", "p.qv"});
   EXPECT_EQ(exec.exit_code, 0) << exec.err;
+#ifdef _WIN32
+  EXPECT_EQ(exec.out, "hi   there\nthree\n");  // cmd.exe's echo keeps the blanks
+#else
   EXPECT_EQ(exec.out, "hi there\nthree\n");
+#endif
   // Without --exec nothing runs: the texts come out as the library gave them.
   ToolResult plain = qv({"run", "p.qv", "--set", "RC=3"});
   EXPECT_EQ(plain.out, "'echo hi   there'\n'exit 3'\n'echo three'\n");
@@ -266,7 +270,6 @@ TEST_F(RunTest, TakesTheProgramFromStandardInputOrTheCommandLine) {
   const std::string count = read(example("count.qv"));
   const ProgramFrom cases[] = {
       {{"run", "-"}, count, "'say two'\n", ""},
-      {{"run", "/dev/stdin"}, count, "'say two'\n", ""},
       {{"run", "-e", "X := 6 * 7", "--show", "X"}, "", "X = 42\n", ""},
       {{"run", "-e", "RUN 'one'", "-e", "RUN 'two'"}, "", "'one'\n'two'\n", ""},
       {{"run", "-e", "DIMI4 A(1)\nBEGIN\nA(1) := 3\nEND", "--show", "A"}, "", "A = [3]\n", ""},
@@ -279,6 +282,17 @@ TEST_F(RunTest, TakesTheProgramFromStandardInputOrTheCommandLine) {
     EXPECT_EQ(r.out, c.out) << c.args[1];
     EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.args[1] << ": " << r.err;
   }
+}
+
+// Standard input named as a file, read once as it comes.
+TEST_F(RunTest, TakesTheProgramFromStandardInputByName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "/dev/stdin, which Windows does not have ('-' names standard input there as well)";
+#else
+  ToolResult r = qv({"run", "/dev/stdin"}, read(example("count.qv")));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "'say two'\n");
+#endif
 }
 
 TEST_F(RunTest, StopOnFailureEndsTheRunWithTheFailingCommandsStatus) {

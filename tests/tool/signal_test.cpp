@@ -4,8 +4,15 @@
 // closed output pipe. The tool then ends by the same signal (the shell
 // reports 128 plus it), the store is left as it was, and neither the
 // scratch folder nor a working copy stays behind.
+//
+// Windows has none of these signals: Ctrl-C and Ctrl-Break are events of a
+// console, which reach only the programs attached to it, and the headless
+// test run has none. There the cases that send a signal are skipped, and
+// the one case without a console runs: a command that Ctrl-C ended.
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -24,9 +31,11 @@ class SignalTest : public ToolTest {
     store_ = read(path("s.qvs"));
   }
 
-  // The folder the tool makes its scratch folder in, through TMPDIR.
+  // The folder the tool makes its scratch folder in, through TMPDIR (TMP on
+  // Windows).
   std::string temp() const { return path("tmp"); }
 
+#ifndef _WIN32
   // Starts qv in a process group of its own, as a shell starts a job, with
   // its scratch folder under temp().
   pid_t start(const std::vector<std::string>& args, int stdout_fd = -1) const {
@@ -63,6 +72,7 @@ class SignalTest : public ToolTest {
     int status = 0;
     return waitpid(pid, &status, 0) == pid ? shell_status(status) : -1;
   }
+#endif
 
   // What a stopped run must leave: the store as it was, no working copy
   // beside it, no scratch folder.
@@ -76,6 +86,41 @@ class SignalTest : public ToolTest {
   std::string store_;
 };
 
+#ifdef _WIN32
+// What each case needs that Windows does not have.
+constexpr const char* kNoSignals =
+    "POSIX signals sent to the tool or its process group; Windows has console control events instead, "
+    "which reach only the programs of one console, and the test run has none";
+TEST_F(SignalTest, CtrlCWhileACommandRunsStopsTheRun) { GTEST_SKIP() << kNoSignals; }
+TEST_F(SignalTest, ACommandThatDiesOfSigintOrSigquitStopsTheRun) {
+  GTEST_SKIP() << "a command that kills itself with kill -INT $$ (POSIX signals and /bin/sh); "
+                  "ACommandThatCtrlCEndedStopsTheRun is the Windows case";
+}
+TEST_F(SignalTest, StopSignalsEndALoopWithoutCommands) { GTEST_SKIP() << kNoSignals; }
+TEST_F(SignalTest, SigtermWhileACommandRunsIsPassedOnAndStopsTheRun) { GTEST_SKIP() << kNoSignals; }
+TEST_F(SignalTest, AClosedOutputPipeEndsTheRunBySigpipe) {
+  GTEST_SKIP() << "SIGPIPE, which Windows does not have: there the write to a closed pipe fails, "
+                  "and the run ends with an error";
+}
+
+// A command that Ctrl-C ended exits with STATUS_CONTROL_C_EXIT: the run
+// stops before the next command and the tool ends with the same code, the
+// store left as it was and nothing left behind.
+TEST_F(SignalTest, ACommandThatCtrlCEndedStopsTheRun) {
+  constexpr DWORD kControlCExit = 0xC000013A;
+  write("die.qv", "BEGIN\nCOUNT := 2\nRUN 'exit " + std::to_string(static_cast<int>(kControlCExit)) +
+                      "'\nRUN 'echo x> goes-on'\nEND\n");
+  char old_tmp[32768];
+  const DWORD had_tmp = ::GetEnvironmentVariableA("TMP", old_tmp, sizeof old_tmp);
+  ::SetEnvironmentVariableA("TMP", temp().c_str());
+  const ToolResult r = qv({"run", "--exec", "--store", "s.qvs", "die.qv"});
+  ::SetEnvironmentVariableA("TMP", had_tmp > 0 && had_tmp < sizeof old_tmp ? old_tmp : nullptr);
+  EXPECT_EQ(static_cast<DWORD>(r.exit_code), kControlCExit) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(path("goes-on")));
+  EXPECT_NE(r.err.find("the store s.qvs is left as it was"), std::string::npos) << r.err;
+  expect_nothing_left();
+}
+#else
 TEST_F(SignalTest, CtrlCWhileACommandRunsStopsTheRun) {
   write("wait.qv",
         "BEGIN\nCOUNT := COUNT + 1\nWHILE (COUNT > 0) DO\n"
@@ -138,6 +183,8 @@ TEST_F(SignalTest, AClosedOutputPipeEndsTheRunBySigpipe) {
   EXPECT_EQ(finish(qv), 128 + SIGPIPE);
   expect_nothing_left();
 }
+
+#endif
 
 }  // namespace
 }  // namespace qvtest

@@ -2,10 +2,13 @@
 // that fails or stops leaves the store file byte for byte as it was, an
 // exclusive lock keeps a second writer out, --init starts a counter on a
 // fresh store, and no command line lets the tool write over its own inputs.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -119,16 +122,34 @@ TEST_F(StoreSafetyTest, TheReadmesCommandsRunAsWritten) {
 }
 
 // A file lock held by this test process stands for another process that
-// has the store attached (or a run of it under way).
+// has the store attached (or a run of it under way): the lock the library
+// takes, flock on POSIX systems, a range lock of the byte at 2^48 on
+// Windows.
+constexpr bool kExclusive = true, kShared = false;
 class HeldLock {
  public:
-  HeldLock(const std::string& file, int how) : fd_(open(file.c_str(), O_RDONLY)) {
-    EXPECT_EQ(flock(fd_, how | LOCK_NB), 0);
+#ifdef _WIN32
+  HeldLock(const std::string& file, bool exclusive)
+      : handle_(::CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 1u << 16;  // 2^48
+    EXPECT_TRUE(::LockFileEx(handle_, (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                             0, &at));
+  }
+  ~HeldLock() { ::CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+#else
+  HeldLock(const std::string& file, bool exclusive) : fd_(open(file.c_str(), O_RDONLY)) {
+    EXPECT_EQ(flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB), 0);
   }
   ~HeldLock() { close(fd_); }
 
  private:
   int fd_;
+#endif
 };
 
 TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
@@ -136,7 +157,7 @@ TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
   const std::string before = read(path("s.qvs"));
   const char* in_use = "s.qvs: the store file is attached elsewhere";
   {
-    HeldLock lock(path("s.qvs"), LOCK_EX);
+    HeldLock lock(path("s.qvs"), kExclusive);
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"run", "--store", "s.qvs", example("count.qv")},
                                                {"set", "s.qvs", "N", "2"},
@@ -149,7 +170,7 @@ TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
   }
   EXPECT_EQ(read(path("s.qvs")), before);
   // Readers share: a reader holding the file keeps writers out, not readers.
-  HeldLock shared(path("s.qvs"), LOCK_SH);
+  HeldLock shared(path("s.qvs"), kShared);
   EXPECT_EQ(qv({"get", "s.qvs", "N"}).out, "1\n");
   EXPECT_NE(qv({"set", "s.qvs", "N", "2"}).err.find(in_use), std::string::npos);
 }
@@ -158,9 +179,21 @@ TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothing
   // The run creates 60 variables, then waits in a command for the go file.
   std::string program = "BEGIN\n";
   for (int i = 1; i <= 60; ++i) program += "V" + std::to_string(i) + " := " + std::to_string(i) + "\n";
+#ifdef _WIN32
+  // cmd.exe has no sleep: the waiting batch file pings itself for a second.
+  write("wait.cmd", "@echo off\r\necho x>started\r\n:again\r\nif exist go exit 0\r\n"
+                    "ping -n 2 127.0.0.1 >nul\r\ngoto again\r\n");
+  program += "RUN 'wait.cmd'\nEND\n";
+#else
   program += "RUN 'touch started; while [ ! -e go ]; do sleep 0.01; done'\nEND\n";
+#endif
   write("many.qv", program);
   const std::string out = path("first.out");
+#ifdef _WIN32
+  HANDLE first = start_windows({QV_TOOL_PATH, "run", "--exec", "--store", "cc.qvs", "many.qv"},
+                               write(".stdin-first", ""), out, path("first.err"));
+  ASSERT_NE(first, nullptr);
+#else
   pid_t first = fork();
   if (first == 0) {
     if (chdir(dir_.c_str()) != 0 || !freopen(out.c_str(), "w", stdout) || !freopen(out.c_str(), "a", stderr))
@@ -169,6 +202,7 @@ TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothing
     _exit(127);
   }
   ASSERT_GT(first, 0);
+#endif
   for (int i = 0; i < 1000 && !std::filesystem::exists(path("started")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(std::filesystem::exists(path("started")));
@@ -179,9 +213,13 @@ TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothing
   ToolResult set = qv({"set", "cc.qvs", "Y", "5"});
   EXPECT_EQ(set.exit_code, 1);
   write("go", "");
+#ifdef _WIN32
+  EXPECT_EQ(finish_windows(first), 0) << read(out) << read(path("first.err"));
+#else
   int status = 0;
   ASSERT_EQ(waitpid(first, &status, 0), first);
   EXPECT_EQ(shell_status(status), 0) << read(out);
+#endif
   ToolResult vars = qv({"vars", "cc.qvs"});
   EXPECT_EQ(vars.exit_code, 0) << vars.err;
   EXPECT_NE(vars.out.find("V60 "), std::string::npos);
@@ -192,6 +230,20 @@ TEST_F(StoreSafetyTest, ASecondWriterWhileARunWaitsAtACommandIsRefusedAndNothing
 }
 
 TEST_F(StoreSafetyTest, ACommandLeftRunningHoldsNoneOfTheToolsFiles) {
+#ifdef _WIN32
+  // The command goes on in the background for two seconds (start /b). Had
+  // it inherited a handle on the store, the next run could not replace it.
+  // (Wine's start passes no handles on, so under Wine this shows only that
+  // the store is free at once.)
+  write("p.qv", "BEGIN\nN := 1\nRUN 'start /b ping -n 3 127.0.0.1 <nul >nul 2>&1'\nEND\n");
+  ASSERT_EQ(qv({"run", "--exec", "--store", "s.qvs", "p.qv"}).exit_code, 0);
+  const auto started = std::chrono::steady_clock::now();
+  ToolResult next = qv({"run", "--store", "s.qvs", "-e", "N := N + 1", "--show", "N"});
+  EXPECT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(next.out, "N = 2\n");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "the command ended first";
+  std::this_thread::sleep_for(std::chrono::seconds(2));  // its end, before the folder goes
+#else
   write("p.qv", "BEGIN\nN := 1\nRUN 'ls -l /proc/self/fd >fds; sleep 3 >/dev/null 2>&1 &'\nEND\n");
   ASSERT_EQ(qv({"run", "--exec", "--store", "s.qvs", "p.qv"}).exit_code, 0);
   const std::string fds = read(path("fds"));
@@ -201,12 +253,24 @@ TEST_F(StoreSafetyTest, ACommandLeftRunningHoldsNoneOfTheToolsFiles) {
   ToolResult next = qv({"run", "--store", "s.qvs", "-e", "N := N + 1", "--show", "N"});
   EXPECT_EQ(next.exit_code, 0) << next.err;
   EXPECT_EQ(next.out, "N = 2\n");
+#endif
 }
 
 TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
   const std::string program = read(example("count.qv"));
   write("mine.qv", program);
+  // On Windows a symbolic link needs a privilege (or developer mode), and
+  // Wine makes none; without one the cases through the link cannot exist,
+  // and the test says so at its end.
+  std::string no_link;
+#ifdef _WIN32
+  if (!::CreateSymbolicLinkA(path("link.qv").c_str(), "mine.qv", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    no_link = std::system_category().message(static_cast<int>(::GetLastError()));
+  else if (read(path("link.qv")) != program)
+    no_link = "the link made does not lead to its target";
+#else
   ASSERT_EQ(symlink("mine.qv", path("link.qv").c_str()), 0);
+#endif
   ASSERT_EQ(qv({"set", "keep.qvs", "N", "1"}).exit_code, 0);
   const std::string store = read(path("keep.qvs"));
   const std::vector<std::vector<std::string>> cases = {
@@ -220,6 +284,7 @@ TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
       {"run", "--store", "mine.qv", "mine.qv"},
   };
   for (const std::vector<std::string>& args : cases) {
+    if (!no_link.empty() && std::find(args.begin(), args.end(), "link.qv") != args.end()) continue;
     ToolResult r = qv(args);
     std::string shown;
     for (const std::string& a : args) shown += a + " ";
@@ -229,14 +294,25 @@ TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
     EXPECT_EQ(read(path("keep.qvs")), store) << shown;
     EXPECT_FALSE(std::filesystem::exists(path("fresh.qvs"))) << shown;
   }
+  if (!no_link.empty()) GTEST_SKIP() << "the cases through a symbolic link: " << no_link;
 }
 
 TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {
-  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     const char* message;
   };
+#ifdef _WIN32
+  // Windows has no FIFOs among the files of a folder; its null device is NUL.
+  const Case cases[] = {
+      {{"vars", "NUL"}, "NUL is a device, not a regular file"},
+      {{"get", "NUL", "N"}, "NUL is a device, not a regular file"},
+      {{"list", "NUL"}, "NUL is a device, not a regular file"},
+      {{"run", "--store", "NUL", example("count.qv")}, "NUL is a device, not a regular file"},
+      {{"vars", "."}, ". is a directory"},
+  };
+#else
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
   const Case cases[] = {
       {{"vars", "/dev/zero"}, "/dev/zero is a device, not a regular file"},
       {{"get", "/dev/zero", "N"}, "/dev/zero is a device, not a regular file"},
@@ -247,6 +323,7 @@ TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {
       {{"vars", "."}, ". is a directory"},
       {{"run", "--store", "fifo", example("count.qv")}, "fifo is a FIFO, not a regular file"},
   };
+#endif
   for (const Case& c : cases) {
     ToolResult r = qv(c.args);
     EXPECT_EQ(r.exit_code, 1) << c.args[0] << " " << c.args[1];

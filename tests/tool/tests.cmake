@@ -3,11 +3,7 @@
 # package.
 add_subdirectory(${CMAKE_SOURCE_DIR}/examples ${CMAKE_BINARY_DIR}/examples)
 
-if(NOT TARGET qv_tool)
-  # The tool is built for POSIX systems only (it forks hosts, locks with
-  # flock and handles signals); the Windows build checks its package in
-  # .ci/windows instead of tool.installed_package.
-  qv_skipped_test(tool.tests "the qv tool (qv.exe) is not built for Windows: it needs fork/exec, flock and signals")
+if(WIN32)
   qv_skipped_test(tool.installed_package "the Linux package layout; .ci/windows builds hosts against the Windows package")
 else()
   # The installed package, used from outside the tree.
@@ -16,17 +12,17 @@ else()
                    -DCONSUMER_DIR=${CMAKE_CURRENT_LIST_DIR}/consumer -DCXX=${CMAKE_CXX_COMPILER}
                    -DSANITIZE=${QV_SANITIZE}
                    -P ${CMAKE_CURRENT_LIST_DIR}/install_consumer.cmake)
-
-  # qv_tool_tests: the tool as a subprocess, and the C++ wrapper.
-  file(GLOB qv_tool_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
-  add_executable(qv_tool_tests ${qv_tool_test_sources})
-  target_link_libraries(qv_tool_tests PRIVATE qv GTest::gtest GTest::gtest_main)
-  add_dependencies(qv_tool_tests qv_tool)
-  target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_PATH="$<TARGET_FILE:qv_tool>"
-                                                   QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
-                                                   QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(qv_tool_tests DISCOVERY_TIMEOUT 60)
 endif()
+
+# qv_tool_tests: the tool as a subprocess, and the C++ wrapper.
+file(GLOB qv_tool_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
+add_executable(qv_tool_tests ${qv_tool_test_sources})
+target_link_libraries(qv_tool_tests PRIVATE qv GTest::gtest GTest::gtest_main)
+add_dependencies(qv_tool_tests qv_tool)
+target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_PATH="$<TARGET_FILE:qv_tool>"
+                                                 QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
+                                                 QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+qv_gtest_suite(qv_tool_tests tool)
 
 # qv.hpp compiles as C++17 and as C++20, warnings as errors, and its
 # numbers cross exactly under both.

@@ -1,7 +1,5 @@
 // qv debug: run a program statement by statement, with breakpoints, and look
 // at its variables on the way.
-#include <unistd.h>
-
 #include <fstream>
 #include <iostream>
 
@@ -9,18 +7,22 @@
 #include "commands.h"
 #include "debugger.h"
 #include "program_files.h"
+#include "shell_command.h"
+#include "signals.h"
+#include "terminal.h"
 
 namespace qvtool {
 
 std::string debug_help_text() {
-  return "Usage: qv debug PROGRAM [OPTIONS]\n"
+  return std::string("Usage: qv debug PROGRAM [OPTIONS]\n"
          "Compile PROGRAM and run it under control, statement by statement. Commands are read\n"
          "from the terminal (with a prompt), from standard input, or from the file of --commands.\n"
          "\n"
          "  --store FILE       start each run from the variables of FILE (FILE itself is never\n"
-         "                     changed: the session works on a copy)\n"
+         "                     changed: the session works on a copy)\n") +
          "  --set NAME=VALUE   set a variable before each run (repeatable)\n"
-         "  --exec             carry out each command with /bin/sh -c, as qv run --exec does\n"
+         "  --exec             carry out each command with " +
+         std::string(shell_invocation()) + ", as qv run --exec does\n"
          "  --commands FILE, -x FILE  read the session's commands from FILE\n"
          "\n"
          "Commands (the first letter is enough for most):\n"
@@ -67,7 +69,7 @@ int debug_command(const std::vector<std::string>& args) {
     }
   }
   std::istream& in = commands.empty() ? std::cin : command_file;
-  const bool interactive = commands.empty() && isatty(STDIN_FILENO);
+  const bool interactive = commands.empty() && input_is_terminal();
   o.commands_on_input = commands.empty() && !interactive;
 
   ScratchDir scratch;
@@ -85,6 +87,7 @@ int debug_command(const std::vector<std::string>& args) {
       if (interactive) std::cout << "(qv) " << std::flush;
       std::string line;
       if (!std::getline(in, line)) break;
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // a line of a Windows text file
       if (!debugger.command(line)) break;
     }
     if (interactive) std::cout << "\n";

@@ -1,10 +1,7 @@
 #include "debugger.h"
 
-#include <signal.h>
-
 #include <algorithm>
 #include <charconv>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -15,15 +12,12 @@
 #include "diagnostics.h"
 #include "formats.h"
 #include "run_errors.h"
+#include "signals.h"
 #include "store_reading.h"
 
 namespace qvtool {
 
 namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void on_interrupt(int) { interrupted = 1; }
 
 // Lines of the source shown around the current one by list.
 constexpr int kListBefore = 5;
@@ -74,14 +68,6 @@ std::vector<int> nesting(const std::vector<ProgramRecord>& program) {
 }
 
 }  // namespace
-
-void catch_interrupts() {
-  struct sigaction action {};
-  action.sa_handler = on_interrupt;
-  action.sa_flags = SA_RESTART;  // a read of the next command goes on
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-}
 
 Debugger::Debugger(const DebugOptions& options, const CompileOutcome& compiled, std::vector<ProgramRecord> program,
                    const std::string& program_path)
@@ -214,13 +200,12 @@ void Debugger::resume(Until until) {
   const std::int32_t first = next_record();
   const int start_depth =
       first >= 1 && static_cast<std::size_t>(first) <= depth_.size() ? depth_[static_cast<std::size_t>(first) - 1] : 0;
-  interrupted = 0;
+  take_interrupt();  // a Ctrl-C typed before this resumption
   for (;;) {
     if (!execute_one()) return;
     const std::int32_t next = next_record();
     const int line = line_of(next);
-    if (interrupted) {
-      interrupted = 0;
+    if (take_interrupt()) {
       show_position("interrupted, ");
       return;
     }

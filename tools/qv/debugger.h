@@ -26,10 +26,6 @@ struct DebugOptions {
   bool commands_on_input = false;  // the session's commands come from standard input
 };
 
-// Makes Ctrl-C (SIGINT) stop a running program at its next record instead
-// of ending the tool, for as long as the session lasts.
-void catch_interrupts();
-
 class Debugger {
  public:
   // The program compiled (with the line of each record) into the file at

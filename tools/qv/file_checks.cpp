@@ -1,28 +1,20 @@
 #include "file_checks.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 namespace qvtool {
 
-namespace {
-
-// The reason a file of this mode is no regular file, or "".
-std::string kind_problem(const std::string& path, mode_t mode) {
-  if (S_ISREG(mode)) return "";
-  if (S_ISDIR(mode)) return path + " is a directory";
-  if (S_ISFIFO(mode)) return path + " is a FIFO, not a regular file";
-  if (S_ISSOCK(mode)) return path + " is a socket, not a regular file";
+std::string kind_problem(const std::string& path, FileKind kind) {
+  switch (kind) {
+    case FileKind::kRegular: return "";
+    case FileKind::kDirectory: return path + " is a directory";
+    case FileKind::kFifo: return path + " is a FIFO, not a regular file";
+    case FileKind::kSocket: return path + " is a socket, not a regular file";
+    case FileKind::kDevice: break;
+  }
   return path + " is a device, not a regular file";
 }
-
-}  // namespace
 
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
@@ -40,31 +32,27 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 std::optional<std::string> not_a_regular_file(const std::string& path) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return "cannot open " + path + ": " + std::strerror(errno);
-  std::string problem = kind_problem(path, st.st_mode);
+  FileInfo info;
+  std::string reason;
+  if (file_info(path, info, reason) != FileOutcome::kDone) return "cannot open " + path + ": " + reason;
+  std::string problem = kind_problem(path, info.kind);
   if (problem.empty()) return std::nullopt;
   return problem;
 }
 
-int open_regular_file(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    return -1;
+bool open_regular_file(const std::string& path, SystemFile& file, std::string& error) {
+  FileInfo info;
+  if (file.open_existing(path) != FileOutcome::kDone || file.info(info) != FileOutcome::kDone) {
+    error = "cannot open " + path + ": " + file.reason();
+    file.close();
+    return false;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    error = "cannot open " + path + ": " + std::strerror(errno);
-    close(fd);
-    return -1;
-  }
-  error = kind_problem(path, st.st_mode);
+  error = kind_problem(path, info.kind);
   if (!error.empty()) {
-    close(fd);
-    return -1;
+    file.close();
+    return false;
   }
-  return fd;
+  return true;
 }
 
 }  // namespace qvtool

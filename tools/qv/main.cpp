@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "shell_command.h"
 #include "signals.h"
+#include "terminal.h"
 
 #ifndef QV_TOOL_VERSION
 #define QV_TOOL_VERSION "unknown"
@@ -37,14 +38,15 @@ std::string help_text(const std::string& command) {
            "\n"
            "Exit status: 0 success, 1 an error of the program or its files, 2 a wrong command line.\n";
   if (command == "run")
-    return "Usage: qv run PROGRAM [OPTIONS]\n"
+    return std::string("Usage: qv run PROGRAM [OPTIONS]\n"
            "       qv run -e 'STATEMENTS' [-e ...] [OPTIONS]\n"
            "Compile PROGRAM and run it. Each RUN command's text is printed on a line of its own.\n"
            "PROGRAM is a source program or a compiled (intermediate) file, told apart by its content;\n"
            "'-' reads it from standard input. Each -e gives one line of a program; lines without\n"
            "BEGIN are run as the body of one block.\n"
            "\n"
-           "  --exec             carry out each command with /bin/sh -c instead of printing it; the\n"
+           "  --exec             carry out each command with ") + std::string(shell_invocation()) +
+           " instead of printing it; the\n"
            "                     language's apostrophes are removed first, and the command's exit\n"
            "                     status is put into the integer variable RC before the program goes on\n"
            "  --stop-on-failure  with --exec, stop at the first command that exits non-zero; qv then\n"
@@ -131,6 +133,7 @@ int dispatch(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  qvtool::prepare_standard_streams();
   qvtool::catch_stop_signals();
   qvtool::note_inherited_descriptors();
   int exit_code = qvtool::kExitProgramError;

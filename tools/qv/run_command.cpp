@@ -1,7 +1,5 @@
 // qv run: compile a program, run it against a store, carry out or print its
 // commands.
-#include <signal.h>
-
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -194,15 +192,20 @@ class ProgramRun {
   std::optional<RunEnd> carry_out(std::string_view text, std::int32_t record) {
     if (!options_.exec) {
       std::cout << text << "\n";
+      // Standard output is gone (a closed pipe, where no SIGPIPE stopped
+      // the tool: on Windows, or with SIGPIPE ignored): the run would go on
+      // with no one to see its commands.
+      if (!std::cout && stop_signal() == 0)
+        return failure(record, "cannot write the command: standard output is closed");
       return std::nullopt;
     }
     std::cout.flush();
     const std::string shell = shell_text(text);
     if (qv::trim_blanks(shell).empty()) return set_exit_status(0, record);
     const CommandEnd command = run_shell_command(shell);
-    // A command that Ctrl-C or Ctrl-\ ended stops the run, as it stops a
-    // shell's loop.
-    if (command.signal == SIGINT || command.signal == SIGQUIT) {
+    // A command that the user's interrupt ended (Ctrl-C, Ctrl-\, Ctrl-Break)
+    // stops the run, as it stops a shell's loop.
+    if (command.interrupted) {
       note_stop_signal(command.signal);
       return stopped(command.signal);
     }

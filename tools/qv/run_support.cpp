@@ -30,8 +30,7 @@ qv_int run_shell(std::string_view command, bool input) {
   std::cout.flush();
   std::string text = shell_text(command);
   if (qv::trim_blanks(text).empty()) return 0;
-  if (!input) text = "exec </dev/null\n" + text;
-  return run_shell_command(text).status;
+  return run_shell_command(text, input).status;
 }
 
 std::optional<StoreImage> store_image_now(qv::Store& store, const std::string& path, std::string& error) {

@@ -30,10 +30,10 @@ Assignment parse_assignment(const std::string& text, const std::string& option =
 // The command text as the shell gets it: the language's apostrophes removed.
 std::string shell_text(std::string_view command);
 
-// Runs a command through /bin/sh -c, the language's apostrophes removed
-// first, and gives its exit status (128 plus the signal for a command
-// ended by one, as shells do). Without input the command reads from
-// /dev/null instead of the tool's standard input.
+// Runs a command through the system's shell (shell_command.h), the
+// language's apostrophes removed first, and gives its exit status. Without
+// input the command reads an empty input instead of the tool's standard
+// input.
 qv_int run_shell(std::string_view command, bool input = true);
 
 // The store attached on the store's unit as it stands now, read from its

@@ -1,11 +1,10 @@
 #include "scratch.h"
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
+
+#include "system_files.h"
 
 namespace qvtool {
 
@@ -13,11 +12,8 @@ ScratchDir::ScratchDir() {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string pattern = (base / "qv-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot create a temporary directory in " + base.string());
-  path_ = name.data();
+  path_ = make_private_folder(base.string());
+  if (path_.empty()) throw std::runtime_error("cannot create a temporary directory in " + base.string());
 }
 
 ScratchDir::~ScratchDir() {

@@ -1,9 +1,5 @@
 #include "store_reading.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -219,36 +215,38 @@ bool walk_region(const StoreBytes& store, std::int64_t first, std::int64_t free_
 // not read half written; nothing, with the reason, for a file that is no
 // regular file or is in use.
 std::optional<std::vector<unsigned char>> read_locked(const std::string& path, StoreLock lock, std::string& error) {
-  const int fd = open_regular_file(path, error);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  if (lock == StoreLock::kShared && flock(fd, LOCK_SH | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? path + ": " + qv::status_message("qvbkis", qv::kStoreAttachedElsewhere) +
-                                       "; it is being written, try again when that is done"
-                                 : "cannot lock " + path + ": " + std::strerror(errno);
-    return std::nullopt;
+  SystemFile file;
+  if (!open_regular_file(path, file, error)) return std::nullopt;
+  if (lock == StoreLock::kShared) {
+    const FileOutcome locked = file.lock(false);
+    if (locked == FileOutcome::kHeld) {
+      error = path + ": " + qv::status_message("qvbkis", qv::kStoreAttachedElsewhere) +
+              "; it is being written, try again when that is done";
+      return std::nullopt;
+    }
+    if (locked != FileOutcome::kDone) {
+      error = "cannot lock " + path + ": " + file.reason();
+      return std::nullopt;
+    }
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+  FileInfo info;
+  if (file.info(info) != FileOutcome::kDone) {
+    error = "cannot read " + path + ": " + file.reason();
     return std::nullopt;
   }
   // The file as long as it is now; what another writer appends later is no
   // part of this reading.
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(st.st_size));
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(info.size));
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = "cannot read " + path + ": " + std::strerror(errno);
+    std::size_t n = 0;
+    char* to = reinterpret_cast<char*>(bytes.data()) + done;
+    if (file.read_at(done, to, bytes.size() - done, n) != FileOutcome::kDone) {
+      error = "cannot read " + path + ": " + file.reason();
       return std::nullopt;
     }
     if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    done += n;
   }
   bytes.resize(done);
   return bytes;

@@ -1,12 +1,5 @@
 #include "store_transaction.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -24,32 +17,26 @@ namespace {
 constexpr int kLockAttempts = 100;
 constexpr std::size_t kCopyChunk = 1 << 16;
 
-std::runtime_error failure(const std::string& what) {
-  return std::runtime_error(what + ": " + std::strerror(errno));
+std::runtime_error failure(const std::string& what, const std::string& reason) {
+  return std::runtime_error(what + ": " + reason);
 }
 
-// Writes the whole buffer.
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Copies everything from one descriptor to the other, from the start.
-bool copy_all(int from, int to) {
+// Copies everything from one file to the other, from the start; the reason
+// of a failure into reason.
+bool copy_all(SystemFile& from, SystemFile& to, std::string& reason) {
   std::vector<char> buffer(kCopyChunk);
-  off_t offset = 0;
+  std::uint64_t offset = 0;
   for (;;) {
-    ssize_t n = pread(from, buffer.data(), buffer.size(), offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    std::size_t n = 0;
+    if (from.read_at(offset, buffer.data(), buffer.size(), n) != FileOutcome::kDone) {
+      reason = from.reason();
+      return false;
+    }
     if (n == 0) return true;
-    if (!write_all(to, buffer.data(), static_cast<std::size_t>(n))) return false;
+    if (to.write_all(buffer.data(), n) != FileOutcome::kDone) {
+      reason = to.reason();
+      return false;
+    }
     offset += n;
   }
 }
@@ -61,96 +48,75 @@ StoreTransaction::StoreTransaction(const std::string& path) {
   // The rename replaces the file a symbolic link leads to, not the link.
   std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
   path_ = ec ? path : resolved.string();
-  struct stat st;
+  FileInfo st;
   for (int attempt = 0;; ++attempt) {
     if (attempt == kLockAttempts) throw std::runtime_error(path + ": the store file keeps changing; try again");
-    lock_fd_ = open(path_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (lock_fd_ < 0 && errno == ENOENT) {
-      lock_fd_ = open(path_.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (lock_fd_ < 0 && errno == EEXIST) continue;  // another command made it just now
-      placeholder_ = lock_fd_ >= 0;
+    FileOutcome opened = lock_.open_existing(path_);
+    if (opened == FileOutcome::kMissing) {
+      opened = lock_.create_new(path_);
+      if (opened == FileOutcome::kExists) continue;  // another command made it just now
+      placeholder_ = opened == FileOutcome::kDone;
     }
-    if (lock_fd_ < 0) throw failure("cannot open the store " + path);
-    if (fstat(lock_fd_, &st) != 0) throw failure("cannot open the store " + path);
-    if (!S_ISREG(st.st_mode)) {
-      close(lock_fd_);
-      lock_fd_ = -1;
-      throw std::runtime_error(*not_a_regular_file(path_));
+    if (opened != FileOutcome::kDone) throw failure("cannot open the store " + path, lock_.reason());
+    if (lock_.info(st) != FileOutcome::kDone) throw failure("cannot open the store " + path, lock_.reason());
+    if (st.kind != FileKind::kRegular) {
+      lock_.close();
+      throw std::runtime_error(kind_problem(path_, st.kind));
     }
-    if (flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      close(lock_fd_);
-      lock_fd_ = -1;
-      if (placeholder_) unlink(path_.c_str());
+    const FileOutcome locked = lock_.lock(true);
+    if (locked != FileOutcome::kDone) {
+      const std::string reason = lock_.reason();
+      lock_.close();
+      if (placeholder_) remove_file(path_);
       placeholder_ = false;
-      if (error == EWOULDBLOCK)
+      if (locked == FileOutcome::kHeld)
         throw std::runtime_error(path + ": " + qv::status_message("qvbkis", qv::kStoreAttachedElsewhere));
-      errno = error;
-      throw failure("cannot lock the store " + path);
+      throw failure("cannot lock the store " + path, reason);
     }
     // The lock holds the file the name led to when it was opened; a command
     // that committed meanwhile has put another file in its place.
-    struct stat now;
-    if (stat(path_.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) break;
-    close(lock_fd_);
-    lock_fd_ = -1;
+    FileInfo now;
+    std::string ignored;
+    if (file_info(path_, now, ignored) == FileOutcome::kDone && now.same_file_as(st)) break;
+    lock_.close();
     placeholder_ = false;
   }
-  fresh_ = st.st_size == 0;
+  fresh_ = st.size == 0;
 
-  const std::filesystem::path target(path_);
-  std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".qv-XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int copy_fd = mkostemp(name.data(), O_CLOEXEC);
-  if (copy_fd < 0) {
-    const int error = errno;
-    close(lock_fd_);
-    if (placeholder_) unlink(path_.c_str());
-    errno = error;
-    throw failure("cannot make a working copy of the store beside " + path);
+  SystemFile copy;
+  if (copy.create_beside(path_, working_) != FileOutcome::kDone) {
+    lock_.close();
+    if (placeholder_) remove_file(path_);
+    throw failure("cannot make a working copy of the store beside " + path, copy.reason());
   }
-  working_ = name.data();
   // The copy takes the store's owner where it may (a run by another user
   // than the store's owner), and its permissions.
-  if (fchown(copy_fd, st.st_uid, st.st_gid) != 0) {
-    // Not permitted: the copy keeps the runner as its owner.
-  }
-  const bool copied = fchmod(copy_fd, st.st_mode & 07777) == 0 && copy_all(lock_fd_, copy_fd);
-  const int error = errno;
-  close(copy_fd);
+  std::string reason;
+  bool copied = copy.take_owner_and_mode(st) == FileOutcome::kDone;
+  if (!copied) reason = copy.reason();
+  copied = copied && copy_all(lock_, copy, reason);
+  copy.close();
   if (!copied) {
-    unlink(working_.c_str());
-    close(lock_fd_);
-    if (placeholder_) unlink(path_.c_str());
-    errno = error;
-    throw failure("cannot copy the store " + path);
+    remove_file(working_);
+    lock_.close();
+    if (placeholder_) remove_file(path_);
+    throw failure("cannot copy the store " + path, reason);
   }
 }
 
 StoreTransaction::~StoreTransaction() {
   if (!committed_) {
-    unlink(working_.c_str());
-    if (placeholder_) unlink(path_.c_str());
+    remove_file(working_);
+    if (placeholder_) remove_file(path_);
   }
-  if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 void StoreTransaction::commit() {
-  const int fd = open(working_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || fsync(fd) != 0) {
-    if (fd >= 0) close(fd);
-    throw failure("cannot write the store " + path_);
-  }
-  close(fd);
-  if (rename(working_.c_str(), path_.c_str()) != 0) throw failure("cannot replace the store " + path_);
+  std::string reason;
+  if (sync_file(working_, reason) != FileOutcome::kDone) throw failure("cannot write the store " + path_, reason);
+  if (replace_file(working_, path_, lock_, reason) != FileOutcome::kDone)
+    throw failure("cannot replace the store " + path_, reason);
   committed_ = true;
-  const std::string folder = std::filesystem::path(path_).parent_path().string();
-  const int dir_fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    fsync(dir_fd);
-    close(dir_fd);
-  }
 }
 
 }  // namespace qvtool

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "system_files.h"
+
 namespace qvtool {
 
 class StoreTransaction {
@@ -36,7 +38,7 @@ class StoreTransaction {
  private:
   std::string path_;     // the store file itself, symbolic links resolved
   std::string working_;  // the copy beside it
-  int lock_fd_ = -1;
+  SystemFile lock_;      // the store file, open and locked for the whole command
   bool fresh_ = false;
   bool placeholder_ = false;  // path_ was created empty by this transaction
   bool committed_ = false;

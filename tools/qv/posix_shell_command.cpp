@@ -1,5 +1,5 @@
-#include "shell_command.h"
-
+// Commands through /bin/sh -c: fork and exec, the tool's own descriptors
+// closed in the child, SIGTERM and SIGHUP passed on.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "shell_command.h"
 #include "signals.h"
 
 namespace qvtool {
@@ -42,9 +43,12 @@ std::vector<int> open_descriptors() {
 
 }  // namespace
 
+std::string_view shell_invocation() { return "/bin/sh -c"; }
+
 void note_inherited_descriptors() { g_inherited = open_descriptors(); }
 
-CommandEnd run_shell_command(const std::string& text) {
+CommandEnd run_shell_command(const std::string& command, bool input) {
+  const std::string text = input ? command : "exec </dev/null\n" + command;
   const std::vector<int> inherited = g_inherited;
   std::vector<int> own;
   for (int fd : open_descriptors())
@@ -80,6 +84,7 @@ CommandEnd run_shell_command(const std::string& text) {
   } else if (WIFSIGNALED(status)) {
     end.signal = WTERMSIG(status);
     end.status = kSignalStatusBase + end.signal;
+    end.interrupted = end.signal == SIGINT || end.signal == SIGQUIT;
   }
   return end;
 }

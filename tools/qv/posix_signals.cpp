@@ -1,7 +1,9 @@
-#include "signals.h"
-
+// The stop signals and the debugger's interrupt on POSIX systems, through
+// sigaction.
 #include <signal.h>
 #include <unistd.h>
+
+#include "signals.h"
 
 namespace qvtool {
 
@@ -10,10 +12,13 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 
 volatile sig_atomic_t g_stop_signal = 0;
+volatile sig_atomic_t g_interrupted = 0;
 
 extern "C" void note_signal(int signal) {
   if (g_stop_signal == 0) g_stop_signal = signal;
 }
+
+extern "C" void note_interrupt(int) { g_interrupted = 1; }
 
 }  // namespace
 
@@ -46,6 +51,20 @@ void end_by_signal(int signal) {
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   raise(signal);
   _exit(128 + signal);  // a signal whose default action does not end the process
+}
+
+void catch_interrupts() {
+  struct sigaction action {};
+  action.sa_handler = note_interrupt;
+  action.sa_flags = SA_RESTART;  // a read of the next command goes on
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool take_interrupt() {
+  const bool interrupted = g_interrupted != 0;
+  g_interrupted = 0;
+  return interrupted;
 }
 
 }  // namespace qvtool

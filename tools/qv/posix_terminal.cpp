@@ -1,0 +1,12 @@
+// The standard streams on POSIX systems.
+#include <unistd.h>
+
+#include "terminal.h"
+
+namespace qvtool {
+
+void prepare_standard_streams() {}
+
+bool input_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+
+}  // namespace qvtool
