@@ -153,9 +153,11 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
 // found": it reports kSearchIncomplete, so that no caller creates a second
 // entry of a name that may exist.
 Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
-  // An answer kept in this epoch is the answer; the entry is read as the
-  // search would read it.
+  // A "not found" kept under marks that stand is the answer (store.h,
+  // invariant 6); an answer kept in this epoch is the answer, the entry
+  // read as the search would read it.
   LookupMemos::Cell& memo = memos_.cell(name);
+  if (miss_stands(memo, name)) return kNotFound;
   if (memo_stands(memo, name) && cache_.read_slot(entry.slot, memo.slot) == kOk && entry.has_name(name)) {
     slot = memo.slot;
     return kOk;
@@ -195,6 +197,10 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     lookup_.found = true;
     lookup_.clock = epoch();
     if (remember_answers_) memo = LookupMemos::Cell{name, s, clock_of(s), scope_events_};
+  } else if (status == kNotFound && remember_answers_) {
+    // Kept under the clock as the search leaves it (a stale index moves
+    // it on).
+    memo = LookupMemos::Cell{name, 0, miss_clock(), miss_extent()};
   }
   return status;
 }

@@ -32,8 +32,8 @@
 //     search would give the same slot, the entry there has the same kind,
 //     name and links, and a handle's page is the same page. Only a numeric
 //     scalar's value bytes may change meanwhile, and only through this
-//     class (store_scalar_value, set_value_word). No answer "not found" is
-//     kept.
+//     class (store_scalar_value, set_value_word). A kept "not found" is
+//     weighed by 6 instead.
 //  5. Blocks and names. The search takes the global region first, oldest
 //     entry first, and the block region only at a level above 0, so:
 //     a. An answer in the global region survives every block entry and
@@ -58,7 +58,21 @@
 //     The scope count (scope_events_) moves on with each event of d and e
 //     and keeps, for the last kScopeHistory of them, the highest block
 //     slot an answer may lie at to survive it.
-//  6. Failures. A write of pages that fails marks the store: it takes no
+//  6. Misses. A "not found" of find_entry, kept with the clock, the global
+//     region's free slot and the end of the block region the search read
+//     (none at level 0 or for an empty block region), stands while all
+//     three are as they were. A miss becomes a hit only when an entry of
+//     the name is made (the global free slot moves, or the block region
+//     grows past the end kept), when an entry of a chain is rewritten in
+//     other bytes (the clock moves), or when the level shows the search
+//     another end of the block region. A block exit that moves the end
+//     below the one kept ends the miss: the shorter chain might end in a
+//     link past the new end, which the search reports as incomplete. The
+//     end made up again by entries of the same bytes (the clock stays only
+//     then) is the same chain, so the miss stands again: the temporary of
+//     a block in a loop, released at the block's end, is not found again
+//     at the next pass without a search.
+//  7. Failures. A write of pages that fails marks the store: it takes no
 //     more writes (150), its pages stay readable, its mode-1 detach writes
 //     no header. A store on a read-only file takes no writes (153). A
 //     record of the file that cannot be read is never taken as blank. No
@@ -123,6 +137,9 @@ struct Answer {
 // The bit an Answer's or a ScalarHandle's clock carries for a slot of the
 // block region; the clock itself never reaches it.
 inline constexpr std::uint64_t kBlockRegionClock = std::uint64_t{1} << 63;
+// The bit a kept "not found" carries in its clock (invariant 6), so that
+// no test of a found answer's clock ever takes it for one.
+inline constexpr std::uint64_t kMissClock = std::uint64_t{1} << 62;
 
 // A numeric scalar entry found once: its slot, the marks it was found
 // under (as an Answer's), the number of the page that holds it and its
@@ -303,6 +320,20 @@ class Store {
   bool memo_stands(LookupMemos::Cell& memo, const Name& name) {
     return remember_answers_ && same_name(memo.name.chars.data(), name.chars.data()) &&
            kept_stands(memo.epoch, memo.scope, memo.slot);
+  }
+  // The marks a "not found" is kept with and weighed by (invariant 6):
+  // the clock with kMissClock, and the global region's free slot beside
+  // the end of the block region the search reads, 0 when it reads none.
+  std::uint64_t miss_clock() const { return epoch() | kMissClock; }
+  std::uint64_t miss_extent() const {
+    const bool block = header_.block_level > 0 && header_.block_free != header_.block_base;
+    return std::uint64_t{static_cast<std::uint32_t>(header_.global_free)} << 32 |
+           static_cast<std::uint32_t>(block ? header_.block_free : 0);
+  }
+  // Whether the memo keeps a "not found" of the name that stands.
+  bool miss_stands(const LookupMemos::Cell& memo, const Name& name) const {
+    return remember_answers_ && memo.epoch == miss_clock() && memo.scope == miss_extent() &&
+           same_name(memo.name.chars.data(), name.chars.data());
   }
   // The clock mark an answer at slot is kept with (see Answer).
   std::uint64_t clock_of(std::int32_t slot) const {
