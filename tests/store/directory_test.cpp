@@ -266,6 +266,102 @@ TEST_F(DirectoryTest, TheLookupCacheNeverGivesAnEntryOfAnotherName) {
   EXPECT_EQ(find("Y"), kNotFound);
 }
 
+// A name not found is kept as not found, and found again after each event
+// that could make a search find it: an entry of the name made in either
+// region, and the level letting the search see the block region again.
+// Each case runs with the caches on and off.
+TEST_F(DirectoryTest, ANameNotFoundIsFoundOnceAnythingCouldMakeItFound) {
+  enum class Event { kMade, kMadeAtLevelZero, kMadeInANewBlock, kMadeAsAnArray, kLevelRestored };
+  struct Case {
+    const char* what;
+    int level;  // blocks entered before the first search
+    Event event;
+  };
+  const Case cases[] = {
+      {"made in the block region", 1, Event::kMade},
+      {"made in the global region", 0, Event::kMade},
+      {"made by a level-0 assignment in a block", 1, Event::kMadeAtLevelZero},
+      {"made in a block entered after the search", 0, Event::kMadeInANewBlock},
+      {"made as a block's character scalar", 2, Event::kMadeAsAnArray},
+      {"a block's, seen again once the level is restored", 1, Event::kLevelRestored},
+  };
+  for (const bool cached : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (cached ? "" : ", caches off"));
+      ASSERT_EQ(store.detach(kUnit, 2), kOk);
+      attach(kUnit, "s");
+      CacheOptions options;
+      options.name_index = options.remembered_answers = cached;
+      store.set_cache_options(options);
+      for (int i = 0; i < c.level; ++i) ASSERT_EQ(store.enter_block(), kOk);
+      if (c.event == Event::kLevelRestored) {
+        scalar("X");
+        store.set_block_level(0);
+      }
+      ASSERT_EQ(find("X"), kNotFound);
+      EXPECT_EQ(find("X"), kNotFound);
+      switch (c.event) {
+        case Event::kMade: scalar("X"); break;
+        case Event::kMadeAtLevelZero:
+          store.set_block_level(0);
+          scalar("X");
+          store.set_block_level(c.level);
+          break;
+        case Event::kMadeInANewBlock:
+          ASSERT_EQ(store.enter_block(), kOk);
+          scalar("X");
+          break;
+        case Event::kMadeAsAnArray: data("X", kCharacterScalarKind, 1); break;
+        case Event::kLevelRestored: store.set_block_level(c.level); break;
+      }
+      EXPECT_EQ(find("X"), kOk);
+    }
+  }
+}
+
+// A block's temporary released at the block's end and made again in the
+// same slot with the same bytes, as a loop's next pass does: the name kept
+// as not found between is not found, and found once made.
+TEST_F(DirectoryTest, ATemporaryReleasedAndMadeAgainIsNotFoundBetween) {
+  scalar("G");
+  ASSERT_EQ(store.enter_block(), kOk);
+  for (int pass = 0; pass < 3; ++pass) {
+    ASSERT_EQ(store.enter_block(), kOk);
+    EXPECT_EQ(find("K"), kNotFound) << pass;
+    const std::int32_t k = scalar("K");
+    std::int32_t slot = 0;
+    EXPECT_EQ(find("K", &slot), kOk) << pass;
+    EXPECT_EQ(slot, k);
+    ASSERT_EQ(store.leave_block(), kOk);
+    EXPECT_EQ(find("K"), kNotFound) << pass;
+  }
+}
+
+// A block's end that leaves a chain whose last link leads past the new end
+// (a damaged file: ONE's link skips TWO, which only THREE's link back
+// names): the name not found before the block was left is now a search
+// that cannot finish, whether answers are kept or not.
+TEST_F(DirectoryTest, ANameNotFoundBeforeABlockEndIsSearchedForAgainAfterIt) {
+  for (const bool cached : {true, false}) {
+    CacheOptions options;
+    options.name_index = options.remembered_answers = cached;
+    store.set_cache_options(options);
+    StoreHeader h;
+    h.block_level = 2;
+    h.block_base = 8;
+    h.global_free = 1;
+    h.block_free = 11;
+    h.block_last = 10;
+    h.highest_record = 2;
+    reattach(header_bytes(h) + std::string(7 * kSlotSize, ' ') + entry_bytes(13, 1, 1, "ONE", 0, 10) +
+             entry_bytes(13, 1, 2, "TWO", 8, 10) + entry_bytes(13, 1, 2, "THREE", 9, 11));
+    ASSERT_EQ(find("NOSUCH"), kNotFound) << cached;
+    ASSERT_EQ(store.leave_block(), kOk) << cached;
+    ASSERT_EQ(store.header().block_free, 9) << cached;
+    EXPECT_EQ(find("NOSUCH"), kSearchIncomplete) << cached;
+  }
+}
+
 // Global-region chains that a walk must not follow: it stops, still finds
 // the names before the bad link, and reports that it could not search the
 // rest (85), so that no caller creates a name that may exist behind it.
@@ -339,16 +435,26 @@ TEST_F(DirectoryTest, BlockWalksStopAtBadLinksToo) {
 
 // A session that failed after writing an entry into the first slot, but
 // before any header recorded it, leaves that entry outside the region.
+// Made there again, the entry is found, also when its record is a page
+// already, so that its write, of the same bytes, leaves the clock as it
+// was since the name was not found.
 TEST_F(DirectoryTest, AnEntryInTheFirstSlotOfAnEmptyGlobalRegionIsNeverFound) {
-  StoreHeader h;
-  h.highest_record = 1;
-  reattach(header_bytes(h) + entry_bytes(13, 1, 0, "LEFT", 0, 2));
-  EXPECT_EQ(find("LEFT"), kNotFound);
-  EXPECT_EQ(scalar("LEFT"), 1);
-  std::int32_t slot = 0;
-  EXPECT_EQ(find("LEFT", &slot), kOk);
-  EXPECT_EQ(slot, 1);
-  EXPECT_EQ(store.header().global_free, 2);
+  for (const bool paged : {false, true}) {
+    StoreHeader h;
+    h.highest_record = 1;
+    reattach(header_bytes(h) + entry_bytes(13, 1, 0, "LEFT", 0, 2));
+    if (paged) {
+      Slot header;
+      ASSERT_EQ(store.read_slot(header, kHeaderSlot), kOk);
+      ASSERT_EQ(store.write_slot(header, kHeaderSlot), kOk);
+    }
+    EXPECT_EQ(find("LEFT"), kNotFound) << paged;
+    EXPECT_EQ(scalar("LEFT"), 1) << paged;
+    std::int32_t slot = 0;
+    EXPECT_EQ(find("LEFT", &slot), kOk) << paged;
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(store.header().global_free, 2);
+  }
 }
 
 // A creation refused because the store is marked after a failed write of
