@@ -169,7 +169,7 @@ class RegionIndex {
   // of the chain and its name or next-slot link changed.
   void slot_written(std::int32_t slot, const Slot& image) {
     // Most writes are of values, or of a new entry past the chain's end.
-    if (built_ && !chain_.empty() && slot >= chain_.front().slot && slot <= chain_.back().slot) {
+    if (built_ && live_ != 0 && slot >= chain_.front().slot && slot <= chain_[live_ - 1].slot) {
       check_entry_written(slot, image);
     }
   }
@@ -192,7 +192,7 @@ class RegionIndex {
   void check_entry_written(std::int32_t slot, const Slot& image);
   // Whether a slot of the table is one of the entries kept aside, which
   // all lie above the chain.
-  bool released(std::int32_t slot) const { return !released_.empty() && slot >= released_.back().slot; }
+  bool released(std::int32_t slot) const { return live_ != chain_.size() && slot >= chain_[live_].slot; }
   // Takes the names of the entries kept aside out of the table.
   void drop_released();
   // The chain position of an entry slot, -1 when the slot is none.
@@ -205,10 +205,12 @@ class RegionIndex {
   std::int32_t next_expected_ = kNoSlot;
   // In ascending slot order, as every link the walk follows leads upward;
   // kept by entry, never by slot, so that a chain whose links leap far
-  // (a damaged file) costs no more memory than its entries.
+  // (a damaged file) costs no more memory than its entries. The first
+  // live_ are the chain; those after them the entries truncate took off
+  // it, kept aside where they lay, so that neither taking them off nor
+  // putting one back moves anything.
   std::vector<Link> chain_;
-  // The entries truncate took off the chain, in descending slot order.
-  std::vector<Link> released_;
+  std::size_t live_ = 0;
   NameTable names_;
 };
 
