@@ -337,6 +337,70 @@ TEST_F(DirectoryTest, ATemporaryReleasedAndMadeAgainIsNotFoundBetween) {
   }
 }
 
+// A block's scalar made where a block's end released an entry: the slot
+// holds the new entry whatever the released one was, and only when the
+// released one differs in its value bytes alone does the clock stay.
+TEST_F(DirectoryTest, AScalarMadeWhereABlockReleasedAnEntryHoldsTheNewEntry) {
+  enum class Before { kSame, kOtherKind, kOtherLevel, kOtherName, kOtherPrevious, kArrayOfTheName };
+  struct Case {
+    const char* what;
+    Before before;
+  };
+  const Case cases[] = {
+      {"the same entry", Before::kSame},
+      {"a real of the name", Before::kOtherKind},
+      {"the name a level deeper", Before::kOtherLevel},
+      {"another name", Before::kOtherName},
+      {"the name after another entry", Before::kOtherPrevious},
+      {"an array of the name", Before::kArrayOfTheName},
+  };
+  const values::ValueBytes seven = values::TypedValue::integer(7).bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(store.detach(kUnit, 2), kOk);
+    attach(kUnit, "s");
+    std::int32_t slot = 0;
+    // The first pass: what the block leaves at the slot where K is made.
+    ASSERT_EQ(store.enter_block(), kOk);
+    if (c.before == Before::kOtherLevel) {
+      ASSERT_EQ(store.enter_block(), kOk);
+    }
+    if (c.before == Before::kOtherPrevious) {
+      scalar("U");
+      scalar("T");
+    }
+    if (c.before == Before::kArrayOfTheName) {
+      data("K", kFirstNumericArray, 1);
+    } else {
+      const int kind = c.before == Before::kOtherKind ? kIntegerScalar + 1 : kIntegerScalar;
+      ASSERT_EQ(store.create_scalar_with_value(Name::from(c.before == Before::kOtherName ? "L" : "K"), kind,
+                                               values::TypedValue::integer(1).bytes, slot), kOk);
+    }
+    if (c.before == Before::kOtherLevel) {
+      ASSERT_EQ(store.leave_block(), kOk);
+    }
+    ASSERT_EQ(store.leave_block(), kOk);
+    // The second pass: K made again; U an array of two slots before it.
+    ASSERT_EQ(store.enter_block(), kOk);
+    std::int32_t previous = 0;
+    if (c.before == Before::kOtherPrevious) previous = data("U", kFirstNumericArray, 1);
+    const std::uint64_t clock = store.epoch();
+    ASSERT_EQ(store.create_scalar_with_value(Name::from("K"), kIntegerScalar, seven, slot), kOk);
+    EXPECT_EQ(store.epoch() == clock, c.before == Before::kSame);
+    EXPECT_EQ(slot, kBase + (c.before == Before::kOtherPrevious ? 2 : 0));
+    EXPECT_EQ(store.header().block_last, slot);
+    EXPECT_EQ(store.header().block_free, slot + 1);
+    std::int32_t found = 0;
+    EXPECT_EQ(find("K", &found), kOk);
+    EXPECT_EQ(found, slot);
+    std::string expected = entry_bytes(kIntegerScalar, 1, 1, "K", previous, slot + 1);
+    expected.replace(entry_field::kValue, seven.size(), reinterpret_cast<const char*>(seven.data()), seven.size());
+    EXPECT_EQ(slot_bytes(detached(), slot), expected);
+    open_store_file(kUnit, "s");
+    ASSERT_EQ(store.attach(kUnit, 2), kOk);
+  }
+}
+
 // A block's end that leaves a chain whose last link leads past the new end
 // (a damaged file: ONE's link skips TWO, which only THREE's link back
 // names): the name not found before the block was left is now a search
