@@ -265,38 +265,12 @@ Status Store::create_scalar_entry(const Name& name, Entry& entry, int kind, std:
   return kOk;
 }
 
-// Whether the 32 bytes hold the entry that create_scalar_with_value makes
-// at slot in the block region, its value bytes aside.
-bool Store::holds_new_block_scalar(const std::uint8_t* bytes, const Name& name, int kind, std::int32_t slot) const {
-  return bytes[entry_field::kKind] == kind && bytes[entry_field::kCount] == 1 && bytes[entry_field::kCount + 1] == 0 &&
-         bytes[entry_field::kLevel] == static_cast<std::uint8_t>(header_.block_level) &&
-         same_name(bytes + entry_field::kName, name.chars.data()) &&
-         load_i32(bytes + entry_field::kPrevious) == header_.block_last &&
-         load_i32(bytes + entry_field::kNext) == slot + 1;
-}
-
-// write_slot of the new entry changes only its value bytes here and moves
-// no clock, so they are all that is written; the region then takes the
-// entry as it would after the write.
-bool Store::remake_block_scalar(const Name& name, int kind, const values::ValueBytes& value, std::int32_t& slot) {
-  const std::int32_t s = header_.block_free;
-  std::uint32_t page = 0;
-  if (header_.block_level <= 0 || s >= kMaxSlot || !cache_.page_number(s, page)) return false;
-  std::uint8_t* bytes = cache_.page_of_number(page).data() + offset_of_slot(s);
-  if (!holds_new_block_scalar(bytes, name, kind, s)) return false;
-  std::memcpy(bytes + entry_field::kValue, value.data(), value.size());
-  add_to_region(name, s, s + 1);
-  slot = s;
-  return true;
-}
-
 // The value goes into the new image before its one write; the second write
 // of the two steps could only land in the record the first one buffered,
 // and so could never fail.
 Status Store::create_scalar_with_value(const Name& name, int kind, const values::ValueBytes& value,
                                        std::int32_t& slot) {
   if (kind < kFirstNumericScalar || kind > kLastNumericScalar) return kBadScalarKind;
-  if (remake_block_scalar(name, kind, value, slot)) return kOk;
   Entry entry = new_entry(name, kind, 1, header_.block_level);
   std::memcpy(entry.slot.data() + entry_field::kValue, value.data(), value.size());
   std::int32_t next = 0;

@@ -384,13 +384,6 @@ class Store {
   // Walks the whole chain into the index; kNotFound when the walk ends at
   // the region's end, else the status with which the walk stops.
   Status build_region(RegionIndex& index, std::int32_t first, std::int32_t free);
-  // A block's temporary made again where the block's end released it:
-  // create_scalar_with_value when the block region's free slot lies in a
-  // page that takes writes and holds the entry the new one would be but
-  // for its value bytes (what the last pass of a loop left there). False,
-  // with nothing changed, otherwise.
-  bool remake_block_scalar(const Name& name, int kind, const values::ValueBytes& value, std::int32_t& slot);
-  bool holds_new_block_scalar(const std::uint8_t* bytes, const Name& name, int kind, std::int32_t slot) const;
   // leave_block's work; leave_block then fits the block index to it.
   Status release_block_entries();
 
