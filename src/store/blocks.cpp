@@ -58,12 +58,12 @@ Status Store::release_block_entries() {
   const std::int32_t base = header_.block_base;
   std::int32_t free = header_.block_free;
   std::int32_t last = header_.block_last;
+  Slot read;
   while (free != base) {
     const std::uint8_t* bytes = last > 0 ? cache_.buffered_slot(last) : nullptr;
-    Entry entry;
     if (bytes == nullptr) {
-      if (Status s = cache_.read_slot(entry.slot, last); s != kOk) return s;
-      bytes = entry.slot.data();
+      if (Status s = cache_.read_slot(read, last); s != kOk) return s;
+      bytes = read.data();
     }
     if (bytes[entry_field::kLevel] <= level) break;
     if (last == base) {

@@ -152,12 +152,9 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
 // look at every entry (a failed read, an impossible link) is not a "not
 // found": it reports kSearchIncomplete, so that no caller creates a second
 // entry of a name that may exist.
-Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
-  // A "not found" kept under marks that stand is the answer (store.h,
-  // invariant 6); an answer kept in this epoch is the answer, the entry
-  // read as the search would read it.
-  LookupMemos::Cell& memo = memos_.cell(name);
-  if (miss_stands(memo, name)) return kNotFound;
+Status Store::search_entry(LookupMemos::Cell& memo, const Name& name, Entry& entry, std::int32_t& slot) {
+  // An answer kept in this epoch is the answer; the entry is read as the
+  // search would read it.
   if (memo_stands(memo, name) && cache_.read_slot(entry.slot, memo.slot) == kOk && entry.has_name(name)) {
     slot = memo.slot;
     return kOk;

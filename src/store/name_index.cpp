@@ -98,18 +98,10 @@ void RegionIndex::finish(std::int32_t next_expected) {
 }
 
 // The walk goes on from the last entry to the new one exactly when the
-// last entry's link is the old region end, which is the new entry's slot.
-void RegionIndex::appended(std::int32_t slot, const Name& name, std::int32_t next) {
-  if (!built_ || slot != next_expected_) return;
-  if (live_ != chain_.size()) {
-    const Link& lowest = chain_[live_];
-    if (lowest.slot == slot && lowest.next == next && same_name(lowest.name.chars.data(), name.chars.data())) {
-      ++live_;
-      next_expected_ = next;
-      return;
-    }
-    drop_released();
-  }
+// last entry's link is the old region end, which is the new entry's slot
+// (appended tests that); the entries kept aside then go for good.
+void RegionIndex::append_new(std::int32_t slot, const Name& name, std::int32_t next) {
+  drop_released();
   add(slot, name, next);
   next_expected_ = next;
 }

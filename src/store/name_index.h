@@ -162,8 +162,18 @@ class RegionIndex {
   }
 
   // The region took a new entry at slot, the region now ending before
-  // next; it joins the chain when the walk would follow to it.
-  void appended(std::int32_t slot, const Name& name, std::int32_t next);
+  // next; it joins the chain when the walk would follow to it. The entry
+  // kept aside lowest takes its place back when it is the same entry.
+  void appended(std::int32_t slot, const Name& name, std::int32_t next) {
+    if (!built_ || slot != next_expected_) return;
+    if (live_ != chain_.size() && chain_[live_].slot == slot && chain_[live_].next == next &&
+        same_name(chain_[live_].name.chars.data(), name.chars.data())) {
+      ++live_;
+      next_expected_ = next;
+      return;
+    }
+    append_new(slot, name, next);
+  }
 
   // A slot was written: the index is forgotten when the slot is an entry
   // of the chain and its name or next-slot link changed.
@@ -188,6 +198,8 @@ class RegionIndex {
     std::int32_t next;
     Name name;
   };
+  // appended for an entry that is not the one kept aside lowest.
+  void append_new(std::int32_t slot, const Name& name, std::int32_t next);
   // slot_written for a slot within the chain's span.
   void check_entry_written(std::int32_t slot, const Slot& image);
   // Whether a slot of the table is one of the entries kept aside, which

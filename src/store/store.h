@@ -191,7 +191,12 @@ class Store {
   bool holds(std::int32_t slot) const { return cache_.holds(slot); }
 
   // ---- Name directory of the current store ----
-  Status find_entry(const Name& name, Entry& entry, std::int32_t& slot);
+  // A name kept as not found is answered here (invariant 6).
+  Status find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
+    LookupMemos::Cell& memo = memos_.cell(name);
+    if (miss_stands(memo, name)) return kNotFound;
+    return search_entry(memo, name, entry, slot);
+  }
   // The position-th entry (from 1) that find_entry can find, in the order
   // of its search: the global region oldest first, then the block region
   // when a block is open. kNotFound when there are fewer entries (or
@@ -374,6 +379,8 @@ class Store {
   // Drops the current store's pages, forgets the read buffer and leaves no
   // store current.
   void leave_no_store_current();
+  // find_entry's search, the memo the name's answer is kept in given.
+  Status search_entry(LookupMemos::Cell& memo, const Name& name, Entry& entry, std::int32_t& slot);
   // Searches one region's chain, from its first slot up to its free slot.
   Status walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,
                      std::int32_t& s);
