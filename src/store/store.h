@@ -213,6 +213,15 @@ class Store {
   // name) at the free slot of the current level's region, links it and
   // writes it. The caller updates the region once its data is written.
   Status allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next);
+  // A block's temporary made again at the next pass of a loop, in one
+  // call: when the name is kept as not found (invariant 6) and the handle
+  // the caller held on it names the block region's free slot, where the
+  // block's end left an entry that differs from the new one in its value
+  // bytes alone, makes the numeric scalar of the kind there holding the
+  // value, exactly as find_entry's "not found" and then
+  // create_scalar_with_value would, and the handle stands on it again.
+  // False, with nothing changed, otherwise: the caller asks find_entry.
+  bool remake_scalar(const Name& name, int kind, const values::ValueBytes& value, ScalarHandle& handle);
 
   // Element access; d is the first data slot (entry slot + 1), i >= 1.
   Status read_element4(std::int32_t d, std::int32_t i, FixedBytes<4>& value);
@@ -379,6 +388,9 @@ class Store {
   // Drops the current store's pages, forgets the read buffer and leaves no
   // store current.
   void leave_no_store_current();
+  // allocate_slots without the write: the image's links, its slot and the
+  // region's new end.
+  Status place_entry(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next) const;
   // find_entry's search, the memo the name's answer is kept in given.
   Status search_entry(LookupMemos::Cell& memo, const Name& name, Entry& entry, std::int32_t& slot);
   // Searches one region's chain, from its first slot up to its free slot.

@@ -401,6 +401,90 @@ TEST_F(DirectoryTest, AScalarMadeWhereABlockReleasedAnEntryHoldsTheNewEntry) {
   }
 }
 
+// remake_scalar makes a block's temporary again in one call where the
+// search would find nothing and the write would change value bytes alone,
+// as find_entry and create_scalar_with_value would make it; otherwise it
+// changes nothing and leaves the two calls to the caller.
+TEST_F(DirectoryTest, ATemporaryIsMadeAgainInOneCallOnlyWhereTheTwoCallsWouldMakeIt) {
+  enum class Between { kNothing, kNoSearch, kWrittenOut, kOtherKind, kOtherHandle, kGlobalOfTheName, kAnswersOff };
+  struct Case {
+    const char* what;
+    Between between;
+    bool remade;
+  };
+  const Case cases[] = {
+      {"the next pass", Between::kNothing, true},
+      {"no search since the block's end", Between::kNoSearch, true},
+      {"the record written out", Between::kWrittenOut, false},
+      {"a real this time", Between::kOtherKind, false},
+      {"a handle on another slot", Between::kOtherHandle, false},
+      {"a global of the name made meanwhile", Between::kGlobalOfTheName, false},
+      {"answers not remembered", Between::kAnswersOff, false},
+  };
+  const values::ValueBytes one = values::TypedValue::integer(1).bytes;
+  const values::ValueBytes seven = values::TypedValue::integer(7).bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(store.detach(kUnit, 2), kOk);
+    attach(kUnit, "s");
+    CacheOptions options;
+    options.remembered_answers = c.between != Between::kAnswersOff;
+    store.set_cache_options(options);
+    // A pass that leaves K's page, then one that finds no K, makes it,
+    // holds it and releases it.
+    ASSERT_EQ(store.enter_block(), kOk);
+    ASSERT_EQ(store.enter_block(), kOk);
+    scalar("K");
+    ASSERT_EQ(store.leave_block(), kOk);
+    ASSERT_EQ(store.enter_block(), kOk);
+    ASSERT_EQ(find("K"), kNotFound);
+    std::int32_t slot = 0;
+    ASSERT_EQ(store.create_scalar_with_value(Name::from("K"), kIntegerScalar, one, slot), kOk);
+    ScalarHandle handle;
+    ASSERT_TRUE(store.hold_scalar(slot, nullptr, handle));
+    ASSERT_EQ(store.leave_block(), kOk);
+    if (c.between == Between::kWrittenOut) {
+      ASSERT_EQ(store.write_slot(Slot::blank(), kBufferSlot), kOk);
+    }
+    if (c.between == Between::kGlobalOfTheName) {
+      store.set_block_level(0);
+      scalar("K");
+      store.set_block_level(1);
+    }
+    // The next pass.
+    ASSERT_EQ(store.enter_block(), kOk);
+    if (c.between != Between::kNoSearch) {
+      ASSERT_EQ(find("K") == kOk, c.between == Between::kGlobalOfTheName);
+    }
+    const std::uint64_t clock = store.epoch();
+    if (c.between == Between::kOtherHandle) handle.slot = slot + 1;
+    const int kind = c.between == Between::kOtherKind ? kIntegerScalar + 1 : kIntegerScalar;
+    const ScalarHandle before = handle;
+    const StoreHeader header = store.header();
+    ASSERT_EQ(store.remake_scalar(Name::from("K"), kind, seven, handle), c.remade);
+    EXPECT_EQ(store.epoch(), clock);
+    if (!c.remade) {
+      EXPECT_EQ(store.header().block_free, header.block_free);
+      EXPECT_EQ(store.header().block_last, header.block_last);
+      EXPECT_EQ(handle.slot, before.slot);
+      EXPECT_EQ(handle.clock, before.clock);
+      continue;
+    }
+    EXPECT_TRUE(store.stands(handle));
+    EXPECT_EQ(handle.slot, slot);
+    EXPECT_EQ(store.header().block_last, slot);
+    EXPECT_EQ(store.header().block_free, slot + 1);
+    std::int32_t found = 0;
+    EXPECT_EQ(find("K", &found), kOk);
+    EXPECT_EQ(found, slot);
+    std::string expected = entry_bytes(kIntegerScalar, 1, 2, "K", 0, slot + 1);
+    expected.replace(entry_field::kValue, seven.size(), reinterpret_cast<const char*>(seven.data()), seven.size());
+    EXPECT_EQ(slot_bytes(detached(), slot), expected);
+    open_store_file(kUnit, "s");
+    ASSERT_EQ(store.attach(kUnit, 2), kOk);
+  }
+}
+
 // A block's end that leaves a chain whose last link leads past the new end
 // (a damaged file: ONE's link skips TWO, which only THREE's link back
 // names): the name not found before the block was left is now a search
