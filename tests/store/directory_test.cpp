@@ -67,6 +67,24 @@ class DirectoryTest : public StoreTest {
     EXPECT_EQ(store.create_data_entry(Name::from(name), kind, count, slot), kOk) << name;
     return slot;
   }
+  // The name index and the remembered answers on or off.
+  void use_caches(bool on) {
+    CacheOptions options;
+    options.name_index = options.remembered_answers = on;
+    store.set_cache_options(options);
+  }
+  // The header of a store at block level 2 whose block region, from slot
+  // 8, holds three entries, the last at slot 10.
+  static StoreHeader three_block_entries() {
+    StoreHeader h;
+    h.block_level = 2;
+    h.block_base = 8;
+    h.global_free = 1;
+    h.block_free = 11;
+    h.block_last = 10;
+    h.highest_record = 2;
+    return h;
+  }
   // The store file after writing the header and pending data.
   std::string detached() {
     EXPECT_EQ(store.detach(kUnit, 1), kOk);
@@ -290,9 +308,7 @@ TEST_F(DirectoryTest, ANameNotFoundIsFoundOnceAnythingCouldMakeItFound) {
       SCOPED_TRACE(std::string(c.what) + (cached ? "" : ", caches off"));
       ASSERT_EQ(store.detach(kUnit, 2), kOk);
       attach(kUnit, "s");
-      CacheOptions options;
-      options.name_index = options.remembered_answers = cached;
-      store.set_cache_options(options);
+      use_caches(cached);
       for (int i = 0; i < c.level; ++i) ASSERT_EQ(store.enter_block(), kOk);
       if (c.event == Event::kLevelRestored) {
         scalar("X");
@@ -491,16 +507,8 @@ TEST_F(DirectoryTest, ATemporaryIsMadeAgainInOneCallOnlyWhereTheTwoCallsWouldMak
 // that cannot finish, whether answers are kept or not.
 TEST_F(DirectoryTest, ANameNotFoundBeforeABlockEndIsSearchedForAgainAfterIt) {
   for (const bool cached : {true, false}) {
-    CacheOptions options;
-    options.name_index = options.remembered_answers = cached;
-    store.set_cache_options(options);
-    StoreHeader h;
-    h.block_level = 2;
-    h.block_base = 8;
-    h.global_free = 1;
-    h.block_free = 11;
-    h.block_last = 10;
-    h.highest_record = 2;
+    use_caches(cached);
+    const StoreHeader h = three_block_entries();
     reattach(header_bytes(h) + std::string(7 * kSlotSize, ' ') + entry_bytes(13, 1, 1, "ONE", 0, 10) +
              entry_bytes(13, 1, 2, "TWO", 8, 10) + entry_bytes(13, 1, 2, "THREE", 9, 11));
     ASSERT_EQ(find("NOSUCH"), kNotFound) << cached;
@@ -544,9 +552,7 @@ TEST_F(DirectoryTest, WalksStopAtLinksThatDoNotAdvanceOrLeaveTheRegion) {
 // outlive the rewrite.
 TEST_F(DirectoryTest, ASearchAfterALinkIsBrokenReportsTheBrokenChain) {
   for (const bool cached : {false, true}) {
-    CacheOptions options;
-    options.name_index = options.remembered_answers = cached;
-    store.set_cache_options(options);
+    use_caches(cached);
     StoreHeader h;
     h.global_free = 4;
     h.global_last = 3;
@@ -565,13 +571,7 @@ TEST_F(DirectoryTest, ASearchAfterALinkIsBrokenReportsTheBrokenChain) {
 
 TEST_F(DirectoryTest, BlockWalksStopAtBadLinksToo) {
   for (std::int32_t bad_link : {kBase, kBase - 1, kBase + 9, 1}) {
-    StoreHeader h;
-    h.block_level = 2;
-    h.block_base = 8;
-    h.global_free = 1;
-    h.block_free = 11;
-    h.block_last = 10;
-    h.highest_record = 2;
+    const StoreHeader h = three_block_entries();
     std::string slots = header_bytes(h) + std::string(7 * kSlotSize, ' ') +
                         entry_bytes(13, 1, 1, "ONE", 0, 9) + entry_bytes(13, 1, 2, "TWO", 8, bad_link == kBase ? 9 : bad_link) +
                         entry_bytes(13, 1, 2, "THREE", 9, 11);
