@@ -69,9 +69,11 @@
 //     below the one kept ends the miss: the shorter chain might end in a
 //     link past the new end, which the search reports as incomplete. The
 //     end made up again by entries of the same bytes (the clock stays only
-//     then) is the same chain, so the miss stands again: the temporary of
-//     a block in a loop, released at the block's end, is not found again
-//     at the next pass without a search.
+//     then) is the same chain, so the miss stands again. So a block's
+//     temporary in a loop, not found, made, and released at the block's
+//     end, is not found at the next pass without a search. A search that
+//     could not finish is never kept, and misses are kept only while
+//     answers are remembered.
 //  7. Failures. A write of pages that fails marks the store: it takes no
 //     more writes (150), its pages stay readable, its mode-1 detach writes
 //     no header. A store on a read-only file takes no writes (153). A
