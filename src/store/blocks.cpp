@@ -42,7 +42,10 @@ bool Store::block_answer_survived(std::uint64_t& mark, std::int32_t slot) {
   return true;
 }
 
-// The levels and the block region as leaving one block leaves them.
+// The levels and the block region as leaving one block leaves them. The
+// walk reads each entry's level byte and previous-entry link where the
+// pager holds the record, and asks read_slot only otherwise; the header
+// changes only once the walk has succeeded.
 Status Store::release_block_entries() {
   if (header_.block_level <= 0) return kOk;
   if (header_.block_level == 1) {
@@ -51,33 +54,30 @@ Status Store::release_block_entries() {
     header_.block_level = 0;
     return kOk;
   }
-  const StoreHeader before = header_;
   const std::int32_t level = header_.block_level - 1;
-  Status status = kOk;
-  while (header_.block_free != header_.block_base) {
-    Entry entry;
-    if (Status s = cache_.read_slot(entry.slot, header_.block_last); s != kOk) {
-      status = s;
+  const std::int32_t base = header_.block_base;
+  std::int32_t free = header_.block_free;
+  std::int32_t last = header_.block_last;
+  Slot read;
+  while (free != base) {
+    const std::uint8_t* bytes = last > 0 ? cache_.buffered_slot(last) : nullptr;
+    if (bytes == nullptr) {
+      if (Status s = cache_.read_slot(read, last); s != kOk) return s;
+      bytes = read.data();
+    }
+    if (bytes[entry_field::kLevel] <= level) break;
+    if (last == base) {
+      last = 0;
+      free = base;
       break;
     }
-    if (entry.level() <= level) break;
-    if (header_.block_last == header_.block_base) {
-      header_.block_last = 0;
-      header_.block_free = header_.block_base;
-      break;
-    }
-    const std::int32_t previous = entry.previous();
-    if (previous < header_.block_base || previous >= header_.block_last) {
-      status = kNotFound;
-      break;
-    }
-    header_.block_free = header_.block_last;
-    header_.block_last = previous;
+    const std::int32_t previous = load_i32(bytes + entry_field::kPrevious);
+    if (previous < base || previous >= last) return kNotFound;
+    free = last;
+    last = previous;
   }
-  if (status != kOk) {
-    header_ = before;
-    return status;
-  }
+  header_.block_free = free;
+  header_.block_last = last;
   header_.block_level = level;
   return kOk;
 }

@@ -152,10 +152,9 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
 // look at every entry (a failed read, an impossible link) is not a "not
 // found": it reports kSearchIncomplete, so that no caller creates a second
 // entry of a name that may exist.
-Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
+Status Store::search_entry(LookupMemos::Cell& memo, const Name& name, Entry& entry, std::int32_t& slot) {
   // An answer kept in this epoch is the answer; the entry is read as the
   // search would read it.
-  LookupMemos::Cell& memo = memos_.cell(name);
   if (memo_stands(memo, name) && cache_.read_slot(entry.slot, memo.slot) == kOk && entry.has_name(name)) {
     slot = memo.slot;
     return kOk;
@@ -195,6 +194,10 @@ Status Store::find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
     lookup_.found = true;
     lookup_.clock = epoch();
     if (remember_answers_) memo = LookupMemos::Cell{name, s, clock_of(s), scope_events_};
+  } else if (status == kNotFound && remember_answers_) {
+    // Kept under the clock as the search leaves it (a stale index moves
+    // it on).
+    memo = LookupMemos::Cell{name, 0, miss_clock(), miss_extent()};
   }
   return status;
 }
@@ -214,6 +217,11 @@ Status Store::entry_at(std::int32_t position, Entry& entry) {
 // Level 0 allocates in the global region, which ends below the block base;
 // a block level above 0 in the block region, which ends at the last slot.
 Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next) {
+  if (Status s = place_entry(entry, n, slot, next); s != kOk) return s;
+  return write_slot(entry.slot, slot);
+}
+
+Status Store::place_entry(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next) const {
   std::int32_t previous = 0;
   std::int64_t end = 0;
   if (header_.block_level == 0) {
@@ -230,7 +238,7 @@ Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, s
   next = static_cast<std::int32_t>(end);
   store_i32(entry.slot.data() + entry_field::kPrevious, previous);
   store_i32(entry.slot.data() + entry_field::kNext, next);
-  return write_slot(entry.slot, slot);
+  return kOk;
 }
 
 // The entry becomes its region's newest; the free slot moves past its data.
@@ -271,6 +279,20 @@ Status Store::create_scalar_with_value(const Name& name, int kind, const values:
   if (Status s = allocate_slots(entry, 1, slot, next); s != kOk) return s;
   add_to_region(name, slot, next);
   return kOk;
+}
+
+// The entry image as create_scalar_with_value makes it, placed where it
+// would place it; made only where that write would change value bytes
+// alone, and the region then takes it as create_scalar_with_value's would.
+bool Store::remake_scalar(const Name& name, int kind, const values::ValueBytes& value, ScalarHandle& handle) {
+  if (handle.slot != header_.block_free || header_.block_level <= 0) return false;
+  if (kind < kFirstNumericScalar || kind > kLastNumericScalar || !miss_stands(memos_.cell(name), name)) return false;
+  Entry entry = new_entry(name, kind, 1, header_.block_level);
+  std::memcpy(entry.slot.data() + entry_field::kValue, value.data(), value.size());
+  std::int32_t slot = 0, next = 0;
+  if (place_entry(entry, 1, slot, next) != kOk || !cache_.write_value_bytes(entry.slot, slot)) return false;
+  add_to_region(name, slot, next);
+  return hold_scalar(slot, nullptr, handle);
 }
 
 // Allocates the entry with its data slots and writes every element's

@@ -52,6 +52,20 @@ inline bool same_name(const void* a, const void* b) {
 }
 static_assert(Name::size() == sizeof(std::uint64_t) + sizeof(std::uint32_t));
 
+// Whether the 32 bytes at b differ from those at a outside the value bytes,
+// compared as the three 8-byte words that hold the other fields: a write
+// of b over a that does not change what any search or link reads.
+inline bool changes_more_than_value(const std::uint8_t* a, const std::uint8_t* b) {
+  constexpr std::size_t kValueEnd = entry_field::kValue + values::ValueBytes::size();
+  static_assert(entry_field::kValue == 2 * sizeof(std::uint64_t) && kSlotSize - kValueEnd == sizeof(std::uint64_t));
+  std::uint64_t x[3], y[3];
+  std::memcpy(&x[0], a, 2 * sizeof(std::uint64_t));
+  std::memcpy(&x[2], a + kValueEnd, sizeof(std::uint64_t));
+  std::memcpy(&y[0], b, 2 * sizeof(std::uint64_t));
+  std::memcpy(&y[2], b + kValueEnd, sizeof(std::uint64_t));
+  return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2])) != 0;
+}
+
 // The type code of the entry whose 32 bytes are given when it is a numeric
 // scalar (its kind less 10, 3 to 7); 0 for any other kind.
 inline std::uint8_t numeric_scalar_type(const std::uint8_t* entry) {

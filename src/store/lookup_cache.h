@@ -27,7 +27,8 @@ struct LookupCache {
 // Slots that find_entry found, by name, each with the store's clock value
 // it was found under; such an answer stands as store.h's invariants 4 and 5 say,
 // so a host that reads and sets a few names in turn finds them without a
-// search. A cell holds one name; another name of the same cell replaces it.
+// search. A name it did not find is kept too, with the marks of invariant
+// 6. A cell holds one name; another name of the same cell replaces it.
 class LookupMemos {
  public:
   // Enough cells for the names a host or a program goes round between
@@ -36,9 +37,9 @@ class LookupMemos {
 
   struct Cell {
     Name name = Name::blank();
-    std::int32_t slot = 0;
+    std::int32_t slot = 0;    // 0 for a name not found
     std::uint64_t epoch = 0;  // as store.h's Answer's clock; 0: empty
-    std::uint64_t scope = 0;  // as an Answer's
+    std::uint64_t scope = 0;  // as an Answer's; for a name not found, the regions' ends
   };
 
   Cell& cell(const Name& name) { return cells_[cell_of(name)]; }

@@ -76,7 +76,7 @@ void NameTable::clear() {
 void RegionIndex::clear() {
   built_ = false;
   chain_.clear();
-  released_.clear();
+  live_ = 0;
   names_.clear();
   next_expected_ = kNoSlot;
 }
@@ -90,6 +90,7 @@ void RegionIndex::begin(std::int32_t first) {
 // an appended entry lies at the end of the region.
 void RegionIndex::add(std::int32_t slot, const Name& name, std::int32_t next) {
   chain_.push_back({slot, next, name});
+  live_ = chain_.size();
   names_.insert_first(name, slot, [&](std::int32_t s) { return bears(s, name); });
 }
 
@@ -99,34 +100,26 @@ void RegionIndex::finish(std::int32_t next_expected) {
 }
 
 // The walk goes on from the last entry to the new one exactly when the
-// last entry's link is the old region end, which is the new entry's slot.
-void RegionIndex::appended(std::int32_t slot, const Name& name, std::int32_t next) {
-  if (!built_ || slot != next_expected_) return;
-  if (!released_.empty()) {
-    const Link& lowest = released_.back();
-    if (lowest.slot == slot && lowest.next == next && lowest.name == name) {
-      chain_.push_back(lowest);
-      released_.pop_back();
-      next_expected_ = next;
-      return;
-    }
-    drop_released();
-  }
+// last entry's link is the old region end, which is the new entry's slot
+// (appended tests that); the entries kept aside then go for good.
+void RegionIndex::append_new(std::int32_t slot, const Name& name, std::int32_t next) {
+  drop_released();
   add(slot, name, next);
   next_expected_ = next;
 }
 
 void RegionIndex::drop_released() {
-  for (const Link& link : released_) names_.erase(link.name, link.slot);
-  released_.clear();
+  for (std::size_t i = live_; i < chain_.size(); ++i) names_.erase(chain_[i].name, chain_[i].slot);
+  chain_.resize(live_);
 }
 
 // A binary search of the chain, which is in ascending slot order.
 std::int32_t RegionIndex::position_of(std::int32_t slot) const {
-  if (chain_.empty() || slot < chain_.front().slot || slot > chain_.back().slot) return -1;
-  const auto it = std::lower_bound(chain_.begin(), chain_.end(), slot,
+  if (live_ == 0 || slot < chain_.front().slot || slot > chain_[live_ - 1].slot) return -1;
+  const auto end = chain_.begin() + static_cast<std::ptrdiff_t>(live_);
+  const auto it = std::lower_bound(chain_.begin(), end, slot,
                                    [](const Link& link, std::int32_t s) { return link.slot < s; });
-  return it != chain_.end() && it->slot == slot ? static_cast<std::int32_t>(it - chain_.begin()) : -1;
+  return it != end && it->slot == slot ? static_cast<std::int32_t>(it - chain_.begin()) : -1;
 }
 
 bool RegionIndex::bears(std::int32_t slot, const Name& name) const {
@@ -146,16 +139,13 @@ void RegionIndex::check_entry_written(std::int32_t slot, const Slot& image) {
 // does not keep.
 void RegionIndex::truncate(std::int32_t first, std::int32_t region_free) {
   if (!built_ || first != first_) return clear();
-  while (!chain_.empty() && chain_.back().slot >= region_free) {
-    released_.push_back(chain_.back());
-    chain_.pop_back();
-  }
-  if (chain_.empty()) {
+  while (live_ != 0 && chain_[live_ - 1].slot >= region_free) --live_;
+  if (live_ == 0) {
     if (region_free != first) return clear();
     next_expected_ = first;
     return;
   }
-  const std::int32_t link = chain_.back().next;
+  const std::int32_t link = chain_[live_ - 1].next;
   if (link == region_free) {
     next_expected_ = region_free;
   } else if (link == 0) {

@@ -162,14 +162,24 @@ class RegionIndex {
   }
 
   // The region took a new entry at slot, the region now ending before
-  // next; it joins the chain when the walk would follow to it.
-  void appended(std::int32_t slot, const Name& name, std::int32_t next);
+  // next; it joins the chain when the walk would follow to it. The entry
+  // kept aside lowest takes its place back when it is the same entry.
+  void appended(std::int32_t slot, const Name& name, std::int32_t next) {
+    if (!built_ || slot != next_expected_) return;
+    if (live_ != chain_.size() && chain_[live_].slot == slot && chain_[live_].next == next &&
+        same_name(chain_[live_].name.chars.data(), name.chars.data())) {
+      ++live_;
+      next_expected_ = next;
+      return;
+    }
+    append_new(slot, name, next);
+  }
 
   // A slot was written: the index is forgotten when the slot is an entry
   // of the chain and its name or next-slot link changed.
   void slot_written(std::int32_t slot, const Slot& image) {
     // Most writes are of values, or of a new entry past the chain's end.
-    if (built_ && !chain_.empty() && slot >= chain_.front().slot && slot <= chain_.back().slot) {
+    if (built_ && live_ != 0 && slot >= chain_.front().slot && slot <= chain_[live_ - 1].slot) {
       check_entry_written(slot, image);
     }
   }
@@ -188,11 +198,13 @@ class RegionIndex {
     std::int32_t next;
     Name name;
   };
+  // appended for an entry that is not the one kept aside lowest.
+  void append_new(std::int32_t slot, const Name& name, std::int32_t next);
   // slot_written for a slot within the chain's span.
   void check_entry_written(std::int32_t slot, const Slot& image);
   // Whether a slot of the table is one of the entries kept aside, which
   // all lie above the chain.
-  bool released(std::int32_t slot) const { return !released_.empty() && slot >= released_.back().slot; }
+  bool released(std::int32_t slot) const { return live_ != chain_.size() && slot >= chain_[live_].slot; }
   // Takes the names of the entries kept aside out of the table.
   void drop_released();
   // The chain position of an entry slot, -1 when the slot is none.
@@ -205,10 +217,12 @@ class RegionIndex {
   std::int32_t next_expected_ = kNoSlot;
   // In ascending slot order, as every link the walk follows leads upward;
   // kept by entry, never by slot, so that a chain whose links leap far
-  // (a damaged file) costs no more memory than its entries.
+  // (a damaged file) costs no more memory than its entries. The first
+  // live_ are the chain; those after them the entries truncate took off
+  // it, kept aside where they lay, so that neither taking them off nor
+  // putting one back moves anything.
   std::vector<Link> chain_;
-  // The entries truncate took off the chain, in descending slot order.
-  std::vector<Link> released_;
+  std::size_t live_ = 0;
   NameTable names_;
 };
 

@@ -17,19 +17,6 @@ const Record kBlankRecord = Record::blank();
 // The header's record, whose blank reading and last write are special.
 static_assert(kFirstRecordOfSlots == record_of_slot(kHeaderSlot));
 
-// Whether the new image differs from the old one outside the value bytes,
-// compared as the three 8-byte words that hold the other fields.
-bool changes_more_than_value(const std::uint8_t* old_image, const Slot& in) {
-  constexpr std::size_t kValueEnd = entry_field::kValue + values::ValueBytes::size();
-  static_assert(entry_field::kValue == 2 * sizeof(std::uint64_t) && kSlotSize - kValueEnd == sizeof(std::uint64_t));
-  std::uint64_t a[3], b[3];
-  std::memcpy(&a[0], old_image, 2 * sizeof(std::uint64_t));
-  std::memcpy(&a[2], old_image + kValueEnd, sizeof(std::uint64_t));
-  std::memcpy(&b[0], in.data(), 2 * sizeof(std::uint64_t));
-  std::memcpy(&b[2], in.data() + kValueEnd, sizeof(std::uint64_t));
-  return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2])) != 0;
-}
-
 }  // namespace
 
 // No store, no pages, no unit.
@@ -179,7 +166,7 @@ Status SlotCache::write_slot(const Slot& in, std::int32_t slot) {
       return s;
     }
   }
-  if (changes_more_than_value(p->data() + o, in)) ++changes_;
+  if (changes_more_than_value(p->data() + o, in.data())) ++changes_;
   std::memcpy(p->data() + o, in.data(), kSlotSize);
   return kOk;
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +104,18 @@ class SlotCache {
   // had to go out could not be written (the store is marked failed, the
   // pages stay in memory); kReadOnlyStore, kRecordTooFar (see status.h).
   Status write_slot(const Slot& in, std::int32_t slot);
+
+  // write_slot when the slot's record is a page that takes writes and in
+  // differs from the slot's bytes in the value bytes alone, the write that
+  // moves no clock; false, with nothing written, otherwise.
+  bool write_value_bytes(const Slot& in, std::int32_t slot) {
+    std::uint32_t number = 0;
+    if (!page_number(slot, number)) return false;
+    std::uint8_t* bytes = table_[number]->data() + offset_of_slot(slot);
+    if (changes_more_than_value(bytes, in.data())) return false;
+    std::memcpy(bytes + entry_field::kValue, in.data() + entry_field::kValue, values::ValueBytes::size());
+    return true;
+  }
 
   // Writes every page out in record order, after the blank gap records
   // each needs; with hold_first, the page of record 1 stays in memory and

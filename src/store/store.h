@@ -32,8 +32,8 @@
 //     search would give the same slot, the entry there has the same kind,
 //     name and links, and a handle's page is the same page. Only a numeric
 //     scalar's value bytes may change meanwhile, and only through this
-//     class (store_scalar_value, set_value_word). No answer "not found" is
-//     kept.
+//     class (store_scalar_value, set_value_word). A kept "not found" is
+//     weighed by 6 instead.
 //  5. Blocks and names. The search takes the global region first, oldest
 //     entry first, and the block region only at a level above 0, so:
 //     a. An answer in the global region survives every block entry and
@@ -58,7 +58,23 @@
 //     The scope count (scope_events_) moves on with each event of d and e
 //     and keeps, for the last kScopeHistory of them, the highest block
 //     slot an answer may lie at to survive it.
-//  6. Failures. A write of pages that fails marks the store: it takes no
+//  6. Misses. A "not found" of find_entry, kept with the clock, the global
+//     region's free slot and the end of the block region the search read
+//     (none at level 0 or for an empty block region), stands while all
+//     three are as they were. A miss becomes a hit only when an entry of
+//     the name is made (the global free slot moves, or the block region
+//     grows past the end kept), when an entry of a chain is rewritten in
+//     other bytes (the clock moves), or when the level shows the search
+//     another end of the block region. A block exit that moves the end
+//     below the one kept ends the miss: the shorter chain might end in a
+//     link past the new end, which the search reports as incomplete. The
+//     end made up again by entries of the same bytes (the clock stays only
+//     then) is the same chain, so the miss stands again. So a block's
+//     temporary in a loop, not found, made, and released at the block's
+//     end, is not found at the next pass without a search. A search that
+//     could not finish is never kept, and misses are kept only while
+//     answers are remembered.
+//  7. Failures. A write of pages that fails marks the store: it takes no
 //     more writes (150), its pages stay readable, its mode-1 detach writes
 //     no header. A store on a read-only file takes no writes (153). A
 //     record of the file that cannot be read is never taken as blank. No
@@ -124,6 +140,9 @@ struct Answer {
 // The bit an Answer's or a ScalarHandle's clock carries for a slot of the
 // block region; the clock itself never reaches it.
 inline constexpr std::uint64_t kBlockRegionClock = std::uint64_t{1} << 63;
+// The bit a kept "not found" carries in its clock (invariant 6), so that
+// no test of a found answer's clock ever takes it for one.
+inline constexpr std::uint64_t kMissClock = std::uint64_t{1} << 62;
 
 // A numeric scalar entry found once: its slot, the marks it was found
 // under (as an Answer's), the number of the page that holds it and its
@@ -175,7 +194,12 @@ class Store {
   bool holds(std::int32_t slot) const { return cache_.holds(slot); }
 
   // ---- Name directory of the current store ----
-  Status find_entry(const Name& name, Entry& entry, std::int32_t& slot);
+  // A name kept as not found is answered here (invariant 6).
+  Status find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
+    LookupMemos::Cell& memo = memos_.cell(name);
+    if (miss_stands(memo, name)) return kNotFound;
+    return search_entry(memo, name, entry, slot);
+  }
   // The position-th entry (from 1) that find_entry can find, in the order
   // of its search: the global region oldest first, then the block region
   // when a block is open. kNotFound when there are fewer entries (or
@@ -192,6 +216,15 @@ class Store {
   // name) at the free slot of the current level's region, links it and
   // writes it. The caller updates the region once its data is written.
   Status allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next);
+  // A block's temporary made again at the next pass of a loop, in one
+  // call: when the name is kept as not found (invariant 6) and the handle
+  // the caller held on it names the block region's free slot, where the
+  // block's end left an entry that differs from the new one in its value
+  // bytes alone, makes the numeric scalar of the kind there holding the
+  // value, exactly as find_entry's "not found" and then
+  // create_scalar_with_value would, and the handle stands on it again.
+  // False, with nothing changed, otherwise: the caller asks find_entry.
+  bool remake_scalar(const Name& name, int kind, const values::ValueBytes& value, ScalarHandle& handle);
 
   // Element access; d is the first data slot (entry slot + 1), i >= 1.
   Status read_element4(std::int32_t d, std::int32_t i, FixedBytes<4>& value);
@@ -305,6 +338,20 @@ class Store {
     return remember_answers_ && same_name(memo.name.chars.data(), name.chars.data()) &&
            kept_stands(memo.epoch, memo.scope, memo.slot);
   }
+  // The marks a "not found" is kept with and weighed by (invariant 6):
+  // the clock with kMissClock, and the global region's free slot beside
+  // the end of the block region the search reads, 0 when it reads none.
+  std::uint64_t miss_clock() const { return epoch() | kMissClock; }
+  std::uint64_t miss_extent() const {
+    const bool block = header_.block_level > 0 && header_.block_free != header_.block_base;
+    return std::uint64_t{static_cast<std::uint32_t>(header_.global_free)} << 32 |
+           static_cast<std::uint32_t>(block ? header_.block_free : 0);
+  }
+  // Whether the memo keeps a "not found" of the name that stands.
+  bool miss_stands(const LookupMemos::Cell& memo, const Name& name) const {
+    return remember_answers_ && memo.epoch == miss_clock() && memo.scope == miss_extent() &&
+           same_name(memo.name.chars.data(), name.chars.data());
+  }
   // The clock mark an answer at slot is kept with (see Answer).
   std::uint64_t clock_of(std::int32_t slot) const {
     return slot < header_.block_base ? epoch() : epoch() | kBlockRegionClock;
@@ -344,6 +391,11 @@ class Store {
   // Drops the current store's pages, forgets the read buffer and leaves no
   // store current.
   void leave_no_store_current();
+  // allocate_slots without the write: the image's links, its slot and the
+  // region's new end.
+  Status place_entry(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next) const;
+  // find_entry's search, the memo the name's answer is kept in given.
+  Status search_entry(LookupMemos::Cell& memo, const Name& name, Entry& entry, std::int32_t& slot);
   // Searches one region's chain, from its first slot up to its free slot.
   Status walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,
                      std::int32_t& s);

@@ -330,7 +330,8 @@ class ProgramGenerator {
 
   // A loop whose passes enter and leave nested blocks, with the records
   // the steps run inside them: names made in a block and released at its
-  // end (often in the slot of one released before, under another name),
+  // end (often in the slot of one released before, under another name, or
+  // after an array that only some passes make),
   // an outer block's names read and assigned in inner blocks, ":=" inside
   // blocks, and a block name given to ":=", which makes a global that the
   // search finds before the block's entry of the same name.
@@ -374,6 +375,13 @@ class ProgramGenerator {
       } else if (r < 88) {
         open("IF (" + simple_operand() + " " + rng_.pick(kComparisons) + " " + simple_operand() + ") THEN");
         simple_assignment();
+        close("ENDIF");
+      } else if (r < 92) {
+        // An array made in some passes only, so that the names made after
+        // it lie in the slots of other passes' entries, after others.
+        open("IF (" + simple_operand() + " " + rng_.pick(kComparisons) + " " + simple_operand() + ") THEN");
+        const ArrayName& a = rng_.pick(kArrays);
+        line(a.keyword + " " + block_name() + "(" + std::to_string(1 + rng_.below(12)) + ")");
         close("ENDIF");
       } else {
         const std::string t = block_name();
@@ -921,7 +929,8 @@ void expect_seeds_alike(std::uint64_t first, std::uint64_t last, bool disk) {
 // range limits of sums and products, infinities and NaN, widening in
 // comparisons, a global made by a level-0 assignment that hides a block
 // variable of the same name, a block variable made again in the slot of
-// one released, commands in a loop at which the host changes the store.
+// one released (also after another entry than before), commands in a loop
+// at which the host changes the store.
 TEST(CachesDifferential, HandWrittenProgramsGiveWhatTheUncachedLibraryGives) {
   struct Case {
     const char* what;
@@ -951,6 +960,10 @@ TEST(CachesDifferential, HandWrittenProgramsGiveWhatTheUncachedLibraryGives) {
       {"block variables released and made again with other types",
        "BEGIN\nW = 0\nWHILE (W < 4) DO\n  BEGIN\n    T = W\n    T = T + 1\n    U = T * 2\n  END\n"
        "  BEGIN\n    U = 1.5D0\n    U = U + W\n    T = 'ABC'\n  END\n  BEGIN\n    T = 2.5\n    T = T + W\n    U = T\n  END\n"
+       "  W = W + 1\nENDDO\nEND\n"},
+      {"a block's temporary made after an array that only later passes make",
+       "BEGIN\nW := 0\nWHILE (W < 6) DO\n  BEGIN\n    IF (W > 2) THEN\n      DIMI4 U(3)\n    ENDIF\n"
+       "    IF (W < 3) THEN\n      T = 1\n      U = 2\n    ENDIF\n    V = W + 1\n    W = W + V - V\n  END\n"
        "  W = W + 1\nENDDO\nEND\n"},
       {"infinities and NaN of unchecked differences",
        "BEGIN\nX = 1.5\nY = 0 - 1.7E38 - 1.7E38\nZ = Y - Y\nD = 1.7D38 - (0 - 1.7D38)\nI = 1\nW = 0\n"

@@ -67,6 +67,24 @@ class DirectoryTest : public StoreTest {
     EXPECT_EQ(store.create_data_entry(Name::from(name), kind, count, slot), kOk) << name;
     return slot;
   }
+  // The name index and the remembered answers on or off.
+  void use_caches(bool on) {
+    CacheOptions options;
+    options.name_index = options.remembered_answers = on;
+    store.set_cache_options(options);
+  }
+  // The header of a store at block level 2 whose block region, from slot
+  // 8, holds three entries, the last at slot 10.
+  static StoreHeader three_block_entries() {
+    StoreHeader h;
+    h.block_level = 2;
+    h.block_base = 8;
+    h.global_free = 1;
+    h.block_free = 11;
+    h.block_last = 10;
+    h.highest_record = 2;
+    return h;
+  }
   // The store file after writing the header and pending data.
   std::string detached() {
     EXPECT_EQ(store.detach(kUnit, 1), kOk);
@@ -266,6 +284,240 @@ TEST_F(DirectoryTest, TheLookupCacheNeverGivesAnEntryOfAnotherName) {
   EXPECT_EQ(find("Y"), kNotFound);
 }
 
+// A name not found is kept as not found, and found again after each event
+// that could make a search find it: an entry of the name made in either
+// region, and the level letting the search see the block region again.
+// Each case runs with the caches on and off.
+TEST_F(DirectoryTest, ANameNotFoundIsFoundOnceAnythingCouldMakeItFound) {
+  enum class Event { kMade, kMadeAtLevelZero, kMadeInANewBlock, kMadeAsAnArray, kLevelRestored };
+  struct Case {
+    const char* what;
+    int level;  // blocks entered before the first search
+    Event event;
+  };
+  const Case cases[] = {
+      {"made in the block region", 1, Event::kMade},
+      {"made in the global region", 0, Event::kMade},
+      {"made by a level-0 assignment in a block", 1, Event::kMadeAtLevelZero},
+      {"made in a block entered after the search", 0, Event::kMadeInANewBlock},
+      {"made as a block's character scalar", 2, Event::kMadeAsAnArray},
+      {"a block's, seen again once the level is restored", 1, Event::kLevelRestored},
+  };
+  for (const bool cached : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (cached ? "" : ", caches off"));
+      ASSERT_EQ(store.detach(kUnit, 2), kOk);
+      attach(kUnit, "s");
+      use_caches(cached);
+      for (int i = 0; i < c.level; ++i) ASSERT_EQ(store.enter_block(), kOk);
+      if (c.event == Event::kLevelRestored) {
+        scalar("X");
+        store.set_block_level(0);
+      }
+      ASSERT_EQ(find("X"), kNotFound);
+      EXPECT_EQ(find("X"), kNotFound);
+      switch (c.event) {
+        case Event::kMade: scalar("X"); break;
+        case Event::kMadeAtLevelZero:
+          store.set_block_level(0);
+          scalar("X");
+          store.set_block_level(c.level);
+          break;
+        case Event::kMadeInANewBlock:
+          ASSERT_EQ(store.enter_block(), kOk);
+          scalar("X");
+          break;
+        case Event::kMadeAsAnArray: data("X", kCharacterScalarKind, 1); break;
+        case Event::kLevelRestored: store.set_block_level(c.level); break;
+      }
+      EXPECT_EQ(find("X"), kOk);
+    }
+  }
+}
+
+// A block's temporary released at the block's end and made again in the
+// same slot with the same bytes, as a loop's next pass does: the name kept
+// as not found between is not found, and found once made.
+TEST_F(DirectoryTest, ATemporaryReleasedAndMadeAgainIsNotFoundBetween) {
+  scalar("G");
+  ASSERT_EQ(store.enter_block(), kOk);
+  for (int pass = 0; pass < 3; ++pass) {
+    ASSERT_EQ(store.enter_block(), kOk);
+    EXPECT_EQ(find("K"), kNotFound) << pass;
+    const std::int32_t k = scalar("K");
+    std::int32_t slot = 0;
+    EXPECT_EQ(find("K", &slot), kOk) << pass;
+    EXPECT_EQ(slot, k);
+    ASSERT_EQ(store.leave_block(), kOk);
+    EXPECT_EQ(find("K"), kNotFound) << pass;
+  }
+}
+
+// A block's scalar made where a block's end released an entry: the slot
+// holds the new entry whatever the released one was, and only when the
+// released one differs in its value bytes alone does the clock stay.
+TEST_F(DirectoryTest, AScalarMadeWhereABlockReleasedAnEntryHoldsTheNewEntry) {
+  enum class Before { kSame, kOtherKind, kOtherLevel, kOtherName, kOtherPrevious, kArrayOfTheName };
+  struct Case {
+    const char* what;
+    Before before;
+  };
+  const Case cases[] = {
+      {"the same entry", Before::kSame},
+      {"a real of the name", Before::kOtherKind},
+      {"the name a level deeper", Before::kOtherLevel},
+      {"another name", Before::kOtherName},
+      {"the name after another entry", Before::kOtherPrevious},
+      {"an array of the name", Before::kArrayOfTheName},
+  };
+  const values::ValueBytes seven = values::TypedValue::integer(7).bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(store.detach(kUnit, 2), kOk);
+    attach(kUnit, "s");
+    std::int32_t slot = 0;
+    // The first pass: what the block leaves at the slot where K is made.
+    ASSERT_EQ(store.enter_block(), kOk);
+    if (c.before == Before::kOtherLevel) {
+      ASSERT_EQ(store.enter_block(), kOk);
+    }
+    if (c.before == Before::kOtherPrevious) {
+      scalar("U");
+      scalar("T");
+    }
+    if (c.before == Before::kArrayOfTheName) {
+      data("K", kFirstNumericArray, 1);
+    } else {
+      const int kind = c.before == Before::kOtherKind ? kIntegerScalar + 1 : kIntegerScalar;
+      ASSERT_EQ(store.create_scalar_with_value(Name::from(c.before == Before::kOtherName ? "L" : "K"), kind,
+                                               values::TypedValue::integer(1).bytes, slot), kOk);
+    }
+    if (c.before == Before::kOtherLevel) {
+      ASSERT_EQ(store.leave_block(), kOk);
+    }
+    ASSERT_EQ(store.leave_block(), kOk);
+    // The second pass: K made again; U an array of two slots before it.
+    ASSERT_EQ(store.enter_block(), kOk);
+    std::int32_t previous = 0;
+    if (c.before == Before::kOtherPrevious) previous = data("U", kFirstNumericArray, 1);
+    const std::uint64_t clock = store.epoch();
+    ASSERT_EQ(store.create_scalar_with_value(Name::from("K"), kIntegerScalar, seven, slot), kOk);
+    EXPECT_EQ(store.epoch() == clock, c.before == Before::kSame);
+    EXPECT_EQ(slot, kBase + (c.before == Before::kOtherPrevious ? 2 : 0));
+    EXPECT_EQ(store.header().block_last, slot);
+    EXPECT_EQ(store.header().block_free, slot + 1);
+    std::int32_t found = 0;
+    EXPECT_EQ(find("K", &found), kOk);
+    EXPECT_EQ(found, slot);
+    std::string expected = entry_bytes(kIntegerScalar, 1, 1, "K", previous, slot + 1);
+    expected.replace(entry_field::kValue, seven.size(), reinterpret_cast<const char*>(seven.data()), seven.size());
+    EXPECT_EQ(slot_bytes(detached(), slot), expected);
+    open_store_file(kUnit, "s");
+    ASSERT_EQ(store.attach(kUnit, 2), kOk);
+  }
+}
+
+// remake_scalar makes a block's temporary again in one call where the
+// search would find nothing and the write would change value bytes alone,
+// as find_entry and create_scalar_with_value would make it; otherwise it
+// changes nothing and leaves the two calls to the caller.
+TEST_F(DirectoryTest, ATemporaryIsMadeAgainInOneCallOnlyWhereTheTwoCallsWouldMakeIt) {
+  enum class Between { kNothing, kNoSearch, kWrittenOut, kOtherKind, kOtherHandle, kGlobalOfTheName, kAnswersOff };
+  struct Case {
+    const char* what;
+    Between between;
+    bool remade;
+  };
+  const Case cases[] = {
+      {"the next pass", Between::kNothing, true},
+      {"no search since the block's end", Between::kNoSearch, true},
+      {"the record written out", Between::kWrittenOut, false},
+      {"a real this time", Between::kOtherKind, false},
+      {"a handle on another slot", Between::kOtherHandle, false},
+      {"a global of the name made meanwhile", Between::kGlobalOfTheName, false},
+      {"answers not remembered", Between::kAnswersOff, false},
+  };
+  const values::ValueBytes one = values::TypedValue::integer(1).bytes;
+  const values::ValueBytes seven = values::TypedValue::integer(7).bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(store.detach(kUnit, 2), kOk);
+    attach(kUnit, "s");
+    CacheOptions options;
+    options.remembered_answers = c.between != Between::kAnswersOff;
+    store.set_cache_options(options);
+    // A pass that leaves K's page, then one that finds no K, makes it,
+    // holds it and releases it.
+    ASSERT_EQ(store.enter_block(), kOk);
+    ASSERT_EQ(store.enter_block(), kOk);
+    scalar("K");
+    ASSERT_EQ(store.leave_block(), kOk);
+    ASSERT_EQ(store.enter_block(), kOk);
+    ASSERT_EQ(find("K"), kNotFound);
+    std::int32_t slot = 0;
+    ASSERT_EQ(store.create_scalar_with_value(Name::from("K"), kIntegerScalar, one, slot), kOk);
+    ScalarHandle handle;
+    ASSERT_TRUE(store.hold_scalar(slot, nullptr, handle));
+    ASSERT_EQ(store.leave_block(), kOk);
+    if (c.between == Between::kWrittenOut) {
+      ASSERT_EQ(store.write_slot(Slot::blank(), kBufferSlot), kOk);
+    }
+    if (c.between == Between::kGlobalOfTheName) {
+      store.set_block_level(0);
+      scalar("K");
+      store.set_block_level(1);
+    }
+    // The next pass.
+    ASSERT_EQ(store.enter_block(), kOk);
+    if (c.between != Between::kNoSearch) {
+      ASSERT_EQ(find("K") == kOk, c.between == Between::kGlobalOfTheName);
+    }
+    const std::uint64_t clock = store.epoch();
+    if (c.between == Between::kOtherHandle) handle.slot = slot + 1;
+    const int kind = c.between == Between::kOtherKind ? kIntegerScalar + 1 : kIntegerScalar;
+    const ScalarHandle before = handle;
+    const StoreHeader header = store.header();
+    ASSERT_EQ(store.remake_scalar(Name::from("K"), kind, seven, handle), c.remade);
+    EXPECT_EQ(store.epoch(), clock);
+    if (!c.remade) {
+      EXPECT_EQ(store.header().block_free, header.block_free);
+      EXPECT_EQ(store.header().block_last, header.block_last);
+      EXPECT_EQ(handle.slot, before.slot);
+      EXPECT_EQ(handle.clock, before.clock);
+      continue;
+    }
+    EXPECT_TRUE(store.stands(handle));
+    EXPECT_EQ(handle.slot, slot);
+    EXPECT_EQ(store.header().block_last, slot);
+    EXPECT_EQ(store.header().block_free, slot + 1);
+    std::int32_t found = 0;
+    EXPECT_EQ(find("K", &found), kOk);
+    EXPECT_EQ(found, slot);
+    std::string expected = entry_bytes(kIntegerScalar, 1, 2, "K", 0, slot + 1);
+    expected.replace(entry_field::kValue, seven.size(), reinterpret_cast<const char*>(seven.data()), seven.size());
+    EXPECT_EQ(slot_bytes(detached(), slot), expected);
+    open_store_file(kUnit, "s");
+    ASSERT_EQ(store.attach(kUnit, 2), kOk);
+  }
+}
+
+// A block's end that leaves a chain whose last link leads past the new end
+// (a damaged file: ONE's link skips TWO, which only THREE's link back
+// names): the name not found before the block was left is now a search
+// that cannot finish, whether answers are kept or not.
+TEST_F(DirectoryTest, ANameNotFoundBeforeABlockEndIsSearchedForAgainAfterIt) {
+  for (const bool cached : {true, false}) {
+    use_caches(cached);
+    const StoreHeader h = three_block_entries();
+    reattach(header_bytes(h) + std::string(7 * kSlotSize, ' ') + entry_bytes(13, 1, 1, "ONE", 0, 10) +
+             entry_bytes(13, 1, 2, "TWO", 8, 10) + entry_bytes(13, 1, 2, "THREE", 9, 11));
+    ASSERT_EQ(find("NOSUCH"), kNotFound) << cached;
+    ASSERT_EQ(store.leave_block(), kOk) << cached;
+    ASSERT_EQ(store.header().block_free, 9) << cached;
+    EXPECT_EQ(find("NOSUCH"), kSearchIncomplete) << cached;
+  }
+}
+
 // Global-region chains that a walk must not follow: it stops, still finds
 // the names before the bad link, and reports that it could not search the
 // rest (85), so that no caller creates a name that may exist behind it.
@@ -300,9 +552,7 @@ TEST_F(DirectoryTest, WalksStopAtLinksThatDoNotAdvanceOrLeaveTheRegion) {
 // outlive the rewrite.
 TEST_F(DirectoryTest, ASearchAfterALinkIsBrokenReportsTheBrokenChain) {
   for (const bool cached : {false, true}) {
-    CacheOptions options;
-    options.name_index = options.remembered_answers = cached;
-    store.set_cache_options(options);
+    use_caches(cached);
     StoreHeader h;
     h.global_free = 4;
     h.global_last = 3;
@@ -321,13 +571,7 @@ TEST_F(DirectoryTest, ASearchAfterALinkIsBrokenReportsTheBrokenChain) {
 
 TEST_F(DirectoryTest, BlockWalksStopAtBadLinksToo) {
   for (std::int32_t bad_link : {kBase, kBase - 1, kBase + 9, 1}) {
-    StoreHeader h;
-    h.block_level = 2;
-    h.block_base = 8;
-    h.global_free = 1;
-    h.block_free = 11;
-    h.block_last = 10;
-    h.highest_record = 2;
+    const StoreHeader h = three_block_entries();
     std::string slots = header_bytes(h) + std::string(7 * kSlotSize, ' ') +
                         entry_bytes(13, 1, 1, "ONE", 0, 9) + entry_bytes(13, 1, 2, "TWO", 8, bad_link == kBase ? 9 : bad_link) +
                         entry_bytes(13, 1, 2, "THREE", 9, 11);
@@ -339,16 +583,26 @@ TEST_F(DirectoryTest, BlockWalksStopAtBadLinksToo) {
 
 // A session that failed after writing an entry into the first slot, but
 // before any header recorded it, leaves that entry outside the region.
+// Made there again, the entry is found, also when its record is a page
+// already, so that its write, of the same bytes, leaves the clock as it
+// was since the name was not found.
 TEST_F(DirectoryTest, AnEntryInTheFirstSlotOfAnEmptyGlobalRegionIsNeverFound) {
-  StoreHeader h;
-  h.highest_record = 1;
-  reattach(header_bytes(h) + entry_bytes(13, 1, 0, "LEFT", 0, 2));
-  EXPECT_EQ(find("LEFT"), kNotFound);
-  EXPECT_EQ(scalar("LEFT"), 1);
-  std::int32_t slot = 0;
-  EXPECT_EQ(find("LEFT", &slot), kOk);
-  EXPECT_EQ(slot, 1);
-  EXPECT_EQ(store.header().global_free, 2);
+  for (const bool paged : {false, true}) {
+    StoreHeader h;
+    h.highest_record = 1;
+    reattach(header_bytes(h) + entry_bytes(13, 1, 0, "LEFT", 0, 2));
+    if (paged) {
+      Slot header;
+      ASSERT_EQ(store.read_slot(header, kHeaderSlot), kOk);
+      ASSERT_EQ(store.write_slot(header, kHeaderSlot), kOk);
+    }
+    EXPECT_EQ(find("LEFT"), kNotFound) << paged;
+    EXPECT_EQ(scalar("LEFT"), 1) << paged;
+    std::int32_t slot = 0;
+    EXPECT_EQ(find("LEFT", &slot), kOk) << paged;
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(store.header().global_free, 2);
+  }
 }
 
 // A creation refused because the store is marked after a failed write of
