@@ -1,19 +1,29 @@
-// The rules that every binary operation of the arithmetic shares, as
-// inline functions over a value held as a type code and one 64-bit word of
-// value bytes: the result-type rule, the operand conversions and the range
-// tests. The general operations (arithmetic.cpp) and the executable steps
-// of the interpreter (steps.cpp) both use them, so that the two can never
-// compute differently.
+// The one numeric type of the interpreter (a type code and one 64-bit word
+// of value bytes) and the rules every operation on it shares, as inline
+// functions: the result-type rule, the operand conversions, the range
+// tests, and the four binary operations on two integer or real scalars.
+// The general operations (arithmetic.cpp) compute those shapes with them,
+// and so do the executor's fast paths, with the types known, so that the
+// two can never compute differently.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
+#include "common/status.h"
+#include "interpreter/operators.h"
 #include "values/typed_value.h"
 
 namespace qv::interpreter {
+
+// Statuses of the arithmetic.
+inline constexpr Status kOperandNotNumeric = values::kNotNumeric;             // 10: a type code outside 3..7
+inline constexpr Status kZeroDivisor = statuses::kZeroDivisor;                // the divisor is zero
+inline constexpr Status kDoubleMeetsComplex = statuses::kDoubleMeetsComplex;  // a double (6) meets a complex (7)
+inline constexpr Status kResultOutOfRange = values::kOutOfRange;              // 18: a tested value beyond the limits
 
 // A numeric value in registers: its type code and its 8 value bytes as one
 // word, the first byte least significant.
@@ -27,6 +37,10 @@ inline constexpr std::uint64_t kBlankWord = 0x2020202020202020ull;
 
 // A value's 8 value bytes as one word, the first byte least significant.
 inline std::uint64_t value_word(const values::TypedValue& v) { return values::load_value_word(v.bytes.data()); }
+
+// What an operation leaves when it fails: type byte and value bytes all
+// blanks.
+inline constexpr Number kBlankNumber{kBlankWord, static_cast<std::uint8_t>(kBlank)};
 
 using values::put_value;
 
@@ -99,6 +113,76 @@ inline bool scalar_passes(std::uint8_t type, double v) {
 // A scalar real result's word, rounded once to its type.
 inline std::uint64_t scalar_word(std::uint8_t type, double v) {
   return type == values::kDouble ? double_word(v) : single_word(static_cast<float>(v));
+}
+
+// Whether the type code is an integer or one of the three real scalars:
+// the operands that scalar_operation computes with.
+inline bool is_scalar_code(std::uint8_t type) { return type >= values::kInteger && type <= values::kDouble; }
+
+// A scalar divisor that counts as zero: integer 0, a real equal to zero of
+// either sign. A NaN is not zero.
+inline bool is_zero_scalar(const Number& n) {
+  switch (n.type) {
+    case values::kInteger: return integer_of(n.word) == 0;
+    case values::kDouble: return double_of(n.word) == 0.0;
+    default: return single_of(n.word) == 0.0f;
+  }
+}
+
+// left op right into left for two integer or real scalars (codes 3..6):
+// two integers exactly in 64 bits, then tested ("+", "*"), wrapped ("-")
+// or truncated toward zero ("/", where only -2^31 / -1 has no quotient);
+// otherwise in double precision after the type rule, rounded once to the
+// result's type, and tested for "+" and "*". 11 for a zero divisor, 18 for
+// a result beyond the limits; left is unchanged on failure.
+template <Operation Op>
+[[gnu::always_inline]] inline Status scalar_operation(Number& left, const Number& right) {
+  static_assert(Op == Operation::kAdd || Op == Operation::kSubtract || Op == Operation::kMultiply ||
+                Op == Operation::kDivide);
+  if (left.type == values::kInteger && right.type == values::kInteger) {
+    const std::int64_t a = integer_of(left.word);
+    const std::int64_t b = integer_of(right.word);
+    if constexpr (Op == Operation::kSubtract) {
+      // 32-bit two's-complement wrap-around, done unsigned so it is defined.
+      left.word = integer_word(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)));
+    } else if constexpr (Op == Operation::kDivide) {
+      if (b == 0) return kZeroDivisor;
+      const std::int64_t quotient = a / b;
+      if (quotient > std::numeric_limits<std::int32_t>::max()) return kResultOutOfRange;
+      left.word = integer_word(static_cast<std::int32_t>(quotient));
+    } else {
+      const std::int64_t r = Op == Operation::kAdd ? a + b : a * b;  // |a|, |b| <= 2^31: fits in 64 bits
+      if (!integer_passes(r)) return kResultOutOfRange;
+      left.word = integer_word(static_cast<std::int32_t>(r));
+    }
+    return kOk;
+  }
+  if constexpr (Op == Operation::kDivide) {
+    if (is_zero_scalar(right)) return kZeroDivisor;
+  }
+  const std::uint8_t type = result_type(left.type, right.type);
+  const double a = real_part(left.type, left.word, type);
+  const double b = real_part(right.type, right.word, type);
+  double r = 0;
+  if constexpr (Op == Operation::kAdd) r = a + b;
+  if constexpr (Op == Operation::kSubtract) r = a - b;
+  if constexpr (Op == Operation::kMultiply) r = a * b;
+  if constexpr (Op == Operation::kDivide) r = a / b;
+  if constexpr (Op == Operation::kAdd || Op == Operation::kMultiply) {
+    if (!scalar_passes(type, r)) return kResultOutOfRange;
+  }
+  left = Number{scalar_word(type, r), type};
+  return kOk;
+}
+
+// scalar_operation by the operation's code (a binary one).
+[[gnu::always_inline]] inline Status scalar_operation(Operation op, Number& left, const Number& right) {
+  switch (op) {
+    case Operation::kAdd: return scalar_operation<Operation::kAdd>(left, right);
+    case Operation::kSubtract: return scalar_operation<Operation::kSubtract>(left, right);
+    case Operation::kMultiply: return scalar_operation<Operation::kMultiply>(left, right);
+    default: return scalar_operation<Operation::kDivide>(left, right);
+  }
 }
 
 }  // namespace qv::interpreter
