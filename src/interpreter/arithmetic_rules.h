@@ -36,7 +36,7 @@ using values::kBlankSecondWord;
 inline constexpr std::uint64_t kBlankWord = 0x2020202020202020ull;
 
 // A value's 8 value bytes as one word, the first byte least significant.
-inline std::uint64_t value_word(const values::TypedValue& v) { return values::load_value_word(v.bytes.data()); }
+[[gnu::always_inline]] inline std::uint64_t value_word(const values::TypedValue& v) { return values::load_value_word(v.bytes.data()); }
 
 // What an operation leaves when it fails: type byte and value bytes all
 // blanks.
@@ -52,25 +52,25 @@ inline values::TypedValue typed_value(const Number& n) {
 inline Number number_of(const values::TypedValue& v) { return Number{value_word(v), v.type}; }
 
 // The parts of a value word.
-inline std::int32_t integer_of(std::uint64_t word) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word)); }
-inline float single_of(std::uint64_t word) { return std::bit_cast<float>(static_cast<std::uint32_t>(word)); }
-inline float imaginary_of(std::uint64_t word) { return std::bit_cast<float>(static_cast<std::uint32_t>(word >> 32)); }
-inline double double_of(std::uint64_t word) { return std::bit_cast<double>(word); }
+[[gnu::always_inline]] inline std::int32_t integer_of(std::uint64_t word) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(word)); }
+[[gnu::always_inline]] inline float single_of(std::uint64_t word) { return std::bit_cast<float>(static_cast<std::uint32_t>(word)); }
+[[gnu::always_inline]] inline float imaginary_of(std::uint64_t word) { return std::bit_cast<float>(static_cast<std::uint32_t>(word >> 32)); }
+[[gnu::always_inline]] inline double double_of(std::uint64_t word) { return std::bit_cast<double>(word); }
 
 // Value words of results.
-inline std::uint64_t integer_word(std::int32_t x) { return static_cast<std::uint32_t>(x) | kBlankSecondWord; }
-inline std::uint64_t single_word(float x) { return std::bit_cast<std::uint32_t>(x) | kBlankSecondWord; }
-inline std::uint64_t double_word(double x) { return std::bit_cast<std::uint64_t>(x); }
-inline std::uint64_t complex_word(float re, float im) {
+[[gnu::always_inline]] inline std::uint64_t integer_word(std::int32_t x) { return static_cast<std::uint32_t>(x) | kBlankSecondWord; }
+[[gnu::always_inline]] inline std::uint64_t single_word(float x) { return std::bit_cast<std::uint32_t>(x) | kBlankSecondWord; }
+[[gnu::always_inline]] inline std::uint64_t double_word(double x) { return std::bit_cast<std::uint64_t>(x); }
+[[gnu::always_inline]] inline std::uint64_t complex_word(float re, float im) {
   return std::bit_cast<std::uint32_t>(re) | (std::uint64_t{std::bit_cast<std::uint32_t>(im)} << 32);
 }
 
-inline bool is_single(int code) { return code == values::kReal || code == values::kRealE; }
+[[gnu::always_inline]] inline bool is_single(int code) { return code == values::kReal || code == values::kRealE; }
 
 // The result type code of left op right for two numeric codes: a complex
 // with anything a complex, a double a double, two reals the left one's
 // code, an integer the right operand's code.
-inline std::uint8_t result_type(std::uint8_t left, std::uint8_t right) {
+[[gnu::always_inline]] inline std::uint8_t result_type(std::uint8_t left, std::uint8_t right) {
   if (left == values::kComplex || right == values::kComplex) return values::kComplex;
   if (left == values::kDouble || right == values::kDouble) return values::kDouble;
   if (is_single(left)) return left;
@@ -79,7 +79,7 @@ inline std::uint8_t result_type(std::uint8_t left, std::uint8_t right) {
 
 // The real part (or only value) of an operand converted for a result of the
 // given type: an integer is rounded to a single unless the result is a double.
-inline double real_part(std::uint8_t type, std::uint64_t word, std::uint8_t result) {
+[[gnu::always_inline]] inline double real_part(std::uint8_t type, std::uint64_t word, std::uint8_t result) {
   switch (type) {
     case values::kInteger:
       return result == values::kDouble ? static_cast<double>(integer_of(word))
@@ -92,36 +92,36 @@ inline double real_part(std::uint8_t type, std::uint64_t word, std::uint8_t resu
 }
 
 // An exact integer result within the integer limits.
-inline bool integer_passes(std::int64_t v) { return v >= -values::kIntegerLimit && v <= values::kIntegerLimit; }
+[[gnu::always_inline]] inline bool integer_passes(std::int64_t v) { return v >= -values::kIntegerLimit && v <= values::kIntegerLimit; }
 
 // A value tested in single precision: rounded to a single, then compared.
-inline bool single_passes(double v) { return values::in_real_range(static_cast<float>(v)); }
+[[gnu::always_inline]] inline bool single_passes(double v) { return values::in_real_range(static_cast<float>(v)); }
 
 // A double result: at least -1.7e38 as a double, at most the single nearest
 // 1.7e38 widened. A NaN passes.
-inline bool double_passes(double v) {
+[[gnu::always_inline]] inline bool double_passes(double v) {
   constexpr double kLowest = -1.7e38;
   constexpr double kHighest = static_cast<double>(values::kRealLimit);
   return !(v < kLowest || v > kHighest);
 }
 
 // The test for a scalar (non-complex) real result of the given type.
-inline bool scalar_passes(std::uint8_t type, double v) {
+[[gnu::always_inline]] inline bool scalar_passes(std::uint8_t type, double v) {
   return type == values::kDouble ? double_passes(v) : single_passes(v);
 }
 
 // A scalar real result's word, rounded once to its type.
-inline std::uint64_t scalar_word(std::uint8_t type, double v) {
+[[gnu::always_inline]] inline std::uint64_t scalar_word(std::uint8_t type, double v) {
   return type == values::kDouble ? double_word(v) : single_word(static_cast<float>(v));
 }
 
 // Whether the type code is an integer or one of the three real scalars:
 // the operands that scalar_operation computes with.
-inline bool is_scalar_code(std::uint8_t type) { return type >= values::kInteger && type <= values::kDouble; }
+[[gnu::always_inline]] inline bool is_scalar_code(std::uint8_t type) { return type >= values::kInteger && type <= values::kDouble; }
 
 // A scalar divisor that counts as zero: integer 0, a real equal to zero of
 // either sign. A NaN is not zero.
-inline bool is_zero_scalar(const Number& n) {
+[[gnu::always_inline]] inline bool is_zero_scalar(const Number& n) {
   switch (n.type) {
     case values::kInteger: return integer_of(n.word) == 0;
     case values::kDouble: return double_of(n.word) == 0.0;

@@ -20,38 +20,48 @@
 #include <cstdint>
 
 #include "common/status.h"
+#include "interpreter/comparisons.h"
 #include "interpreter/evaluation_stack.h"
 #include "interpreter/instruction.h"
 #include "store/store.h"
+#include "values/typed_value.h"
 
 namespace qv::interpreter {
+
+// What a fast path did with its record.
+struct FastOutcome {
+  // The fast path ran the whole record, with status (an assignment's) or
+  // holds (a condition's outcome); false: nothing changed, the general
+  // routine runs the record.
+  bool done = false;
+  bool holds = false;
+  Status status = kOk;
+};
+
+// The fast paths compute on numbers passed in registers; a number of type
+// code 0 (never a numeric one) means that the fast path gives up.
+inline constexpr std::uint8_t kGiveUp = 0;
 
 class FastPaths {
  public:
   explicit FastPaths(store::Store& store) : store_(store) {}
 
-  // Runs an assignment of the fast form: true when it did the whole record
-  // (its status in status), false when nothing was changed and the general
-  // routine must.
-  bool assign(Instruction& instruction, Status& status);
-  // Evaluates a condition of the fast form: true with the outcome, false
-  // when the general routine must.
-  bool test(Instruction& instruction, bool& holds);
+  // Runs an assignment of the fast form.
+  [[gnu::noinline]] FastOutcome assign(Instruction& instruction);
+  // Evaluates a condition of the fast form.
+  [[gnu::noinline]] FastOutcome test(Instruction& instruction);
 
  private:
-  bool evaluate(FastForm& fast, const FastExpression& e, Number& value);
-  [[gnu::noinline]] bool evaluate_on_stack(FastForm& fast, const FastExpression& e, Number& value);
-  bool operand(FastForm& fast, const FastItem& item, Number& value);
-  bool with_right(FastForm& fast, const FastItem& op, Number& value);
+  Number evaluate(FastForm& fast, const FastExpression& e);
+  [[gnu::noinline]] Number evaluate_on_stack(FastForm& fast, const FastExpression& e);
+  Number operand(FastForm& fast, const FastItem& item);
+  Number with_right(FastForm& fast, const FastItem& op, Number value);
   // The numeric scalar a memo names, as find_entry finds it: its value, or
-  // false (not found, not a numeric scalar, a failure).
-  bool read(NameMemo& memo, Number& value);
-  [[gnu::noinline]] bool read_again(NameMemo& memo, Number& value);
+  // kGiveUp (not found, not a numeric scalar, a failure).
+  Number read(NameMemo& memo);
+  [[gnu::noinline]] Number read_again(NameMemo& memo);
   // assign's work for a target whose handle does not stand.
-  [[gnu::noinline]] bool assign_found_again(NameMemo& target, const Number& value, Status& status);
-  // The value converted to the held target's type, written through its
-  // handle; false, with nothing written, when the conversion fails.
-  bool store_value(NameMemo& target, const Number& value);
+  [[gnu::noinline]] FastOutcome assign_found_again(NameMemo& target, const Number& value);
   // The 32 bytes of the entry that the memo names, as find_entry would
   // find them now, copied into scratch; nullptr when the lookup gives no
   // entry (last_search_ tells why).
@@ -65,5 +75,63 @@ class FastPaths {
   std::array<Number, kStackCapacity> stack_{};
   Status last_search_ = kOk;
 };
+
+// ---- The hot paths ----
+
+// left op right for any numeric operands, out of the fast paths' way.
+[[gnu::noinline]] Number general_binary(Operation op, Number left, Number right);
+
+// left op right; kGiveUp when the general routine must give the outcome
+// (a failure, whose status it gives).
+[[gnu::always_inline]] inline Number fast_binary(Operation op, Number left, Number right) {
+  if (is_scalar_code(left.type) && is_scalar_code(right.type)) [[likely]] {
+    if (scalar_operation(op, left, right) != kOk) left.type = kGiveUp;
+    return left;
+  }
+  return general_binary(op, left, right);
+}
+
+// A numeric scalar's value is its type code and its value bytes, as
+// read_scalar gives it. A memo without a handle has none that stands.
+[[gnu::always_inline]] inline Number FastPaths::read(NameMemo& memo) {
+  if (std::uint64_t word = 0; store_.value_word(memo.held, word)) [[likely]] return Number{word, memo.held.type};
+  return read_again(memo);
+}
+
+// The value of an operand item: a variable or a constant.
+[[gnu::always_inline]] inline Number FastPaths::operand(FastForm& fast, const FastItem& item) {
+  if (item.code == FastItem::Code::kConstant) return item.constant;
+  return read(fast.memos[item.memo]);
+}
+
+// value op the operator's own right operand.
+[[gnu::always_inline]] inline Number FastPaths::with_right(FastForm& fast, const FastItem& op, Number value) {
+  const Number right = op.right == FastItem::Right::kConstant ? op.constant : read(fast.memos[op.memo]);
+  if (right.type == kGiveUp) return right;
+  return fast_binary(op.operation, value, right);
+}
+
+// The items on a stack of numbers; the result is the bottom entry, as the
+// general evaluation gives it. The two common shapes are taken without the
+// stack, in the order the stack would take them.
+[[gnu::always_inline]] inline Number FastPaths::evaluate(FastForm& fast, const FastExpression& e) {
+  const FastItem* items = e.items.data();
+  if (e.shape == FastExpression::Shape::kChain) {
+    Number value = operand(fast, items[0]);
+    const FastItem* end = items + e.items.size();
+    for (const FastItem* i = items + 1; i != end && value.type != kGiveUp; ++i) value = with_right(fast, *i, value);
+    return value;
+  }
+  if (e.shape == FastExpression::Shape::kOperandAndTerm) {
+    const Number value = operand(fast, items[0]);
+    if (value.type == kGiveUp) return value;
+    Number term = operand(fast, items[1]);
+    if (term.type == kGiveUp) return term;
+    term = with_right(fast, items[2], term);
+    if (term.type == kGiveUp) return term;
+    return fast_binary(items[3].operation, value, term);
+  }
+  return evaluate_on_stack(fast, e);
+}
 
 }  // namespace qv::interpreter

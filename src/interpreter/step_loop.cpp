@@ -113,19 +113,22 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     Status s = kOk;
     switch (in->kind) {
       case RecordKind::kAssign:
-        if (fast && fast_.assign(*in, s)) [[likely]] {
-          if (s != kOk) return s;
-          continue;
+        if (fast) [[likely]] {
+          if (const FastOutcome done = fast_.assign(*in); done.done) [[likely]] {
+            if (done.status != kOk) return done.status;
+            continue;
+          }
         }
         s = handlers_.run_assignment(*in, false);
         break;
       case RecordKind::kCondition: {
-        bool holds = false;
-        if (!fast || !fast_.test(*in, holds)) [[unlikely]] {
-          if (s = handlers_.evaluate_condition(*in, holds); s != kOk) return s;
+        FastOutcome done;
+        if (fast) [[likely]] done = fast_.test(*in);
+        if (!done.done) [[unlikely]] {
+          if (s = handlers_.evaluate_condition(*in, done.holds); s != kOk) return s;
         }
         // A true condition skips the jump record that follows it.
-        if (holds && !advance(counter)) return kRecordUnreadable;
+        if (done.holds && !advance(counter)) return kRecordUnreadable;
         continue;
       }
       case RecordKind::kJump:
