@@ -62,13 +62,19 @@ bool brings_right(const FastItem& i) { return i.code == FastItem::Code::kBinary 
 
 // The shape that lets an expression run without the stack, if any.
 FastExpression::Shape expression_shape(const std::vector<FastItem>& items) {
-  if (items.empty() || !is_operand(items[0])) return FastExpression::Shape::kGeneral;
-  if (std::all_of(items.begin() + 1, items.end(), brings_right)) return FastExpression::Shape::kChain;
+  using Shape = FastExpression::Shape;
+  if (items.empty() || !is_operand(items[0])) return Shape::kGeneral;
+  const bool variable = items[0].code == FastItem::Code::kVariable;
+  if (items.size() == 1) return variable ? Shape::kVariable : Shape::kConstant;
+  if (items.size() == 2 && variable && brings_right(items[1])) {
+    return items[1].right == FastItem::Right::kConstant ? Shape::kVariableOpConstant : Shape::kVariableOpVariable;
+  }
+  if (std::all_of(items.begin() + 1, items.end(), brings_right)) return Shape::kChain;
   if (items.size() == 4 && is_operand(items[1]) && brings_right(items[2]) && items[3].code == FastItem::Code::kBinary &&
       items[3].right == FastItem::Right::kStack) {
-    return FastExpression::Shape::kOperandAndTerm;
+    return Shape::kOperandAndTerm;
   }
-  return FastExpression::Shape::kGeneral;
+  return Shape::kGeneral;
 }
 
 // The part's items as fast items; false when they hold anything the fast
@@ -133,7 +139,7 @@ bool fast_half(FastForm& fast, const Part& part, FastExpression& out) {
   item.code = FastItem::Code::kVariable;
   if (!memo_of(fast, part.name, item.memo)) return false;
   out.items.push_back(item);
-  out.shape = FastExpression::Shape::kChain;
+  out.shape = FastExpression::Shape::kVariable;
   return true;
 }
 

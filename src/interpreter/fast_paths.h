@@ -115,21 +115,42 @@ class FastPaths {
 // general evaluation gives it. The two common shapes are taken without the
 // stack, in the order the stack would take them.
 [[gnu::always_inline]] inline Number FastPaths::evaluate(FastForm& fast, const FastExpression& e) {
+  using Shape = FastExpression::Shape;
   const FastItem* items = e.items.data();
-  if (e.shape == FastExpression::Shape::kChain) {
-    Number value = operand(fast, items[0]);
-    const FastItem* end = items + e.items.size();
-    for (const FastItem* i = items + 1; i != end && value.type != kGiveUp; ++i) value = with_right(fast, *i, value);
-    return value;
-  }
-  if (e.shape == FastExpression::Shape::kOperandAndTerm) {
-    const Number value = operand(fast, items[0]);
-    if (value.type == kGiveUp) return value;
-    Number term = operand(fast, items[1]);
-    if (term.type == kGiveUp) return term;
-    term = with_right(fast, items[2], term);
-    if (term.type == kGiveUp) return term;
-    return fast_binary(items[3].operation, value, term);
+  switch (e.shape) {
+    case Shape::kVariable:
+      return read(fast.memos[items[0].memo]);
+    case Shape::kConstant:
+      return items[0].constant;
+    case Shape::kVariableOpConstant: {
+      const Number value = read(fast.memos[items[0].memo]);
+      if (value.type == kGiveUp) return value;
+      return fast_binary(items[1].operation, value, items[1].constant);
+    }
+    case Shape::kVariableOpVariable: {
+      const Number value = read(fast.memos[items[0].memo]);
+      if (value.type == kGiveUp) return value;
+      const Number right = read(fast.memos[items[1].memo]);
+      if (right.type == kGiveUp) return right;
+      return fast_binary(items[1].operation, value, right);
+    }
+    case Shape::kOperandAndTerm: {
+      const Number value = operand(fast, items[0]);
+      if (value.type == kGiveUp) return value;
+      Number term = operand(fast, items[1]);
+      if (term.type == kGiveUp) return term;
+      term = with_right(fast, items[2], term);
+      if (term.type == kGiveUp) return term;
+      return fast_binary(items[3].operation, value, term);
+    }
+    case Shape::kChain: {
+      Number value = operand(fast, items[0]);
+      const FastItem* end = items + e.items.size();
+      for (const FastItem* i = items + 1; i != end && value.type != kGiveUp; ++i) value = with_right(fast, *i, value);
+      return value;
+    }
+    case Shape::kGeneral:
+      break;
   }
   return evaluate_on_stack(fast, e);
 }

@@ -91,11 +91,16 @@ struct FastItem {
 // A postfix text the fast form evaluates: never empty, every operator with
 // its operands, never deeper than the evaluation stack.
 struct FastExpression {
-  // The two shapes most expressions take are run without the stack.
+  // The shapes most expressions take are run without the stack, each by
+  // its own straight code.
   enum class Shape : std::uint8_t {
     kGeneral,
-    // An operand, then operators that each bring their right operand: a
-    // lone operand, "A op B", "A op B op C" left to right.
+    kVariable,            // one variable item
+    kConstant,            // one constant item
+    kVariableOpConstant,  // "A op 1"
+    kVariableOpVariable,  // "A op B"
+    // An operand, then operators that each bring their right operand:
+    // "A op B op C" left to right.
     kChain,
     // An operand, an operand, an operator that brings its right operand,
     // an operator taking both from the stack: "A op (B op C)".

@@ -76,28 +76,22 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
   std::int32_t& counter = kept.local;
   use_program_unit(program_unit);
 
-  bool next = true;  // false right after a jump: its target is read as it is
   // Blanked once: only a command record writes into it, and it then returns.
   std::fill(command.begin(), command.end(), kBlank);
-  // Nothing that runs a record changes these.
-  const std::int32_t limit = record_limit_;
+  // Nothing that runs a record changes these. Counted in 64 bits: a call
+  // without a limit may run more records than a 32-bit count can hold.
+  const std::int64_t budget = record_limit_ > 0 ? record_limit_ : std::numeric_limits<std::int64_t>::max();
+  std::int64_t executed = 0;
   const bool fast = use_fast_paths_;
   // The cached instructions as they stand while no unit's file changes and
   // no record is read from the file; taken again after every such read.
   std::uint64_t seen = seen_generation_;
   auto cached = program_.view(program_unit_, program_generation_);
-  // Counted in 64 bits: a call without a limit may run more records than a
-  // 32-bit count can hold.
-  for (std::int64_t executed = 0;; ++executed) {
-    if (limit > 0 && executed >= limit &&
-        (next || counter != std::numeric_limits<std::int32_t>::min())) [[unlikely]] {
-      // Stopped right after a jump, the counter names the record before
-      // the target, so that the next call reads the target.
-      if (!next) --counter;
-      return kRecordLimitReached;
-    }
-    if (next && !advance(counter)) return kRecordUnreadable;
-    next = true;
+  for (;;) {
+    if (executed >= budget) [[unlikely]] return kRecordLimitReached;
+    if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
+  run:  // the record the counter names, as a jump left it
+    ++executed;
     // Straight from the program cache while no unit's file changed since
     // the program unit's generation was read; load else (a counter below 1
     // makes an index beyond every cache).
@@ -110,31 +104,41 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
       cached = program_.view(program_unit_, program_generation_);
     }
 
-    Status s = kOk;
-    switch (in->kind) {
-      case RecordKind::kAssign:
-        if (fast) [[likely]] {
-          if (const FastOutcome done = fast_.assign(*in); done.done) [[likely]] {
-            if (done.status != kOk) return done.status;
-            continue;
-          }
+    // The kinds a loop runs again and again first, each tested by its own
+    // branch (which predicts better than one jump through a table).
+    const RecordKind kind = in->kind;
+    if (kind == RecordKind::kAssign) {
+      if (fast) [[likely]] {
+        if (const FastOutcome done = fast_.assign(*in); done.done) [[likely]] {
+          if (done.status != kOk) return done.status;
+          continue;
         }
-        s = handlers_.run_assignment(*in, false);
-        break;
-      case RecordKind::kCondition: {
-        FastOutcome done;
-        if (fast) [[likely]] done = fast_.test(*in);
-        if (!done.done) [[unlikely]] {
-          if (s = handlers_.evaluate_condition(*in, done.holds); s != kOk) return s;
-        }
-        // A true condition skips the jump record that follows it.
-        if (done.holds && !advance(counter)) return kRecordUnreadable;
-        continue;
       }
-      case RecordKind::kJump:
-        counter = in->jump_target;
-        next = false;
-        continue;
+      if (Status s = handlers_.run_assignment(*in, false); s != kOk) return s;
+      continue;
+    }
+    if (kind == RecordKind::kCondition) {
+      FastOutcome done;
+      if (fast) [[likely]] done = fast_.test(*in);
+      if (!done.done) [[unlikely]] {
+        if (Status s = handlers_.evaluate_condition(*in, done.holds); s != kOk) return s;
+      }
+      // A true condition skips the jump record that follows it.
+      if (done.holds && !advance(counter)) return kRecordUnreadable;
+      continue;
+    }
+    if (kind == RecordKind::kJump) {
+      counter = in->jump_target;
+      // Stopped right after a jump, the counter names the record before
+      // the target, so that the next call reads the target.
+      if (executed >= budget && counter != std::numeric_limits<std::int32_t>::min()) [[unlikely]] {
+        --counter;
+        return kRecordLimitReached;
+      }
+      goto run;
+    }
+    Status s = kOk;
+    switch (kind) {
       case RecordKind::kAssignGlobal:
         s = handlers_.run_assignment(*in, true);
         break;
@@ -151,6 +155,9 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
         return handlers_.take_command(*in, command);
       case RecordKind::kProgramEnd:
         return kOk;
+      case RecordKind::kAssign:
+      case RecordKind::kCondition:
+      case RecordKind::kJump:
       case RecordKind::kOther:
         return kUnknownTag;
     }
