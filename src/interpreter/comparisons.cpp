@@ -1,6 +1,5 @@
 #include "interpreter/comparisons.h"
 
-#include "channels/unit_table.h"
 #include "interpreter/statuses.h"
 
 namespace qv::interpreter {
@@ -48,18 +47,6 @@ Status compare_texts(const Text128& left, const Text128& right, std::string_view
 Status compare_values(const values::TypedValue& left, const values::TypedValue& right, std::string_view op,
                       bool& result) {
   return compare_numbers(comparison_of(op), number_of(left), number_of(right), result);
-}
-
-// Searches the clipped range with the companion text search.
-Status find_character(char c, const compiler::ProgramRecord& record, std::size_t from, std::size_t limit,
-                      std::size_t& found) {
-  if (limit > compiler::kRecordLength) limit = compiler::kRecordLength;
-  if (from < 1 || from > limit) return kCharacterNotFound;
-  const std::string_view range = record.range(from, limit);
-  const std::int32_t at = channels::find_character(range, c, c == static_cast<char>(compiler::kPartEnd));
-  if (at == 0) return kCharacterNotFound;
-  found = from + static_cast<std::size_t>(at) - 1;
-  return kOk;
 }
 
 }  // namespace qv::interpreter

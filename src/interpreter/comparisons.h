@@ -2,12 +2,10 @@
 // numbers, under one of the six comparison operators.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 #include "common/fixed_text.h"
 #include "common/status.h"
-#include "compiler/program_record.h"
 #include "interpreter/arithmetic_rules.h"
 #include "interpreter/operators.h"
 #include "interpreter/statuses.h"
@@ -70,11 +68,5 @@ Status compare_texts(const Text128& left, const Text128& right, Comparison op, b
 Status compare_texts(const Text128& left, const Text128& right, std::string_view op, bool& result);
 Status compare_values(const values::TypedValue& left, const values::TypedValue& right, std::string_view op,
                       bool& result);
-
-// For ";" the last position of c in from..limit of the record, for any
-// other character the first. 0 and the position, or 23 when there is none
-// (or the range is empty).
-Status find_character(char c, const compiler::ProgramRecord& record, std::size_t from, std::size_t limit,
-                      std::size_t& found);
 
 }  // namespace qv::interpreter

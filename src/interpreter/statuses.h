@@ -33,7 +33,6 @@ inline constexpr Status kNoPartEnd = statuses::kNoPartEnd;  // no ";" ends the o
 // Condition evaluation.
 inline constexpr Status kComplexOrdering = statuses::kComplexOrdering;      // "<", "<=", ">", ">=" with a complex operand
 inline constexpr Status kBadTextComparison = statuses::kBadTextComparison;  // text comparison with an unknown operator
-inline constexpr Status kCharacterNotFound = 23;                            // find_character found nothing
 inline constexpr Status kCharacterMeetsNumber = statuses::kCharacterMeetsNumber;
 inline constexpr Status kLeftNotScalar = statuses::kLeftNotScalar;
 inline constexpr Status kLeftNotArray = statuses::kLeftNotArray;
