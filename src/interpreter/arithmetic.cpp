@@ -1,5 +1,5 @@
 // Typed arithmetic: the type rule, and for complex operands the formulas
-// of each operation; integer and real scalars go to scalar_operation.
+// of each operation; integer and real scalars go to scalar_result.
 #include "interpreter/arithmetic.h"
 
 #include <cstdint>
@@ -105,10 +105,10 @@ Status complex_operation(const Number& left, const Number& right, Number& result
 template <Operation Op>
 Status binary(const Number& left, const Number& right, Number& result) {
   if (left.type != kComplex && right.type != kComplex) {
-    Number out = left;
-    const Status s = scalar_operation<Op>(out, right);
-    if (s == kOk) result = out;
-    return s;
+    const Number out = scalar_result<Op>(left, right);
+    if (out.type == kNoResult) return scalar_failure<Op>(right);
+    result = out;
+    return kOk;
   }
   return complex_operation<Op>(left, right, result);
 }

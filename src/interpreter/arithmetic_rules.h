@@ -116,7 +116,7 @@ inline Number number_of(const values::TypedValue& v) { return Number{value_word(
 }
 
 // Whether the type code is an integer or one of the three real scalars:
-// the operands that scalar_operation computes with.
+// the operands that scalar_result computes with.
 [[gnu::always_inline]] inline bool is_scalar_code(std::uint8_t type) { return type >= values::kInteger && type <= values::kDouble; }
 
 // A scalar divisor that counts as zero: integer 0, a real equal to zero of
@@ -129,36 +129,41 @@ inline Number number_of(const values::TypedValue& v) { return Number{value_word(
   }
 }
 
-// left op right into left for two integer or real scalars (codes 3..6):
-// two integers exactly in 64 bits, then tested ("+", "*"), wrapped ("-")
-// or truncated toward zero ("/", where only -2^31 / -1 has no quotient);
+// The type code of a result that fails (never a numeric one).
+inline constexpr std::uint8_t kNoResult = 0;
+
+// left op right for two integer or real scalars (codes 3..6): two
+// integers exactly in 64 bits, then tested ("+", "*"), wrapped ("-") or
+// truncated toward zero ("/", where only -2^31 / -1 has no quotient);
 // otherwise in double precision after the type rule, rounded once to the
-// result's type, and tested for "+" and "*". 11 for a zero divisor, 18 for
-// a result beyond the limits; left is unchanged on failure.
+// result's type, and tested for "+" and "*". A zero divisor, or a result
+// beyond the limits, gives type kNoResult (scalar_failure tells which).
+// Numbers in and out by value, so that they stay in registers.
 template <Operation Op>
-[[gnu::always_inline]] inline Status scalar_operation(Number& left, const Number& right) {
+[[gnu::always_inline]] inline Number scalar_result(Number left, Number right) {
   static_assert(Op == Operation::kAdd || Op == Operation::kSubtract || Op == Operation::kMultiply ||
                 Op == Operation::kDivide);
+  constexpr Number kFailed{0, kNoResult};
   if (left.type == values::kInteger && right.type == values::kInteger) {
     const std::int64_t a = integer_of(left.word);
     const std::int64_t b = integer_of(right.word);
     if constexpr (Op == Operation::kSubtract) {
       // 32-bit two's-complement wrap-around, done unsigned so it is defined.
-      left.word = integer_word(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b)));
+      return Number{integer_word(static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b))),
+                    values::kInteger};
     } else if constexpr (Op == Operation::kDivide) {
-      if (b == 0) return kZeroDivisor;
+      if (b == 0) return kFailed;
       const std::int64_t quotient = a / b;
-      if (quotient > std::numeric_limits<std::int32_t>::max()) return kResultOutOfRange;
-      left.word = integer_word(static_cast<std::int32_t>(quotient));
+      if (quotient > std::numeric_limits<std::int32_t>::max()) return kFailed;
+      return Number{integer_word(static_cast<std::int32_t>(quotient)), values::kInteger};
     } else {
       const std::int64_t r = Op == Operation::kAdd ? a + b : a * b;  // |a|, |b| <= 2^31: fits in 64 bits
-      if (!integer_passes(r)) return kResultOutOfRange;
-      left.word = integer_word(static_cast<std::int32_t>(r));
+      if (!integer_passes(r)) return kFailed;
+      return Number{integer_word(static_cast<std::int32_t>(r)), values::kInteger};
     }
-    return kOk;
   }
   if constexpr (Op == Operation::kDivide) {
-    if (is_zero_scalar(right)) return kZeroDivisor;
+    if (is_zero_scalar(right)) return kFailed;
   }
   const std::uint8_t type = result_type(left.type, right.type);
   const double a = real_part(left.type, left.word, type);
@@ -169,19 +174,25 @@ template <Operation Op>
   if constexpr (Op == Operation::kMultiply) r = a * b;
   if constexpr (Op == Operation::kDivide) r = a / b;
   if constexpr (Op == Operation::kAdd || Op == Operation::kMultiply) {
-    if (!scalar_passes(type, r)) return kResultOutOfRange;
+    if (!scalar_passes(type, r)) return kFailed;
   }
-  left = Number{scalar_word(type, r), type};
-  return kOk;
+  return Number{scalar_word(type, r), type};
 }
 
-// scalar_operation by the operation's code (a binary one).
-[[gnu::always_inline]] inline Status scalar_operation(Operation op, Number& left, const Number& right) {
+// The status of a scalar_result of kNoResult: 11 for a zero divisor, 18
+// for a result beyond the limits.
+template <Operation Op>
+inline Status scalar_failure(const Number& right) {
+  return Op == Operation::kDivide && is_zero_scalar(right) ? kZeroDivisor : kResultOutOfRange;
+}
+
+// scalar_result by the operation's code (a binary one).
+[[gnu::always_inline]] inline Number scalar_result(Operation op, Number left, Number right) {
   switch (op) {
-    case Operation::kAdd: return scalar_operation<Operation::kAdd>(left, right);
-    case Operation::kSubtract: return scalar_operation<Operation::kSubtract>(left, right);
-    case Operation::kMultiply: return scalar_operation<Operation::kMultiply>(left, right);
-    default: return scalar_operation<Operation::kDivide>(left, right);
+    case Operation::kAdd: return scalar_result<Operation::kAdd>(left, right);
+    case Operation::kSubtract: return scalar_result<Operation::kSubtract>(left, right);
+    case Operation::kMultiply: return scalar_result<Operation::kMultiply>(left, right);
+    default: return scalar_result<Operation::kDivide>(left, right);
   }
 }
 

@@ -11,7 +11,6 @@
 
 namespace qv::interpreter {
 
-// left op right for any numeric operands, out of the fast paths' way.
 Number general_binary(Operation op, Number left, Number right) {
   Number result;
   if (operate(op, left, right, result) != kOk) result.type = kGiveUp;

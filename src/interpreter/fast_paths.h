@@ -39,8 +39,8 @@ struct FastOutcome {
 };
 
 // The fast paths compute on numbers passed in registers; a number of type
-// code 0 (never a numeric one) means that the fast path gives up.
-inline constexpr std::uint8_t kGiveUp = 0;
+// code kNoResult (never a numeric one) means that the fast path gives up.
+inline constexpr std::uint8_t kGiveUp = kNoResult;
 
 class FastPaths {
  public:
@@ -84,10 +84,7 @@ class FastPaths {
 // left op right; kGiveUp when the general routine must give the outcome
 // (a failure, whose status it gives).
 [[gnu::always_inline]] inline Number fast_binary(Operation op, Number left, Number right) {
-  if (is_scalar_code(left.type) && is_scalar_code(right.type)) [[likely]] {
-    if (scalar_operation(op, left, right) != kOk) left.type = kGiveUp;
-    return left;
-  }
+  if (is_scalar_code(left.type) && is_scalar_code(right.type)) [[likely]] return scalar_result(op, left, right);
   return general_binary(op, left, right);
 }
 
