@@ -26,7 +26,8 @@ void ProgramCache::reset(std::int32_t unit, std::uint64_t generation) {
   held_ = 0;
 }
 
-// A failed allocation only means the record is read from the file again.
+// A failed allocation only means the record is decoded again when it is
+// next run.
 Instruction* ProgramCache::insert(std::int32_t unit, std::uint64_t generation, std::int32_t number,
                                    const compiler::ProgramRecord& record) {
   if (number < 1) return nullptr;
