@@ -90,7 +90,7 @@ bool fast_expression(FastForm& fast, const Part& part, FastExpression& out) {
       case ItemKind::kVariable:
         if (item.reference.empty()) return false;
         f.code = FastItem::Code::kVariable;
-        if (!memo_of(fast, Name::from(item.reference), f.memo)) return false;
+        if (!memo_of(fast, Name::from(item.reference), f.memo_index)) return false;
         ++depth;
         break;
       case ItemKind::kConstant:
@@ -107,7 +107,7 @@ bool fast_expression(FastForm& fast, const Part& part, FastExpression& out) {
           const FastItem operand = out.items.back();
           out.items.pop_back();
           f.right = operand.code == FastItem::Code::kVariable ? FastItem::Right::kVariable : FastItem::Right::kConstant;
-          f.memo = operand.memo;
+          f.memo_index = operand.memo_index;
           f.constant = operand.constant;
         }
         break;
@@ -137,7 +137,7 @@ bool fast_half(FastForm& fast, const Part& part, FastExpression& out) {
   if (part.shape != PartShape::kLoneVariable) return false;
   FastItem item;
   item.code = FastItem::Code::kVariable;
-  if (!memo_of(fast, part.name, item.memo)) return false;
+  if (!memo_of(fast, part.name, item.memo_index)) return false;
   out.items.push_back(item);
   out.shape = FastExpression::Shape::kVariable;
   return true;
@@ -152,13 +152,25 @@ void decode_fast_form(Instruction& in) {
     const std::size_t marker = in.value.end + 1;
     made = in.value.end != 0 && in.value.shape == PartShape::kExpression && marker <= kRecordLength &&
            in.record.at(marker) == kTargetScalar && fast_expression(fast, in.value, fast.left) &&
-           memo_of(fast, in.target, fast.target);
+           memo_of(fast, in.target, fast.target_index);
     if (made) fast.form = FastForm::Form::kAssignment;
   } else if (in.kind == RecordKind::kCondition) {
     made = fast_half(fast, in.left, fast.left) && fast_half(fast, in.right, fast.right);
     if (made) fast.form = FastForm::Form::kCondition;
   }
-  if (!made) fast.form = FastForm::Form::kNone;
+  if (!made) {
+    fast.form = FastForm::Form::kNone;
+    return;
+  }
+  // Every memo is numbered now: the items and the target take their places.
+  for (FastExpression* e : {&fast.left, &fast.right}) {
+    for (FastItem& item : e->items) {
+      if (item.code == FastItem::Code::kVariable || item.right == FastItem::Right::kVariable) {
+        item.memo = &fast.memos[item.memo_index];
+      }
+    }
+  }
+  if (fast.form == FastForm::Form::kAssignment) fast.target = &fast.memos[fast.target_index];
 }
 
 void clear_fast_form(FastForm& fast) {
@@ -167,7 +179,8 @@ void clear_fast_form(FastForm& fast) {
   fast.left.shape = FastExpression::Shape::kGeneral;
   fast.right.items.clear();
   fast.right.shape = FastExpression::Shape::kGeneral;
-  fast.target = 0;
+  fast.target_index = 0;
+  fast.target = nullptr;
   fast.memos.clear();
 }
 

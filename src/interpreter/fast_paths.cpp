@@ -60,13 +60,13 @@ Number FastPaths::read_again(NameMemo& memo) {
 
 // The general shape, kept out of the callers so that their common case
 // stays small.
-Number FastPaths::evaluate_on_stack(FastForm& fast, const FastExpression& e) {
+Number FastPaths::evaluate_on_stack(const FastExpression& e) {
   constexpr Number kGivenUp{0, kGiveUp};
   std::size_t depth = 0;
   for (const FastItem& item : e.items) {
     switch (item.code) {
       case FastItem::Code::kVariable:
-        if ((stack_[depth] = read(fast.memos[item.memo])).type == kGiveUp) return kGivenUp;
+        if ((stack_[depth] = read(*item.memo)).type == kGiveUp) return kGivenUp;
         ++depth;
         break;
       case FastItem::Code::kConstant:
@@ -86,7 +86,7 @@ Number FastPaths::evaluate_on_stack(FastForm& fast, const FastExpression& e) {
           right = stack_[--depth];
         } else if (item.right == FastItem::Right::kConstant) {
           right = item.constant;
-        } else if ((right = read(fast.memos[item.memo])).type == kGiveUp) {
+        } else if ((right = read(*item.memo)).type == kGiveUp) {
           return kGivenUp;
         }
         if ((stack_[depth - 1] = fast_binary(item.operation, stack_[depth - 1], right)).type == kGiveUp) return kGivenUp;
@@ -130,9 +130,10 @@ FastOutcome FastPaths::assign_found_again(NameMemo& target, const Number& value)
 FastOutcome FastPaths::assign(Instruction& in) {
   FastForm& fast = in.fast;
   if (fast.form != FastForm::Form::kAssignment) return {};
-  const Number value = evaluate(fast, fast.left);
-  if (!values::is_numeric_type(value.type)) return {};
-  NameMemo& target = fast.memos[fast.target];
+  // A value of any type but kGiveUp is numeric.
+  const Number value = evaluate(fast.left);
+  if (value.type == kGiveUp) return {};
+  NameMemo& target = *fast.target;
   if (store_.stands(target.held)) [[likely]] {
     std::uint64_t stored = 0;
     if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return {};
@@ -147,9 +148,9 @@ FastOutcome FastPaths::assign(Instruction& in) {
 FastOutcome FastPaths::test(Instruction& in) {
   FastForm& fast = in.fast;
   if (fast.form != FastForm::Form::kCondition) return {};
-  const Number left = evaluate(fast, fast.left);
+  const Number left = evaluate(fast.left);
   if (left.type == kGiveUp) return {};
-  const Number right = evaluate(fast, fast.right);
+  const Number right = evaluate(fast.right);
   // A type code outside the numeric ones makes the general routine take
   // the operand as characters.
   if (!values::is_numeric_type(left.type) || !values::is_numeric_type(right.type)) return {};

@@ -52,10 +52,10 @@ class FastPaths {
   [[gnu::noinline]] FastOutcome test(Instruction& instruction);
 
  private:
-  Number evaluate(FastForm& fast, const FastExpression& e);
-  [[gnu::noinline]] Number evaluate_on_stack(FastForm& fast, const FastExpression& e);
-  Number operand(FastForm& fast, const FastItem& item);
-  Number with_right(FastForm& fast, const FastItem& op, Number value);
+  Number evaluate(const FastExpression& e);
+  [[gnu::noinline]] Number evaluate_on_stack(const FastExpression& e);
+  Number operand(const FastItem& item);
+  Number with_right(const FastItem& op, Number value);
   // The numeric scalar a memo names, as find_entry finds it: its value, or
   // kGiveUp (not found, not a numeric scalar, a failure).
   Number read(NameMemo& memo);
@@ -96,14 +96,14 @@ class FastPaths {
 }
 
 // The value of an operand item: a variable or a constant.
-[[gnu::always_inline]] inline Number FastPaths::operand(FastForm& fast, const FastItem& item) {
+[[gnu::always_inline]] inline Number FastPaths::operand(const FastItem& item) {
   if (item.code == FastItem::Code::kConstant) return item.constant;
-  return read(fast.memos[item.memo]);
+  return read(*item.memo);
 }
 
 // value op the operator's own right operand.
-[[gnu::always_inline]] inline Number FastPaths::with_right(FastForm& fast, const FastItem& op, Number value) {
-  const Number right = op.right == FastItem::Right::kConstant ? op.constant : read(fast.memos[op.memo]);
+[[gnu::always_inline]] inline Number FastPaths::with_right(const FastItem& op, Number value) {
+  const Number right = op.right == FastItem::Right::kConstant ? op.constant : read(*op.memo);
   if (right.type == kGiveUp) return right;
   return fast_binary(op.operation, value, right);
 }
@@ -111,45 +111,45 @@ class FastPaths {
 // The items on a stack of numbers; the result is the bottom entry, as the
 // general evaluation gives it. The two common shapes are taken without the
 // stack, in the order the stack would take them.
-[[gnu::always_inline]] inline Number FastPaths::evaluate(FastForm& fast, const FastExpression& e) {
+[[gnu::always_inline]] inline Number FastPaths::evaluate(const FastExpression& e) {
   using Shape = FastExpression::Shape;
   const FastItem* items = e.items.data();
   switch (e.shape) {
     case Shape::kVariable:
-      return read(fast.memos[items[0].memo]);
+      return read(*items[0].memo);
     case Shape::kConstant:
       return items[0].constant;
     case Shape::kVariableOpConstant: {
-      const Number value = read(fast.memos[items[0].memo]);
+      const Number value = read(*items[0].memo);
       if (value.type == kGiveUp) return value;
       return fast_binary(items[1].operation, value, items[1].constant);
     }
     case Shape::kVariableOpVariable: {
-      const Number value = read(fast.memos[items[0].memo]);
+      const Number value = read(*items[0].memo);
       if (value.type == kGiveUp) return value;
-      const Number right = read(fast.memos[items[1].memo]);
+      const Number right = read(*items[1].memo);
       if (right.type == kGiveUp) return right;
       return fast_binary(items[1].operation, value, right);
     }
     case Shape::kOperandAndTerm: {
-      const Number value = operand(fast, items[0]);
+      const Number value = operand(items[0]);
       if (value.type == kGiveUp) return value;
-      Number term = operand(fast, items[1]);
+      Number term = operand(items[1]);
       if (term.type == kGiveUp) return term;
-      term = with_right(fast, items[2], term);
+      term = with_right(items[2], term);
       if (term.type == kGiveUp) return term;
       return fast_binary(items[3].operation, value, term);
     }
     case Shape::kChain: {
-      Number value = operand(fast, items[0]);
+      Number value = operand(items[0]);
       const FastItem* end = items + e.items.size();
-      for (const FastItem* i = items + 1; i != end && value.type != kGiveUp; ++i) value = with_right(fast, *i, value);
+      for (const FastItem* i = items + 1; i != end && value.type != kGiveUp; ++i) value = with_right(*i, value);
       return value;
     }
     case Shape::kGeneral:
       break;
   }
-  return evaluate_on_stack(fast, e);
+  return evaluate_on_stack(e);
 }
 
 }  // namespace qv::interpreter

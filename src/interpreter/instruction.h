@@ -84,8 +84,11 @@ struct FastItem {
   Code code = Code::kConstant;
   Right right = Right::kStack;
   Operation operation = Operation::kAdd;  // kBinary, kUnary
-  std::uint16_t memo = 0;  // kVariable, or a right operand kVariable: the memo of the name
-  Number constant{};       // kConstant, or a right operand kConstant
+  // kVariable, or a right operand kVariable: the memo of the name, by its
+  // place in the form's memos and where it lies.
+  std::uint16_t memo_index = 0;
+  NameMemo* memo = nullptr;
+  Number constant{};  // kConstant, or a right operand kConstant
 };
 
 // A postfix text the fast form evaluates: never empty, every operator with
@@ -117,11 +120,21 @@ struct FastForm {
   Form form = Form::kNone;
   FastExpression left;       // the assignment's value, or the condition's left operand
   FastExpression right;      // the condition's right operand
-  std::uint16_t target = 0;  // the assignment's target memo
+  // The assignment's target memo, by its place in memos and where it lies.
+  std::uint16_t target_index = 0;
+  NameMemo* target = nullptr;
+  // Never resized once the form is made, so that the items' and the
+  // target's pointers stay good for as long as the instruction stays where
+  // it is.
   std::vector<NameMemo> memos;
 };
 
 struct Instruction {
+  Instruction() = default;
+  // Its items and its fast form point into the instruction itself.
+  Instruction(const Instruction&) = delete;
+  Instruction& operator=(const Instruction&) = delete;
+
   compiler::ProgramRecord record = compiler::ProgramRecord::blank();
   RecordKind kind = RecordKind::kOther;
   // The jump target in positions 4-7.
