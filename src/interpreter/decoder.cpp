@@ -182,6 +182,7 @@ void clear_fast_form(FastForm& fast) {
   fast.target_index = 0;
   fast.target = nullptr;
   fast.memos.clear();
+  fast.routine = nullptr;
 }
 
 void clear_part(Part& part) {

@@ -123,40 +123,41 @@ FastOutcome FastPaths::assign_found_again(NameMemo& target, const Number& value)
   return {true, false, variables::assign_number_to_scalar(store_, target.name, typed_value(value), slot)};
 }
 
-// The value converted to the target's type as assign_number_to_scalar
-// converts it, then written through the target's handle; a target that is
-// not a numeric scalar, a conversion that fails, or an entry whose record
-// is not a page goes to the general routine, which finds the same entry.
-FastOutcome FastPaths::assign(Instruction& in) {
-  FastForm& fast = in.fast;
-  if (fast.form != FastForm::Form::kAssignment) return {};
-  // A value of any type but kGiveUp is numeric.
-  const Number value = evaluate(fast.left);
-  if (value.type == kGiveUp) return {};
-  NameMemo& target = *fast.target;
-  if (store_.stands(target.held)) [[likely]] {
-    std::uint64_t stored = 0;
-    if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return {};
-    store_.set_standing_value_word(target.held, stored);
-    return {true, false, kOk};
-  }
-  return assign_found_again(target, value);
+FastOutcome FastPaths::test_any(FastPaths& paths, Instruction& in) {
+  const Number left = paths.evaluate(in.fast.left);
+  if (left.type == kGiveUp) return {};
+  return paths.compare(in, left, paths.evaluate(in.fast.right));
 }
 
-// Both operands, then the comparison as the general routine makes it; a
-// complex ordering is left to it.
-FastOutcome FastPaths::test(Instruction& in) {
-  FastForm& fast = in.fast;
-  if (fast.form != FastForm::Form::kCondition) return {};
-  const Number left = evaluate(fast.left);
-  if (left.type == kGiveUp) return {};
-  const Number right = evaluate(fast.right);
-  // A type code outside the numeric ones makes the general routine take
-  // the operand as characters.
-  if (!values::is_numeric_type(left.type) || !values::is_numeric_type(right.type)) return {};
-  FastOutcome outcome;
-  outcome.done = compare_numbers(in.comparison, left, right, outcome.holds) == kOk;
-  return outcome;
+// Assignments by the shape of their value; conditions by the shapes of
+// their two operands where each is one operand or "A op 1" on the left,
+// by any shapes else.
+FastRoutine FastPaths::routine_for(const FastForm& fast) {
+  if (fast.form == FastForm::Form::kAssignment) {
+    switch (fast.left.shape) {
+      case Shape::kVariable: return assign_as<Shape::kVariable>;
+      case Shape::kConstant: return assign_as<Shape::kConstant>;
+      case Shape::kVariableOpConstant: return assign_as<Shape::kVariableOpConstant>;
+      case Shape::kVariableOpVariable: return assign_as<Shape::kVariableOpVariable>;
+      case Shape::kOperandAndTerm: return assign_as<Shape::kOperandAndTerm>;
+      case Shape::kChain: return assign_as<Shape::kChain>;
+      case Shape::kGeneral: return assign_as<Shape::kGeneral>;
+    }
+  }
+  if (fast.form == FastForm::Form::kCondition) {
+    const Shape l = fast.left.shape;
+    const Shape r = fast.right.shape;
+    const bool right_single = r == Shape::kVariable || r == Shape::kConstant;
+    if (l == Shape::kVariable && right_single) {
+      return r == Shape::kVariable ? test_as<Shape::kVariable, Shape::kVariable> : test_as<Shape::kVariable, Shape::kConstant>;
+    }
+    if (l == Shape::kVariableOpConstant && right_single) {
+      return r == Shape::kVariable ? test_as<Shape::kVariableOpConstant, Shape::kVariable>
+                                   : test_as<Shape::kVariableOpConstant, Shape::kConstant>;
+    }
+    return test_any;
+  }
+  return no_fast_form;
 }
 
 }  // namespace qv::interpreter

@@ -46,12 +46,31 @@ class FastPaths {
  public:
   explicit FastPaths(store::Store& store) : store_(store) {}
 
-  // Runs an assignment of the fast form.
-  [[gnu::noinline]] FastOutcome assign(Instruction& instruction);
-  // Evaluates a condition of the fast form.
-  [[gnu::noinline]] FastOutcome test(Instruction& instruction);
+  // Runs an assignment or evaluates a condition by its fast form, through
+  // the routine made for its shapes.
+  FastOutcome run(Instruction& instruction) {
+    FastRoutine routine = instruction.fast.routine;
+    if (routine == nullptr) [[unlikely]] routine = instruction.fast.routine = routine_for(instruction.fast);
+    return routine(*this, instruction);
+  }
 
  private:
+  using Shape = FastExpression::Shape;
+  // The routine for the form's shapes.
+  static FastRoutine routine_for(const FastForm& fast);
+  // An assignment whose value has the shape S; a condition whose operands
+  // have the shapes L and R; the same for any shapes.
+  template <Shape S>
+  static FastOutcome assign_as(FastPaths& paths, Instruction& in);
+  template <Shape L, Shape R>
+  static FastOutcome test_as(FastPaths& paths, Instruction& in);
+  static FastOutcome test_any(FastPaths& paths, Instruction& in);
+  static FastOutcome no_fast_form(FastPaths&, Instruction&) { return {}; }
+  FastOutcome assign_value(FastForm& fast, Number value);
+  FastOutcome compare(const Instruction& in, Number left, Number right);
+  // The expression's value by its shape known, or by its shape as it is.
+  template <Shape S>
+  Number evaluate_as(const FastExpression& e);
   Number evaluate(const FastExpression& e);
   [[gnu::noinline]] Number evaluate_on_stack(const FastExpression& e);
   Number operand(const FastItem& item);
@@ -109,47 +128,93 @@ class FastPaths {
 }
 
 // The items on a stack of numbers; the result is the bottom entry, as the
-// general evaluation gives it. The two common shapes are taken without the
+// general evaluation gives it. The common shapes are taken without the
 // stack, in the order the stack would take them.
-[[gnu::always_inline]] inline Number FastPaths::evaluate(const FastExpression& e) {
-  using Shape = FastExpression::Shape;
+template <FastExpression::Shape S>
+[[gnu::always_inline]] inline Number FastPaths::evaluate_as(const FastExpression& e) {
   const FastItem* items = e.items.data();
+  if constexpr (S == Shape::kVariable) {
+    return read(*items[0].memo);
+  } else if constexpr (S == Shape::kConstant) {
+    return items[0].constant;
+  } else if constexpr (S == Shape::kVariableOpConstant) {
+    const Number value = read(*items[0].memo);
+    if (value.type == kGiveUp) return value;
+    return fast_binary(items[1].operation, value, items[1].constant);
+  } else if constexpr (S == Shape::kVariableOpVariable) {
+    const Number value = read(*items[0].memo);
+    if (value.type == kGiveUp) return value;
+    const Number right = read(*items[1].memo);
+    if (right.type == kGiveUp) return right;
+    return fast_binary(items[1].operation, value, right);
+  } else if constexpr (S == Shape::kOperandAndTerm) {
+    const Number value = operand(items[0]);
+    if (value.type == kGiveUp) return value;
+    Number term = operand(items[1]);
+    if (term.type == kGiveUp) return term;
+    term = with_right(items[2], term);
+    if (term.type == kGiveUp) return term;
+    return fast_binary(items[3].operation, value, term);
+  } else if constexpr (S == Shape::kChain) {
+    Number value = operand(items[0]);
+    const FastItem* end = items + e.items.size();
+    for (const FastItem* i = items + 1; i != end && value.type != kGiveUp; ++i) value = with_right(*i, value);
+    return value;
+  } else {
+    return evaluate_on_stack(e);
+  }
+}
+
+[[gnu::always_inline]] inline Number FastPaths::evaluate(const FastExpression& e) {
   switch (e.shape) {
-    case Shape::kVariable:
-      return read(*items[0].memo);
-    case Shape::kConstant:
-      return items[0].constant;
-    case Shape::kVariableOpConstant: {
-      const Number value = read(*items[0].memo);
-      if (value.type == kGiveUp) return value;
-      return fast_binary(items[1].operation, value, items[1].constant);
-    }
-    case Shape::kVariableOpVariable: {
-      const Number value = read(*items[0].memo);
-      if (value.type == kGiveUp) return value;
-      const Number right = read(*items[1].memo);
-      if (right.type == kGiveUp) return right;
-      return fast_binary(items[1].operation, value, right);
-    }
-    case Shape::kOperandAndTerm: {
-      const Number value = operand(items[0]);
-      if (value.type == kGiveUp) return value;
-      Number term = operand(items[1]);
-      if (term.type == kGiveUp) return term;
-      term = with_right(items[2], term);
-      if (term.type == kGiveUp) return term;
-      return fast_binary(items[3].operation, value, term);
-    }
-    case Shape::kChain: {
-      Number value = operand(items[0]);
-      const FastItem* end = items + e.items.size();
-      for (const FastItem* i = items + 1; i != end && value.type != kGiveUp; ++i) value = with_right(*i, value);
-      return value;
-    }
-    case Shape::kGeneral:
-      break;
+    case Shape::kVariable: return evaluate_as<Shape::kVariable>(e);
+    case Shape::kConstant: return evaluate_as<Shape::kConstant>(e);
+    case Shape::kVariableOpConstant: return evaluate_as<Shape::kVariableOpConstant>(e);
+    case Shape::kVariableOpVariable: return evaluate_as<Shape::kVariableOpVariable>(e);
+    case Shape::kOperandAndTerm: return evaluate_as<Shape::kOperandAndTerm>(e);
+    case Shape::kChain: return evaluate_as<Shape::kChain>(e);
+    case Shape::kGeneral: break;
   }
   return evaluate_on_stack(e);
+}
+
+// The value converted to the target's type as assign_number_to_scalar
+// converts it, then written through the target's handle; a target that is
+// not a numeric scalar, a conversion that fails, or an entry whose record
+// is not a page goes to the general routine, which finds the same entry.
+// A value of any type but kGiveUp is numeric.
+[[gnu::always_inline]] inline FastOutcome FastPaths::assign_value(FastForm& fast, Number value) {
+  if (value.type == kGiveUp) return {};
+  NameMemo& target = *fast.target;
+  if (store_.stands(target.held)) [[likely]] {
+    std::uint64_t stored = 0;
+    if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return {};
+    store_.set_standing_value_word(target.held, stored);
+    return {true, false, kOk};
+  }
+  return assign_found_again(target, value);
+}
+
+// The comparison as the general routine makes it; a complex ordering is
+// left to it, and so is an operand of another type code, which it takes
+// as characters.
+[[gnu::always_inline]] inline FastOutcome FastPaths::compare(const Instruction& in, Number left, Number right) {
+  if (!values::is_numeric_type(left.type) || !values::is_numeric_type(right.type)) return {};
+  FastOutcome outcome;
+  outcome.done = compare_numbers(in.comparison, left, right, outcome.holds) == kOk;
+  return outcome;
+}
+
+template <FastExpression::Shape S>
+FastOutcome FastPaths::assign_as(FastPaths& paths, Instruction& in) {
+  return paths.assign_value(in.fast, paths.evaluate_as<S>(in.fast.left));
+}
+
+template <FastExpression::Shape L, FastExpression::Shape R>
+FastOutcome FastPaths::test_as(FastPaths& paths, Instruction& in) {
+  const Number left = paths.evaluate_as<L>(in.fast.left);
+  if (left.type == kGiveUp) return {};
+  return paths.compare(in, left, paths.evaluate_as<R>(in.fast.right));
 }
 
 }  // namespace qv::interpreter

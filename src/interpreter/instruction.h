@@ -113,6 +113,12 @@ struct FastExpression {
   std::vector<FastItem> items;
 };
 
+class FastPaths;
+struct FastOutcome;
+struct Instruction;
+// The routine that runs a fast form, made for its shapes (fast_paths.h).
+using FastRoutine = FastOutcome (*)(FastPaths& paths, Instruction& instruction);
+
 // The fast form of an assignment of a numeric expression to a plain name
 // ("ZU:"), or of a condition of two numeric expressions or lone variables.
 struct FastForm {
@@ -127,6 +133,8 @@ struct FastForm {
   // target's pointers stay good for as long as the instruction stays where
   // it is.
   std::vector<NameMemo> memos;
+  // Chosen at the form's first run; nullptr until then.
+  FastRoutine routine = nullptr;
 };
 
 struct Instruction {

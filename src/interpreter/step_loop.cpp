@@ -109,7 +109,7 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     const RecordKind kind = in->kind;
     if (kind == RecordKind::kAssign) {
       if (fast) [[likely]] {
-        if (const FastOutcome done = fast_.assign(*in); done.done) [[likely]] {
+        if (const FastOutcome done = fast_.run(*in); done.done) [[likely]] {
           if (done.status != kOk) return done.status;
           continue;
         }
@@ -119,7 +119,7 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     }
     if (kind == RecordKind::kCondition) {
       FastOutcome done;
-      if (fast) [[likely]] done = fast_.test(*in);
+      if (fast) [[likely]] done = fast_.run(*in);
       if (!done.done) [[unlikely]] {
         if (Status s = handlers_.evaluate_condition(*in, done.holds); s != kOk) return s;
       }
