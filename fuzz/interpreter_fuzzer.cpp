@@ -6,9 +6,10 @@
 // few variables (and a block region near the file's start), with a bound
 // on its work; the store must attach again
 // after a mode-1 detach. It runs twice: on files that tell their identity,
-// so that records come from the program cache and run as executable steps,
-// and on files that do not, so that every record is read afresh and runs
-// through the general handlers. Both runs must give the same statuses,
+// so that records come decoded from the program cache and run by their
+// fast paths, and on files that do not, with the fast paths off, so that
+// every record is read and decoded afresh and runs through its general
+// routine. Both runs must give the same statuses,
 // counters and commands, and the same store file.
 
 #include <algorithm>
@@ -91,6 +92,11 @@ std::string run_once(const std::uint8_t* data, std::size_t size, bool identity) 
   FuzzHost host;
   host.fs.tell_identity(identity);
   Runtime& rt = host.runtime;
+  if (!identity) {
+    CacheOptions options = rt.cache_options();
+    options.steps = false;
+    rt.set_cache_options(options);
+  }
   host.fs.put(std::string(kProgramFile), program_file(data, size));
   require(host.open_program(kMustExist, kReadOnly) == kOk, "the program file did not open");
   host.fs.put(std::string(kStoreFile), small_store_file());
@@ -111,6 +117,6 @@ std::string run_once(const std::uint8_t* data, std::size_t size, bool identity) 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace qv::fuzz;
   require(run_once(data, size, true) == run_once(data, size, false),
-          "the cached records and their steps ran otherwise than the general handlers");
+          "the cached instructions and their fast paths ran otherwise than the general routines");
   return 0;
 }

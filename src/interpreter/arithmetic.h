@@ -1,6 +1,6 @@
 // Typed arithmetic: the operations behind the operator items of postfix
-// text ("+", "-", "*", "/", "NEG", "ADD"). Each is a pure function of its
-// operands; the expression evaluator applies them to its stack entries.
+// text ("+", "-", "*", "/", "NEG", "ADD"), on the interpreter's one numeric
+// type (arithmetic_rules.h). Each is a pure function of its operands.
 //
 // Shared rules of the four binary operations:
 //  - result type: two integers give an integer; an integer with a real the
@@ -14,55 +14,44 @@
 //    operation a NaN (floating-point exceptions are never trapped);
 //  - a result of type 3, 4 or 5 carries blanks in its unused value bytes.
 //
-// Every operation but copy_value sets its result to 9 blanks before it
-// starts, so a failed operation leaves a blank result. The result may be the
-// same object as an operand (the evaluator replaces its left operand).
+// A failed operation leaves a blank result (type byte and value bytes all
+// blanks). The result may be the same object as an operand.
 #pragma once
 
 #include "common/status.h"
+#include "interpreter/arithmetic_rules.h"
+#include "interpreter/operators.h"
 #include "values/typed_value.h"
 
 namespace qv::interpreter {
 
 using values::TypedValue;
 
-// Statuses of the arithmetic.
-inline constexpr Status kOperandNotNumeric = values::kNotNumeric;             // 10: a type code outside 3..7
-inline constexpr Status kZeroDivisor = statuses::kZeroDivisor;                // the divisor is zero
-inline constexpr Status kDoubleMeetsComplex = statuses::kDoubleMeetsComplex;  // a double (6) meets a complex (7)
-inline constexpr Status kResultOutOfRange = values::kOutOfRange;              // 18: a tested value beyond the limits
+// left op right for a binary operation. "+" tests the exact integer sum,
+// or the real result, or for a complex operand the part sums (with both
+// operands complex also the cross sums of real and imaginary parts)
+// against the range limits; "*" the exact integer product, the real
+// result, or for a complex operand the part products (not the final
+// parts); "-" tests nothing (two integers wrap around in 32 bits); "/"
+// gives 11 for a zero divisor (integer 0, a real of either sign equal to
+// zero, a complex with both parts zero; a NaN is not zero) and 18 for
+// -2147483648 / -1, and truncates two integers toward zero. 18 for a tested
+// value beyond the limits, 10 for a type code outside 3..7, 16.
+Status operate(Operation op, const Number& left, const Number& right, Number& result);
 
-// Makes value what an operation leaves when it fails: type byte and value
-// bytes all blanks.
+// -operand ("NEG"), keeping its type code: an integer negates in 32-bit
+// two's complement (the most negative integer stays itself), reals and both
+// parts of a complex flip their sign; 10 for a code outside 3..7. "ADD":
+// the operand unchanged, whatever its type code; always 0.
+Status operate_unary(Operation op, const Number& operand, Number& result);
+
+// The same operations on typed values.
 void make_blank(TypedValue& value);
-
-// left + right. Tests the exact integer sum, or the real result, or for a
-// complex operand the part sums (with both operands complex also the cross
-// sums of real and imaginary parts), against the range limits: 18 when one
-// lies outside. Also 10, 16.
 Status add_values(const TypedValue& left, const TypedValue& right, TypedValue& result);
-
-// left - right, with no range test: two integers wrap around in 32 bits, a
-// real difference beyond its type becomes an infinity. Also 10, 16.
 Status subtract_values(const TypedValue& left, const TypedValue& right, TypedValue& result);
-
-// left * right. Tests the exact integer product, or the real result, or for
-// a complex operand the part products (not the final parts) against the
-// range limits: 18 when one lies outside. Also 10, 16.
 Status multiply_values(const TypedValue& left, const TypedValue& right, TypedValue& result);
-
-// left / right. 11 for a zero divisor (integer 0, a real of either sign
-// equal to zero, a complex with both parts zero; a NaN is not zero). Two
-// integers divide with truncation toward zero; -2147483648 / -1, which has
-// no 32-bit quotient, gives 18. No other range test. Also 10, 16.
 Status divide_values(const TypedValue& left, const TypedValue& right, TypedValue& result);
-
-// -operand, keeping its type code: an integer negates in 32-bit two's
-// complement (the most negative integer stays itself), reals and both parts
-// of a complex flip their sign. 10 for a code outside 3..7.
 Status negate_value(const TypedValue& operand, TypedValue& result);
-
-// +operand: the operand unchanged, whatever its type code; always 0.
 Status copy_value(const TypedValue& operand, TypedValue& result);
 
 // One of the four binary operations, chosen by its operator character.

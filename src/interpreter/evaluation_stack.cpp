@@ -6,7 +6,7 @@
 namespace qv::interpreter {
 
 // Stores the value above the top entry unless all entries are taken.
-Status EvaluationStack::push_value(const values::TypedValue& value) {
+Status EvaluationStack::push(const Number& value) {
   if (depth_ >= kStackCapacity) return kStackFull;
   entries_[depth_] = value;
   ++depth_;
@@ -14,30 +14,20 @@ Status EvaluationStack::push_value(const values::TypedValue& value) {
 }
 
 // Left operand at depth-1, right at depth; the result takes the left's place.
-Status EvaluationStack::apply_binary_operator(char op) {
-  BinaryOperation operation = binary_operation_for(op);
-  if (operation == nullptr || depth_ < 2) return kNotPostfixItem;
-  values::TypedValue result;
-  Status s = operation(entries_[depth_ - 2], entries_[depth_ - 1], result);
-  if (s != kOk) return s;
+Status EvaluationStack::apply_binary(Operation op) {
+  if (depth_ < 2) return kNotPostfixItem;
+  Number result;
+  if (Status s = operate(op, entries_[depth_ - 2], entries_[depth_ - 1], result); s != kOk) return s;
   entries_[depth_ - 2] = result;
   --depth_;
   return kOk;
 }
 
 // The result replaces the top entry; the depth stays.
-Status EvaluationStack::apply_unary_operator(std::string_view op) {
+Status EvaluationStack::apply_unary(Operation op) {
   if (depth_ < 1) return kNotPostfixItem;
-  values::TypedValue result;
-  Status s;
-  if (op == kNegate) {
-    s = negate_value(entries_[depth_ - 1], result);
-  } else if (op == kUnaryPlus) {
-    s = copy_value(entries_[depth_ - 1], result);
-  } else {
-    return kNotPostfixItem;
-  }
-  if (s != kOk) return s;
+  Number result;
+  if (Status s = operate_unary(op, entries_[depth_ - 1], result); s != kOk) return s;
   entries_[depth_ - 1] = result;
   return kOk;
 }

@@ -1,25 +1,27 @@
 // The interpreter: runs a compiled program from the intermediate file record
 // by record against the current store, returning to the host at every
-// command record and at the end record. Its work areas (record buffer,
-// evaluation stack, operand and value texts) live in this object; the
-// program's progress lives in the host's record counter and in the store.
+// command record and at the end record. Each record is decoded once into
+// an instruction (decoder.h), kept by the program cache (program_cache.h)
+// while the program file stays as it is, and executed by the one step loop
+// (step_loop.cpp): the fast path of its kind (fast_paths.h) where it has
+// one, else the general routine that touches the store and gives every
+// status (handlers.h). The program's progress lives in the host's record
+// counter and in the store.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "channels/unit_table.h"
 #include "common/cache_options.h"
-#include "common/fixed_text.h"
 #include "common/status.h"
-#include "compiler/postfix.h"
 #include "compiler/program_record.h"
-#include "interpreter/evaluation_stack.h"
-#include "interpreter/arithmetic_rules.h"
+#include "interpreter/fast_paths.h"
+#include "interpreter/handlers.h"
+#include "interpreter/instruction.h"
 #include "interpreter/program_cache.h"
-#include "interpreter/steps.h"
 #include "store/store.h"
 #include "values/typed_value.h"
 
@@ -28,33 +30,9 @@ namespace qv::interpreter {
 using compiler::ProgramRecord;
 using values::TypedValue;
 
-// The command text a command record hands to the host, at most.
-inline constexpr std::size_t kCommandLength = limits::kCommandLength;
-// Last record position a command text may reach: 128 characters from 4.
-inline constexpr std::size_t kCommandLastPosition = compiler::kCommandFirst + kCommandLength - 1;  // 131
-
-// Marker bytes that open the operand forms inside records.
-using compiler::kCharacterMarker;
-using compiler::kElementMarker;
-using compiler::kVariableMarker;
-
-// Target markers after an assignment's ";".
-inline constexpr std::uint8_t kTargetScalar = 1;
-inline constexpr std::uint8_t kTargetElement = 2;
-
-// One operand of a condition, or an assignment's value: characters for the
-// character kinds (8, 18, 28), a typed value for kinds 3..7.
-struct Operand {
-  Text128 text = Text128::blank();
-  TypedValue value{};
-  int kind = 0;
-};
-
 class Interpreter {
  public:
-  Interpreter(channels::UnitTable& units, store::Store& store) : units_(units), store_(store) {}
-
-  // ---- Step loop ----
+  Interpreter(channels::UnitTable& units, store::Store& store);
 
   // Runs the program on program_unit against the store on store_unit from
   // the record after counter, until a command record (its text in command,
@@ -65,61 +43,6 @@ class Interpreter {
   Status qva2pk(std::int32_t program_unit, std::int32_t store_unit, std::span<char> command,
                 std::int32_t& counter);
 
-  // Reads record number of the remembered program unit into the record
-  // buffer (blank first). 0, or 58 for any failure, a number below 1 too.
-  Status read_program_record(std::int32_t number);
-
-  // ---- Record handlers; each works on one record ----
-
-  // "BE:": one block level up.
-  Status enter_block();
-  // "EN:": one level down, releasing the closed block's entries.
-  Status leave_block();
-  // "SP:": the counter becomes the target in positions 4-7.
-  void jump_to_record(const ProgramRecord& record, std::int32_t& counter);
-  // "RU:": positions 4 to the last non-blank into the host's command
-  // buffer, which the call has blanked (it stays blank when there are
-  // none); 56, with the buffer left blank, for a text beyond 128
-  // characters or longer than the buffer.
-  Status take_command(const ProgramRecord& record, std::span<char> command);
-  // "ZU:" (outermost false) and "ZG:" (outermost true, at block level 0 for
-  // the record; the level is put back whatever happens).
-  Status run_assignment(const ProgramRecord& record, bool outermost);
-  // The value part from position p: value kind and text; p ends on the
-  // byte after the part's ";".
-  Status read_assignment_value(const ProgramRecord& record, std::size_t& p, Operand& value);
-  // "IF:", "WH:": 0 and the condition's outcome, or the failure's status.
-  Status evaluate_condition(const ProgramRecord& record, bool& result);
-
-  // ---- Operand fetches (used by conditions and assignments) ----
-
-  // Characters after the marker at p up to the last ";" of p..limit (the
-  // first 128 of them); p moves past that ";". 24 when there is none.
-  Status fetch_character_constant(const ProgramRecord& record, std::size_t& p, Text128& text, std::size_t limit);
-  // A variable item at p standing alone before the last ";" of p..limit:
-  // 6 with the character scalar's text (p past the ";"), 0 for a numeric
-  // scalar, 38 for more than one item, 5 for an array, else the lookup's.
-  Status fetch_variable_text(const ProgramRecord& record, std::size_t& p, Text128& text, std::size_t limit);
-  // The same for an element item: 6 with the character element's text, 0
-  // for a numeric element, 39 for more than one item, 8 for a non-array.
-  Status fetch_element_text(const ProgramRecord& record, std::size_t& p, Text128& text, std::size_t limit);
-
-  // ---- Expression evaluation ----
-
-  // Evaluates the postfix text from p to before the last ";" of p..limit
-  // into value; p moves past that ";" (also on failure). 24 without ";".
-  Status evaluate_expression(const ProgramRecord& text, std::size_t& p, TypedValue& value, std::size_t limit);
-  // Evaluates the items in positions first..last; the result is the bottom
-  // stack entry. 15 for anything malformed, including an empty range.
-  Status evaluate_postfix(const ProgramRecord& text, std::size_t first, std::size_t last, TypedValue& value);
-
-  // The last ";" of from..limit of the record (limit clipped to 800): 0 and
-  // its position, or 23 when there is none. Answered from the program
-  // cache for the record being run.
-  Status find_part_end(const ProgramRecord& record, std::size_t from, std::size_t limit, std::size_t& found) const;
-
-  const EvaluationStack& stack() const { return stack_; }
-
   // The most records one call of qva2pk executes before it returns with
   // kRecordLimitReached (0: no limit), so that a host or a test can stop a
   // program that never reaches a command, or run it in slices. A negative
@@ -127,111 +50,45 @@ class Interpreter {
   Status set_record_limit(std::int32_t records);
 
   // Takes the interpreter's switches of the runtime's cache options:
-  // whether decoded program records are kept, and whether assignment and
-  // condition records run by their executable steps (which live in the
-  // kept records) or through the general handlers only; every choice
-  // gives the same results, some only slower.
+  // whether decoded instructions are kept, and whether assignments and
+  // conditions of the common shapes run by their fast paths or by the
+  // general routines only; every choice gives the same results, some only
+  // slower.
   void set_cache_options(const CacheOptions& options) {
-    use_steps_ = options.steps;
+    use_fast_paths_ = options.steps;
     use_program_cache_ = options.program_cache;
     seen_generation_ = 0;  // the program unit's generation is read again
     program_unit_ = 0;
   }
 
+  // The general evaluation of the postfix text from p to before the last
+  // ";" of p..limit into value; p moves past that ";" (also on failure).
+  // 24 without ";".
+  Status evaluate_expression(const ProgramRecord& text, std::size_t& p, TypedValue& value, std::size_t limit);
+  // "IF:", "WH:" by the general routine: 0 and the condition's outcome, or
+  // the failure's status.
+  Status evaluate_condition(const ProgramRecord& record, bool& result);
+
  private:
-  // Fetches one condition operand starting at p, by its first byte.
-  Status fetch_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit, Status not_scalar,
-                       Status not_array, Operand& operand);
+  // The instruction of record number of the program unit: from the
+  // program cache, or read and decoded (into the cache, else into the
+  // scratch instruction); nullptr with 58 for any failure to read it.
+  Instruction* load(std::int32_t number, Status& status);
   // Makes unit the program unit, with its generation as it now stands.
   void use_program_unit(std::int32_t unit);
-  // The record that the last read_program_record gave.
-  const ProgramRecord& current_record() const { return current_ != nullptr ? current_->record : record_; }
-  // The cached form of the record when it is the record being run.
-  CachedRecord* cached(const ProgramRecord& record) const {
-    return current_ != nullptr && &record == &current_->record ? current_ : nullptr;
-  }
-  // fetch_operand for an operand of a known shape: an expression is
-  // evaluated, a lone variable holding a number gives its value; anything
-  // else goes through fetch_operand.
-  Status fetch_shaped_operand(const ProgramRecord& record, std::size_t& p, std::size_t limit, Status not_scalar,
-                              Status not_array, CachedRecord::Shape shape, Operand& operand);
-  // The comparison of left_ and right_ by the operator at p.
-  Status compare_operands(const ProgramRecord& record, std::size_t p, bool& result);
-  // The shape of the operand part at p (see CachedRecord::Shape).
-  CachedRecord::Shape shape_of(const ProgramRecord& record, std::size_t p, std::size_t limit) const;
-  // The shape of an assignment record's value part, worked out at its
-  // first run and kept with it.
-  CachedRecord::Shape value_shape(CachedRecord& c) const;
-  // The shapes of a condition record's two operands, worked out at its
-  // first run and kept with it.
-  void work_out_condition_shapes(CachedRecord& c) const;
-  // Evaluates a list of items as evaluate_postfix does.
-  Status evaluate_items(const CachedRecord::Items& items, TypedValue& value);
-  // One item's work on the stack; kOk to go on. name, when given, is the
-  // name a variable item looks up, made already.
-  Status apply_item(const compiler::PostfixItem& item, const Name* name);
-  // The name of positions first..last of the cached record, made once and
-  // kept with it; nullptr when it cannot be kept.
-  const Name* name_at(CachedRecord& c, std::size_t first, std::size_t last);
-
-  // ---- Executable steps (steps.cpp, step_building.cpp) ----
-
-  // Works out the record's step: its form, items and names.
-  void build_step(CachedRecord& c);
-  // The items of positions first..last as step items; false when the text
-  // holds anything a step does not run.
-  bool build_step_items(Step& step, const ProgramRecord& record, std::size_t first, std::size_t last,
-                        StepExpression& items);
-  // Runs an assignment record by its step: true when it did the whole
-  // record (its status in status), false when nothing was changed and the
-  // general handler must.
-  bool assign_by_step(CachedRecord& c, Status& status);
-  // assign_by_step's work once the value is known, for a target that is
-  // not at hand.
-  [[gnu::noinline]] bool assign_value_by_step(NameMemo& target, const Number& value, Status& status);
-  // Writes the value, converted, into the entry of a memo at hand.
-  bool store_step_value(NameMemo& target, const Number& value);
-  // The cached record's step when it is of the form (nullptr otherwise).
-  Step* prepared_step(CachedRecord& c, Step::Form form);
-  // Evaluates a condition record by its step: true with the outcome, false
-  // when the general handler must.
-  bool test_by_step(CachedRecord& c, bool& holds);
-  // The value of a step expression; false when the general evaluation must
-  // give it.
-  bool evaluate_step(Step& step, const StepExpression& items, Number& value);
-  // evaluate_step on its stack, for any length.
-  [[gnu::noinline]] bool evaluate_step_items(Step& step, const StepExpression& items, Number& value);
-  // The value of a variable or constant item.
-  bool step_operand(Step& step, const StepItem& item, Number& value);
-  // value op= the right operand that a binary operator item brings.
-  bool apply_with_operand(Step& step, const StepItem& op, Number& value);
-  // The numeric scalar a memo names, as find_entry finds it: its kind byte
-  // and value, or false (not found, not a numeric scalar, a failure).
-  bool read_remembered(NameMemo& memo, Number& value);
-  // The 32 bytes of the entry that the memo names, as find_entry would
-  // find them now, copied into scratch; nullptr when the lookup gives no
-  // entry.
-  const std::uint8_t* remembered_entry(NameMemo& memo, store::Slot& scratch);
-  // Keeps the slot find_entry just gave for the memo's name, with a handle
-  // when it holds a numeric scalar in a page; forget drops what it keeps.
-  void remember(NameMemo& memo, std::int32_t slot);
-  void forget(NameMemo& memo);
 
   channels::UnitTable& units_;
   store::Store& store_;
   std::int32_t program_unit_ = 0;
-  ProgramRecord record_ = ProgramRecord::blank();
+  ProgramRecord record_ = ProgramRecord::blank();  // the record read
   ProgramCache program_;
-  CachedRecord* current_ = nullptr;  // the record being run, when the cache holds it
-  EvaluationStack stack_;
-  std::array<Number, kStackCapacity> step_stack_{};  // the stack of evaluate_step
-  // The status of remembered_entry's last search.
-  Status last_search_ = kOk;
-  Operand left_;
-  Operand right_;
-  Operand value_;
+  // Where a record is decoded when the cache does not keep it: room is kept
+  // in it for any record, so that decoding never fails.
+  std::unique_ptr<Instruction> scratch_;
+  RecordHandlers handlers_;
+  FastPaths fast_;
   std::int32_t record_limit_ = 0;
-  bool use_steps_ = true;
+  bool use_fast_paths_ = true;
   bool use_program_cache_ = true;
   // The unit table's last generation when the program unit's generation
   // was last read, and that generation.

@@ -1,8 +1,11 @@
-// The program cache: records by number, dropped with their file's generation.
+// The program cache: instructions by record number, dropped with their
+// file's generation.
 #include "interpreter/program_cache.h"
 
 #include <algorithm>
 #include <new>
+
+#include "interpreter/decoder.h"
 
 namespace qv::interpreter {
 
@@ -23,21 +26,18 @@ void ProgramCache::reset(std::int32_t unit, std::uint64_t generation) {
   held_ = 0;
 }
 
-// A failed allocation only means the record is read from the file again.
-CachedRecord* ProgramCache::insert(std::int32_t unit, std::uint64_t generation, std::int32_t number,
+// A failed allocation only means the record is decoded again when it is
+// next run.
+Instruction* ProgramCache::insert(std::int32_t unit, std::uint64_t generation, std::int32_t number,
                                    const compiler::ProgramRecord& record) {
   if (number < 1) return nullptr;
   if (unit != unit_ || generation != generation_) reset(unit, generation);
   try {
-    auto cached = std::make_unique<CachedRecord>();
-    cached->record = record;
-    cached->last_part_end_left = record.last_part_end(1, compiler::kLeftHalfLast);
-    cached->last_part_end_all = record.last_part_end(1, compiler::kRecordLength);
-    cached->last_nonblank = record.last_nonblank();
-    cached->jump_target = record.jump_target();
+    auto cached = std::make_unique<Instruction>();
+    decode(record, *cached);
     const std::size_t index = static_cast<std::size_t>(number - 1);
     const std::size_t places = std::max(kFirstPlaces, (held_ + 1) * kPlacesPerRecord);
-    CachedRecord* kept = cached.get();
+    Instruction* kept = cached.get();
     if (index < records_.size() || index < places) {
       if (records_.size() <= index) records_.resize(index + 1);
       if (records_[index] == nullptr) ++held_;

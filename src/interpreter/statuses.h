@@ -5,7 +5,6 @@
 
 #include "common/status.h"
 #include "compiler/program_record.h"
-#include "variables/reading.h"
 
 namespace qv::interpreter {
 
@@ -34,7 +33,6 @@ inline constexpr Status kNoPartEnd = statuses::kNoPartEnd;  // no ";" ends the o
 // Condition evaluation.
 inline constexpr Status kComplexOrdering = statuses::kComplexOrdering;      // "<", "<=", ">", ">=" with a complex operand
 inline constexpr Status kBadTextComparison = statuses::kBadTextComparison;  // text comparison with an unknown operator
-inline constexpr Status kCharacterNotFound = 23;                            // find_character found nothing
 inline constexpr Status kCharacterMeetsNumber = statuses::kCharacterMeetsNumber;
 inline constexpr Status kLeftNotScalar = statuses::kLeftNotScalar;
 inline constexpr Status kLeftNotArray = statuses::kLeftNotArray;
@@ -45,15 +43,9 @@ inline constexpr Status kRightNotArray = statuses::kRightNotArray;
 inline constexpr Status kValueNotScalar = statuses::kValueNotScalar;  // the value part names an array without index
 inline constexpr Status kValueNotArray = statuses::kValueNotArray;    // the value part is an element of a non-array
 
-// Outcomes of the single-operand fetches; they never reach the host, the
-// condition and assignment handlers turn them into their own codes.
-inline constexpr Status kNameIsArray = statuses::kNameIsArray;  // a plain name names an array
-// The operand's characters were fetched: the variable engines' own
-// outcome for a character variable, passed on unchanged. Not a status: it
-// shares the return value with the statuses, so it stays off their numbers.
-inline constexpr Status kFetchedText = variables::kIsCharacter;
+// Outcomes of the single-operand lookups that the condition and
+// assignment routines turn into their own codes.
+inline constexpr Status kNameIsArray = statuses::kNameIsArray;    // a plain name names an array
 inline constexpr Status kNameIsScalar = statuses::kNameIsScalar;  // an element reference names a scalar
-inline constexpr Status kVariableIsExpression = 38;               // more than one item after a variable item
-inline constexpr Status kElementIsExpression = 39;                // more than one item after an element item
 
 }  // namespace qv::interpreter

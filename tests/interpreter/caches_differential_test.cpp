@@ -841,7 +841,9 @@ bool expect_same(const Outcome& a, const char* a_name, const Outcome& b, const c
 }
 
 // The configurations of the switch board that are run against the
-// reference: each cache on alone, then all on.
+// reference: each cache on alone; the interpreter's decoded instructions
+// kept with the handles of their fast paths, and nothing else; then all
+// on.
 std::vector<std::pair<std::string, CacheOptions>> configurations() {
   std::vector<std::pair<std::string, CacheOptions>> out;
   const std::pair<const char*, bool CacheOptions::*> switches[] = {
@@ -858,6 +860,9 @@ std::vector<std::pair<std::string, CacheOptions>> configurations() {
     alone.*member = true;
     out.emplace_back(std::string(name) + " alone", alone);
   }
+  CacheOptions kept_handles = CacheOptions::all_off();
+  kept_handles.program_cache = kept_handles.steps = kept_handles.remembered_answers = true;
+  out.emplace_back("decoded instructions with their handles", kept_handles);
   out.emplace_back("all on", CacheOptions{});
   return out;
 }

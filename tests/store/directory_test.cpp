@@ -128,6 +128,26 @@ TEST_F(DirectoryTest, StoringAScalarValuePutsItsBytesIntoTheEntry) {
   EXPECT_EQ(slot_bytes(detached(), slot).substr(16, 8), double_bytes(2.5));
 }
 
+// A handle on a numeric scalar in a page reads and writes its value bytes
+// while it stands, and the file gets the bytes written through it; once
+// the clock moves on it no longer stands and takes no write.
+TEST_F(DirectoryTest, AHandleWritesTheValueBytesWhileItStands) {
+  const std::int32_t slot = scalar("N");
+  ScalarHandle handle;
+  ASSERT_TRUE(store.hold_scalar(slot, nullptr, handle));
+  ASSERT_TRUE(store.stands(handle));
+  store.set_standing_value_word(handle, values::load_value_word(values::TypedValue::integer(7).bytes.data()));
+  std::uint64_t word = 0;
+  ASSERT_TRUE(store.value_word(handle, word));
+  EXPECT_EQ(word, values::load_value_word(values::TypedValue::integer(7).bytes.data()));
+  EXPECT_TRUE(store.set_value_word(handle, values::load_value_word(values::TypedValue::integer(9).bytes.data())));
+  scalar("OTHER");  // a slot written in other bytes moves the clock on
+  EXPECT_FALSE(store.stands(handle));
+  EXPECT_FALSE(store.set_value_word(handle, 0));
+  EXPECT_EQ(slot_bytes(detached(), slot).substr(16, 8),
+            std::string(reinterpret_cast<const char*>(values::TypedValue::integer(9).bytes.data()), 8));
+}
+
 TEST_F(DirectoryTest, ArraysTakeTheirSlotsAndEveryElementStartsUndefined) {
   struct Case {
     int kind;

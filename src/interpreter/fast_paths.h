@@ -1,0 +1,220 @@
+// The fast paths of the executor: an assignment or a condition of the
+// common shapes (instruction.h's FastForm) run in registers on the one
+// numeric type, reading and writing its variables through the handles
+// that the store's door gave for them, so that a record run again touches
+// the store without searching its directory. What stands is store.h's
+// invariants 4 and 5, so that the names outside a block keep their
+// handles while the block is entered and left.
+//
+// A fast path gives up, with nothing changed, whenever anything is not as
+// it expects (a name read but not found, or not a numeric scalar, a
+// complex ordering, a failure of any kind); the executor then runs the
+// record from its start by the general routine (handlers.h), which gives
+// every status. A target not found it creates itself, as the general
+// routine would, with the status of the creation. What a fast path
+// computes is what the general routine computes, byte for byte: the same
+// arithmetic, the same conversions, the same entry written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/status.h"
+#include "interpreter/comparisons.h"
+#include "interpreter/evaluation_stack.h"
+#include "interpreter/instruction.h"
+#include "store/store.h"
+#include "values/typed_value.h"
+
+namespace qv::interpreter {
+
+// What a fast path did with its record.
+struct FastOutcome {
+  // The fast path ran the whole record, with status (an assignment's) or
+  // holds (a condition's outcome); false: nothing changed, the general
+  // routine runs the record.
+  bool done = false;
+  bool holds = false;
+  Status status = kOk;
+};
+
+// The fast paths compute on numbers passed in registers; a number of type
+// code kNoResult (never a numeric one) means that the fast path gives up.
+inline constexpr std::uint8_t kGiveUp = kNoResult;
+
+class FastPaths {
+ public:
+  explicit FastPaths(store::Store& store) : store_(store) {}
+
+  // Runs an assignment or evaluates a condition by its fast form, through
+  // the routine made for its shapes.
+  FastOutcome run(Instruction& instruction) {
+    FastRoutine routine = instruction.fast.routine;
+    if (routine == nullptr) [[unlikely]] routine = instruction.fast.routine = routine_for(instruction.fast);
+    return routine(*this, instruction);
+  }
+
+ private:
+  using Shape = FastExpression::Shape;
+  // The routine for the form's shapes.
+  static FastRoutine routine_for(const FastForm& fast);
+  // An assignment whose value has the shape S; a condition whose operands
+  // have the shapes L and R; the same for any shapes.
+  template <Shape S>
+  static FastOutcome assign_as(FastPaths& paths, Instruction& in);
+  template <Shape L, Shape R>
+  static FastOutcome test_as(FastPaths& paths, Instruction& in);
+  static FastOutcome test_any(FastPaths& paths, Instruction& in);
+  static FastOutcome no_fast_form(FastPaths&, Instruction&) { return {}; }
+  FastOutcome assign_value(FastForm& fast, Number value);
+  FastOutcome compare(const Instruction& in, Number left, Number right);
+  // The expression's value by its shape known, or by its shape as it is.
+  template <Shape S>
+  Number evaluate_as(const FastExpression& e);
+  Number evaluate(const FastExpression& e);
+  [[gnu::noinline]] Number evaluate_on_stack(const FastExpression& e);
+  Number operand(const FastItem& item);
+  Number with_right(const FastItem& op, Number value);
+  // The numeric scalar a memo names, as find_entry finds it: its value, or
+  // kGiveUp (not found, not a numeric scalar, a failure).
+  Number read(NameMemo& memo);
+  [[gnu::noinline]] Number read_again(NameMemo& memo);
+  // assign's work for a target whose handle does not stand.
+  [[gnu::noinline]] FastOutcome assign_found_again(NameMemo& target, const Number& value);
+  // The 32 bytes of the entry that the memo names, as find_entry would
+  // find them now, copied into scratch; nullptr when the lookup gives no
+  // entry (last_search_ tells why).
+  const std::uint8_t* entry_of(NameMemo& memo, store::Slot& scratch);
+  // Keeps the slot find_entry just gave for the memo's name, with a handle
+  // when it holds a numeric scalar in a page; forget drops what it keeps.
+  void remember(NameMemo& memo, std::int32_t slot);
+  static void forget(NameMemo& memo);
+
+  store::Store& store_;
+  std::array<Number, kStackCapacity> stack_{};
+  Status last_search_ = kOk;
+};
+
+// ---- The hot paths ----
+
+// left op right for any numeric operands, out of the fast paths' way.
+[[gnu::noinline]] Number general_binary(Operation op, Number left, Number right);
+
+// left op right; kGiveUp when the general routine must give the outcome
+// (a failure, whose status it gives).
+[[gnu::always_inline]] inline Number fast_binary(Operation op, Number left, Number right) {
+  if (is_scalar_code(left.type) && is_scalar_code(right.type)) [[likely]] return scalar_result(op, left, right);
+  return general_binary(op, left, right);
+}
+
+// A numeric scalar's value is its type code and its value bytes, as
+// read_scalar gives it. A memo without a handle has none that stands.
+[[gnu::always_inline]] inline Number FastPaths::read(NameMemo& memo) {
+  if (std::uint64_t word = 0; store_.value_word(memo.held, word)) [[likely]] return Number{word, memo.held.type};
+  return read_again(memo);
+}
+
+// The value of an operand item: a variable or a constant.
+[[gnu::always_inline]] inline Number FastPaths::operand(const FastItem& item) {
+  if (item.code == FastItem::Code::kConstant) return item.constant;
+  return read(*item.memo);
+}
+
+// value op the operator's own right operand.
+[[gnu::always_inline]] inline Number FastPaths::with_right(const FastItem& op, Number value) {
+  const Number right = op.right == FastItem::Right::kConstant ? op.constant : read(*op.memo);
+  if (right.type == kGiveUp) return right;
+  return fast_binary(op.operation, value, right);
+}
+
+// The items on a stack of numbers; the result is the bottom entry, as the
+// general evaluation gives it. The common shapes are taken without the
+// stack, in the order the stack would take them.
+template <FastExpression::Shape S>
+[[gnu::always_inline]] inline Number FastPaths::evaluate_as(const FastExpression& e) {
+  const FastItem* items = e.items.data();
+  if constexpr (S == Shape::kVariable) {
+    return read(*items[0].memo);
+  } else if constexpr (S == Shape::kConstant) {
+    return items[0].constant;
+  } else if constexpr (S == Shape::kVariableOpConstant) {
+    const Number value = read(*items[0].memo);
+    if (value.type == kGiveUp) return value;
+    return fast_binary(items[1].operation, value, items[1].constant);
+  } else if constexpr (S == Shape::kVariableOpVariable) {
+    const Number value = read(*items[0].memo);
+    if (value.type == kGiveUp) return value;
+    const Number right = read(*items[1].memo);
+    if (right.type == kGiveUp) return right;
+    return fast_binary(items[1].operation, value, right);
+  } else if constexpr (S == Shape::kOperandAndTerm) {
+    const Number value = operand(items[0]);
+    if (value.type == kGiveUp) return value;
+    Number term = operand(items[1]);
+    if (term.type == kGiveUp) return term;
+    term = with_right(items[2], term);
+    if (term.type == kGiveUp) return term;
+    return fast_binary(items[3].operation, value, term);
+  } else if constexpr (S == Shape::kChain) {
+    Number value = operand(items[0]);
+    const FastItem* end = items + e.items.size();
+    for (const FastItem* i = items + 1; i != end && value.type != kGiveUp; ++i) value = with_right(*i, value);
+    return value;
+  } else {
+    return evaluate_on_stack(e);
+  }
+}
+
+[[gnu::always_inline]] inline Number FastPaths::evaluate(const FastExpression& e) {
+  switch (e.shape) {
+    case Shape::kVariable: return evaluate_as<Shape::kVariable>(e);
+    case Shape::kConstant: return evaluate_as<Shape::kConstant>(e);
+    case Shape::kVariableOpConstant: return evaluate_as<Shape::kVariableOpConstant>(e);
+    case Shape::kVariableOpVariable: return evaluate_as<Shape::kVariableOpVariable>(e);
+    case Shape::kOperandAndTerm: return evaluate_as<Shape::kOperandAndTerm>(e);
+    case Shape::kChain: return evaluate_as<Shape::kChain>(e);
+    case Shape::kGeneral: break;
+  }
+  return evaluate_on_stack(e);
+}
+
+// The value converted to the target's type as assign_number_to_scalar
+// converts it, then written through the target's handle; a target that is
+// not a numeric scalar, a conversion that fails, or an entry whose record
+// is not a page goes to the general routine, which finds the same entry.
+// A value of any type but kGiveUp is numeric.
+[[gnu::always_inline]] inline FastOutcome FastPaths::assign_value(FastForm& fast, Number value) {
+  if (value.type == kGiveUp) return {};
+  NameMemo& target = *fast.target;
+  if (store_.stands(target.held)) [[likely]] {
+    std::uint64_t stored = 0;
+    if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return {};
+    store_.set_standing_value_word(target.held, stored);
+    return {true, false, kOk};
+  }
+  return assign_found_again(target, value);
+}
+
+// The comparison as the general routine makes it; a complex ordering is
+// left to it, and so is an operand of another type code, which it takes
+// as characters.
+[[gnu::always_inline]] inline FastOutcome FastPaths::compare(const Instruction& in, Number left, Number right) {
+  if (!values::is_numeric_type(left.type) || !values::is_numeric_type(right.type)) return {};
+  FastOutcome outcome;
+  outcome.done = compare_numbers(in.comparison, left, right, outcome.holds) == kOk;
+  return outcome;
+}
+
+template <FastExpression::Shape S>
+FastOutcome FastPaths::assign_as(FastPaths& paths, Instruction& in) {
+  return paths.assign_value(in.fast, paths.evaluate_as<S>(in.fast.left));
+}
+
+template <FastExpression::Shape L, FastExpression::Shape R>
+FastOutcome FastPaths::test_as(FastPaths& paths, Instruction& in) {
+  const Number left = paths.evaluate_as<L>(in.fast.left);
+  if (left.type == kGiveUp) return {};
+  return paths.compare(in, left, paths.evaluate_as<R>(in.fast.right));
+}
+
+}  // namespace qv::interpreter
