@@ -1,7 +1,6 @@
 // The general routines of the declaration, command and assignment records.
 
 #include <algorithm>
-#include <cstring>
 
 #include "interpreter/handlers.h"
 #include "interpreter/statuses.h"
@@ -9,19 +8,6 @@
 #include "variables/declaration.h"
 
 namespace qv::interpreter {
-
-namespace {
-
-// The value text of a numeric value: its 9 bytes, then blanks.
-Text128 numeric_value_text(const Number& value) {
-  const values::TypedValue typed = typed_value(value);
-  Text128 text = Text128::blank();
-  text[0] = static_cast<char>(typed.type);
-  std::memcpy(text.chars.data() + 1, typed.bytes.data(), typed.bytes.size());
-  return text;
-}
-
-}  // namespace
 
 Status RecordHandlers::declare(const Instruction& in) {
   return variables::declare_from_record(store_, in.record.range(1, compiler::kRecordLength));
@@ -62,15 +48,17 @@ Status RecordHandlers::run_assignment(const Instruction& in, bool outermost) {
   } else {
     s = fetch_operand(in, in.value, kValueNotScalar, kValueNotArray, value_);
   }
-  if (s == kOk && !value_.is_text) value_.text = numeric_value_text(value_.value);
   if (s == kOk && marker <= compiler::kRecordLength) {
     // The reference text runs from after the marker to the record's end.
     const std::string_view target = in.record.range(marker + 1, compiler::kRecordLength);
     std::int32_t slot = 0;
+    const bool number = !value_.is_text && values::is_numeric_type(value_.kind);
     if (in.record.at(marker) == kTargetScalar) {
-      s = variables::assign_to_scalar(store_, target, value_.text, value_.kind, slot);
+      s = number ? variables::assign_number_to_scalar(store_, target, typed_value(value_.value), slot)
+                 : variables::assign_characters_to_scalar(store_, target, value_.text, value_.kind, slot);
     } else if (in.record.at(marker) == kTargetElement) {
-      s = variables::assign_to_element(store_, target, value_.text, value_.kind, slot);
+      s = number ? variables::assign_number_to_element(store_, target, typed_value(value_.value), slot)
+                 : variables::assign_characters_to_element(store_, target, value_.text, value_.kind, slot);
     }
   }
 

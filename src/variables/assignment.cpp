@@ -27,15 +27,6 @@ int character_kind_position(std::int32_t value_kind) {
 
 bool is_character_kind(std::int32_t value_kind) { return character_kind_position(value_kind) >= 0; }
 
-// The number in a value text of a numeric kind: the kind is its type
-// code, the value bytes are bytes 2 to 9 of the text.
-TypedValue typed_value_of(const Text128& value_text, std::int32_t value_kind) {
-  TypedValue v{static_cast<std::uint8_t>(value_kind), values::ValueBytes::blank()};
-  std::copy_n(value_text.chars.begin() + 1, v.bytes.size(),
-              reinterpret_cast<char*>(v.bytes.data()));
-  return v;
-}
-
 // Number of characters up to the last non-blank one.
 std::int32_t trimmed_length(std::string_view text) {
   std::size_t n = text.size();
@@ -196,22 +187,6 @@ Status assign_characters_to_element(store::Store& store, std::string_view target
   if (character_array && is_character_kind(value_kind))
     return store.write_text_element(target.slot + 1, target.index, characters);
   return values::kNotNumeric;
-}
-
-// The interpreter's value text taken apart: a number or characters.
-Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
-                        std::int32_t value_kind, std::int32_t& slot) {
-  if (values::is_numeric_type(value_kind))
-    return assign_number_to_scalar(store, target_text, typed_value_of(value_text, value_kind), slot);
-  return assign_characters_to_scalar(store, target_text, value_text, value_kind, slot);
-}
-
-// The same for an element.
-Status assign_to_element(store::Store& store, std::string_view target_text, const Text128& value_text,
-                         std::int32_t value_kind, std::int32_t& slot) {
-  if (values::is_numeric_type(value_kind))
-    return assign_number_to_element(store, target_text, typed_value_of(value_text, value_kind), slot);
-  return assign_characters_to_element(store, target_text, value_text, value_kind, slot);
 }
 
 namespace {

@@ -120,15 +120,6 @@ Status assign_characters_to_scalar(store::Store& store, std::string_view target_
 Status assign_characters_to_element(store::Store& store, std::string_view target_text,
                                     const Text128& characters, std::int32_t value_kind, std::int32_t& slot);
 
-// The interpreter's form of a value, a value kind and a 128-character text
-// (kinds 3 to 7: a typed value of that type code in the text's first 9
-// bytes; otherwise the characters), taken apart once into the number or
-// the characters above and assigned by their engine.
-Status assign_to_scalar(store::Store& store, std::string_view target_text, const Text128& value_text,
-                        std::int32_t value_kind, std::int32_t& slot);
-Status assign_to_element(store::Store& store, std::string_view target_text, const Text128& value_text,
-                         std::int32_t value_kind, std::int32_t& slot);
-
 // Body of qvbksi, qvbksr, qvxsdb: makes the unit's store current,
 // classifies the reference (65) and assigns the number to the plain name
 // or the element it names.

@@ -15,6 +15,7 @@
 #include "program_fixture.h"
 #include "store/store.h"
 #include "variables/assignment.h"
+#include "variables/store_fixture.h"
 
 namespace qv::interpreter::testing {
 namespace {
@@ -24,7 +25,7 @@ using variables::kCharacterConstant;
 // The scalar assignment engine; the target's slot is not needed here.
 Status assign_scalar(store::Store& store, std::string_view target, const Text128& value, std::int32_t kind) {
   std::int32_t slot = 0;
-  return variables::assign_to_scalar(store, target, value, kind, slot);
+  return variables::testing::assign_to_scalar(store, target, value, kind, slot);
 }
 
 // The platform's files, whose identity lets the units and the interpreter

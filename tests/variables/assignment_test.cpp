@@ -11,6 +11,8 @@ namespace qv::variables {
 namespace {
 
 using namespace names;
+using testing::assign_to_element;
+using testing::assign_to_scalar;
 using values::TypedValue;
 
 class AssignmentTest : public testing::StoreTest {

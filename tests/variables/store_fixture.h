@@ -18,6 +18,27 @@
 
 namespace qv::variables::testing {
 
+// The tables' form of a value: a value kind and a 128-character text, for
+// kinds 3 to 7 a typed value of that type code in the text's first 9 bytes,
+// otherwise the characters; assigned by the engine of its kind.
+inline values::TypedValue number_in_text(const Text128& value_text, std::int32_t value_kind) {
+  values::TypedValue v{static_cast<std::uint8_t>(value_kind), values::ValueBytes::blank()};
+  for (std::size_t i = 0; i < v.bytes.size(); ++i) v.bytes[i] = static_cast<std::uint8_t>(value_text[1 + i]);
+  return v;
+}
+inline Status assign_to_scalar(store::Store& store, std::string_view target, const Text128& value_text,
+                               std::int32_t value_kind, std::int32_t& slot) {
+  if (values::is_numeric_type(value_kind))
+    return assign_number_to_scalar(store, target, number_in_text(value_text, value_kind), slot);
+  return assign_characters_to_scalar(store, target, value_text, value_kind, slot);
+}
+inline Status assign_to_element(store::Store& store, std::string_view target, const Text128& value_text,
+                                std::int32_t value_kind, std::int32_t& slot) {
+  if (values::is_numeric_type(value_kind))
+    return assign_number_to_element(store, target, number_in_text(value_text, value_kind), slot);
+  return assign_characters_to_element(store, target, value_text, value_kind, slot);
+}
+
 class StoreTest : public ::testing::Test {
  protected:
   static constexpr std::int32_t kUnit = 31;
@@ -47,8 +68,7 @@ class StoreTest : public ::testing::Test {
   Status set_typed(std::string_view name, const values::TypedValue& v) {
     std::int32_t slot = 0;
     const bool element = name.find('(') != std::string_view::npos;
-    return element ? assign_to_element(store, name, typed_text(v), v.type, slot)
-                   : assign_to_scalar(store, name, typed_text(v), v.type, slot);
+    return element ? assign_number_to_element(store, name, v, slot) : assign_number_to_scalar(store, name, v, slot);
   }
 
   channels::testing::ScratchDir dir;
