@@ -132,12 +132,12 @@ Status operate(Operation op, const Number& left, const Number& right, Number& re
     return kDoubleMeetsComplex;
   }
   switch (op) {
-    case Operation::kAdd: return binary<Operation::kAdd>(left, right, result);
-    case Operation::kSubtract: return binary<Operation::kSubtract>(left, right, result);
-    case Operation::kMultiply: return binary<Operation::kMultiply>(left, right, result);
-    case Operation::kDivide: return binary<Operation::kDivide>(left, right, result);
-    case Operation::kNegate:
-    case Operation::kPlus: break;
+#define QV_BINARY_CASE(name, ...) \
+  case Operation::k##name:        \
+    return binary<Operation::k##name>(left, right, result);
+    QV_BINARY_OPERATORS(QV_BINARY_CASE)
+#undef QV_BINARY_CASE
+    default: break;  // a prefix operation
   }
   return kOperandNotNumeric;
 }
@@ -197,13 +197,13 @@ Status copy_value(const TypedValue& operand, TypedValue& result) {
 }
 
 BinaryOperation binary_operation_for(char op) {
-  Operation operation;
-  if (!binary_operation_of(op, operation)) return nullptr;
-  switch (operation) {
-    case Operation::kAdd: return add_values;
-    case Operation::kSubtract: return subtract_values;
-    case Operation::kMultiply: return multiply_values;
-    default: return divide_values;
+  switch (op) {
+#define QV_BINARY_ROUTINE(name, character, precedence, routine) \
+  case character:                                              \
+    return routine;
+    QV_BINARY_OPERATORS(QV_BINARY_ROUTINE)
+#undef QV_BINARY_ROUTINE
+    default: return nullptr;
   }
 }
 

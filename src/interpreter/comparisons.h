@@ -2,6 +2,7 @@
 // numbers, under one of the six comparison operators.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "common/fixed_text.h"
@@ -17,12 +18,11 @@ namespace qv::interpreter {
 template <typename T>
 [[gnu::always_inline]] inline bool ordered(Comparison op, T a, T b) {
   switch (op) {
-    case Comparison::kEqual: return a == b;
-    case Comparison::kNotEqual: return !(a == b);
-    case Comparison::kLess: return a < b;
-    case Comparison::kLessOrEqual: return a <= b;
-    case Comparison::kGreater: return a > b;
-    case Comparison::kGreaterOrEqual: return a >= b;
+#define QV_RELATION(name, text, relation) \
+  case Comparison::k##name:               \
+    return std::relation<>{}(a, b);
+    QV_COMPARISONS(QV_RELATION)
+#undef QV_RELATION
     case Comparison::kNone: return false;
   }
   return false;
