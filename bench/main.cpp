@@ -287,12 +287,13 @@ int main(int argc, char** argv) {
 
   std::printf("\ntargets (ratios qv/peer from this run):\n");
   target("W1 loop run", "Lua globals", 1.0);
+  target("W1 loop run", "Lua locals", 1.0);
   target("W1 loop run", "Tcl proc", 0.5);
   target("W1 loop run", "Tcl global", 0.5);
   target("W6 loop in 3 records", "qv, 1 record", 1.2);
   target("W7 block in loop", "qv, W1", 1.5);
   target("W7 block in loop", "Lua globals", 1.0);
-  target("W2 host round trips", "Lua", 1.0);
+  target("W2 host round trips", "Lua", 0.8);
   for (std::int32_t n : sizes.name_counts) {
     target("W3 set N=" + std::to_string(n), "Lua", 0.6);
     target("W3 get N=" + std::to_string(n), "Lua", 1.0);
