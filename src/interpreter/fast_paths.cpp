@@ -101,8 +101,18 @@ Number FastPaths::evaluate_on_stack(const FastExpression& e) {
 // or else assigned by the general routine's own last step with the value
 // it would compute. A name not found is created as the general routine
 // creates it: a scalar of the value's own type holding the value (a
-// block's temporary, made anew at every pass of a loop).
+// block's temporary, made anew at every pass of a loop, which the store
+// remakes where the handle held on it says, when it can).
 FastOutcome FastPaths::assign_found_again(NameMemo& target, const Number& value) {
+  // A block's temporary made again at the next pass of its loop, where the
+  // block's end left it: the store makes it in one step, without a search.
+  if (target.held.type != 0) {
+    const values::TypedValue typed = typed_value(value);
+    if (store_.remake_scalar(target.name, values::scalar_kind(typed.type), typed.bytes, target.held)) {
+      target.answer = store_.answer_at(target.held.slot);
+      return {true, false, kOk};
+    }
+  }
   store::Slot scratch;
   const std::uint8_t* entry = entry_of(target, scratch);
   if (entry == nullptr && last_search_ == store::kNotFound) {
