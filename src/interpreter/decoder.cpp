@@ -183,6 +183,7 @@ void clear_fast_form(FastForm& fast) {
   fast.target = nullptr;
   fast.memos.clear();
   fast.routine = nullptr;
+  fast.general = nullptr;
 }
 
 void clear_part(Part& part) {

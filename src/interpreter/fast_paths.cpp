@@ -5,6 +5,9 @@
 
 #include "interpreter/fast_paths.h"
 
+#include <array>
+#include <utility>
+
 #include "interpreter/arithmetic.h"
 #include "interpreter/comparisons.h"
 #include "variables/assignment.h"
@@ -139,10 +142,166 @@ FastOutcome FastPaths::test_any(FastPaths& paths, Instruction& in) {
   return paths.compare(in, left, paths.evaluate(in.fast.right));
 }
 
+// ---- Routines made for types ----
+
+namespace {
+
+// The types and operations routines are made for, by their place; a
+// routine's number counts through them, the last one fastest.
+constexpr std::array<std::uint8_t, 3> kTypes{values::kInteger, values::kReal, values::kDouble};
+constexpr std::array<Operation, 4> kOperations{Operation::kAdd, Operation::kSubtract, Operation::kMultiply,
+                                               Operation::kDivide};
+constexpr std::array<Operation, 2> kSums{Operation::kAdd, Operation::kSubtract};
+constexpr std::array<Operation, 2> kProducts{Operation::kMultiply, Operation::kDivide};
+constexpr std::array<Comparison, 6> kComparisons{Comparison::kEqual,     Comparison::kNotEqual,
+                                                 Comparison::kLess,      Comparison::kLessOrEqual,
+                                                 Comparison::kGreater,   Comparison::kGreaterOrEqual};
+
+// The place of a value in a list; -1 when it is none of them.
+template <typename T, std::size_t N>
+int place_of(const std::array<T, N>& list, T value) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (list[i] == value) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool FastPaths::typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word) {
+  if (memo.held.type != type || !store_.stands(memo.held)) return false;
+  word = store_.standing_value_word(memo.held);
+  return true;
+}
+
+// The arithmetic is scalar_result's and the conversion convert_word's, as
+// in the general fast form, with the operands' types constants.
+template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T>
+FastOutcome FastPaths::assign_typed(FastPaths& paths, Instruction& in) {
+  FastForm& fast = in.fast;
+  const FastItem* items = fast.left.items.data();
+  NameMemo& target = *fast.target;
+  std::uint64_t a = 0;
+  if (!paths.typed_word(*items[0].memo, A, a) || target.held.type != T || !paths.store_.stands(target.held))
+      [[unlikely]] {
+    return quicken(paths, in);
+  }
+  const Number value = scalar_result<Op>(Number{a, A}, Number{items[1].constant.word, K});
+  std::uint64_t stored = 0;
+  if (value.type == kNoResult || values::convert_word(result_type(A, K), value.word, T, stored) != kOk) [[unlikely]] {
+    return fast.general(paths, in);
+  }
+  paths.store_.set_standing_value_word(target.held, stored);
+  return {true, false, kOk};
+}
+
+template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K>
+FastOutcome FastPaths::assign_term_typed(FastPaths& paths, Instruction& in) {
+  FastForm& fast = in.fast;
+  const FastItem* items = fast.left.items.data();
+  NameMemo& target = *fast.target;
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  if (!paths.typed_word(*items[0].memo, A, a) || !paths.typed_word(*items[1].memo, B, b) || target.held.type != A ||
+      !paths.store_.stands(target.held)) [[unlikely]] {
+    return quicken(paths, in);
+  }
+  constexpr std::uint8_t kTerm = result_type(B, K);
+  const Number term = scalar_result<Op2>(Number{b, B}, Number{items[2].constant.word, K});
+  if (term.type == kNoResult) [[unlikely]] return fast.general(paths, in);
+  const Number value = scalar_result<Op1>(Number{a, A}, Number{term.word, kTerm});
+  std::uint64_t stored = 0;
+  if (value.type == kNoResult || values::convert_word(result_type(A, kTerm), value.word, A, stored) != kOk)
+      [[unlikely]] {
+    return fast.general(paths, in);
+  }
+  paths.store_.set_standing_value_word(target.held, stored);
+  return {true, false, kOk};
+}
+
+template <Comparison C, std::uint8_t A, std::uint8_t K>
+FastOutcome FastPaths::test_typed(FastPaths& paths, Instruction& in) {
+  std::uint64_t a = 0;
+  if (!paths.typed_word(*in.fast.left.items[0].memo, A, a)) [[unlikely]] return quicken(paths, in);
+  FastOutcome outcome{true, false, kOk};
+  compare_numbers(C, Number{a, A}, Number{in.fast.right.items[0].constant.word, K}, outcome.holds);
+  return outcome;
+}
+
+template <std::size_t N>
+FastOutcome FastPaths::assign_typed_n(FastPaths& paths, Instruction& in) {
+  return assign_typed<kOperations[N / 27], kTypes[N / 9 % 3], kTypes[N / 3 % 3], kTypes[N % 3]>(paths, in);
+}
+template <std::size_t N>
+FastOutcome FastPaths::assign_term_typed_n(FastPaths& paths, Instruction& in) {
+  return assign_term_typed<kSums[N / 54], kProducts[N / 27 % 2], kTypes[N / 9 % 3], kTypes[N / 3 % 3], kTypes[N % 3]>(
+      paths, in);
+}
+template <std::size_t N>
+FastOutcome FastPaths::test_typed_n(FastPaths& paths, Instruction& in) {
+  return test_typed<kComparisons[N / 9], kTypes[N / 3 % 3], kTypes[N % 3]>(paths, in);
+}
+
+FastOutcome FastPaths::quicken(FastPaths& paths, Instruction& in) {
+  const FastOutcome outcome = in.fast.general(paths, in);
+  in.fast.routine = typed_routine(in);
+  return outcome;
+}
+
+// The routine made for the types the form's variables were last found
+// with and its constants have; its general routine when none is.
+FastRoutine FastPaths::typed_routine(const Instruction& in) {
+  const FastForm& fast = in.fast;
+  static constexpr auto kAssign = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<FastRoutine, sizeof...(I)>{&assign_typed_n<I>...};
+  }(std::make_index_sequence<4 * 27>{});
+  static constexpr auto kAssignTerm = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<FastRoutine, sizeof...(I)>{&assign_term_typed_n<I>...};
+  }(std::make_index_sequence<4 * 27>{});
+  static constexpr auto kTest = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<FastRoutine, sizeof...(I)>{&test_typed_n<I>...};
+  }(std::make_index_sequence<6 * 9>{});
+
+  const FastItem* items = fast.left.items.data();
+  const auto type = [](const NameMemo* memo) { return place_of(kTypes, memo->held.type); };
+  if (fast.form == FastForm::Form::kAssignment && fast.left.shape == Shape::kVariableOpConstant) {
+    const int op = place_of(kOperations, items[1].operation);
+    const int a = type(items[0].memo);
+    const int k = place_of(kTypes, items[1].constant.type);
+    const int t = type(fast.target);
+    if (op >= 0 && a >= 0 && k >= 0 && t >= 0) return kAssign[static_cast<std::size_t>(((op * 3 + a) * 3 + k) * 3 + t)];
+  }
+  if (fast.form == FastForm::Form::kAssignment && fast.left.shape == Shape::kOperandAndTerm &&
+      items[0].code == FastItem::Code::kVariable && items[1].code == FastItem::Code::kVariable &&
+      items[2].right == FastItem::Right::kConstant) {
+    const int op1 = place_of(kSums, items[3].operation);
+    const int op2 = place_of(kProducts, items[2].operation);
+    const int a = type(items[0].memo);
+    const int b = type(items[1].memo);
+    const int k = place_of(kTypes, items[2].constant.type);
+    if (op1 >= 0 && op2 >= 0 && a >= 0 && b >= 0 && k >= 0 && fast.target->held.type == items[0].memo->held.type) {
+      return kAssignTerm[static_cast<std::size_t>((((op1 * 2 + op2) * 3 + a) * 3 + b) * 3 + k)];
+    }
+  }
+  if (fast.form == FastForm::Form::kCondition && fast.left.shape == Shape::kVariable &&
+      fast.right.shape == Shape::kConstant) {
+    const int c = place_of(kComparisons, in.comparison);
+    const int a = type(items[0].memo);
+    const int k = place_of(kTypes, fast.right.items[0].constant.type);
+    if (c >= 0 && a >= 0 && k >= 0) return kTest[static_cast<std::size_t>((c * 3 + a) * 3 + k)];
+  }
+  return fast.general;
+}
+
 // Assignments by the shape of their value; conditions by the shapes of
 // their two operands where each is one operand or "A op 1" on the left,
 // by any shapes else.
-FastRoutine FastPaths::routine_for(const FastForm& fast) {
+FastRoutine FastPaths::routine_for(FastForm& fast) {
+  fast.general = general_routine_for(fast);
+  return fast.general == no_fast_form ? no_fast_form : quicken;
+}
+
+FastRoutine FastPaths::general_routine_for(const FastForm& fast) {
   if (fast.form == FastForm::Form::kAssignment) {
     switch (fast.left.shape) {
       case Shape::kVariable: return assign_as<Shape::kVariable>;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/status.h"
@@ -56,8 +57,34 @@ class FastPaths {
 
  private:
   using Shape = FastExpression::Shape;
-  // The routine for the form's shapes.
-  static FastRoutine routine_for(const FastForm& fast);
+  // The routine for the form's shapes, kept as its general routine; the
+  // routine that runs it first (quicken, for the shapes that have routines
+  // made for their types).
+  static FastRoutine routine_for(FastForm& fast);
+  // Runs the form by its general routine, then makes the form's routine
+  // the one made for the types its variables now have, where one is.
+  static FastOutcome quicken(FastPaths& paths, Instruction& in);
+  static FastRoutine typed_routine(const Instruction& in);
+  static FastRoutine general_routine_for(const FastForm& fast);
+  // The routines made for types (fast_paths.cpp): "T = A op 1",
+  // "T = A op1 (B op2 1)" with T of A's type, and "A cmp 1", for integer
+  // and real scalars known when the routine is chosen. Each runs only while
+  // every handle it reads or writes stands with the type it was made for,
+  // and hands the form to quicken otherwise, with nothing changed.
+  template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T>
+  static FastOutcome assign_typed(FastPaths& paths, Instruction& in);
+  template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K>
+  static FastOutcome assign_term_typed(FastPaths& paths, Instruction& in);
+  template <Comparison C, std::uint8_t A, std::uint8_t K>
+  static FastOutcome test_typed(FastPaths& paths, Instruction& in);
+  template <std::size_t N>
+  static FastOutcome assign_typed_n(FastPaths& paths, Instruction& in);
+  template <std::size_t N>
+  static FastOutcome assign_term_typed_n(FastPaths& paths, Instruction& in);
+  template <std::size_t N>
+  static FastOutcome test_typed_n(FastPaths& paths, Instruction& in);
+  // The value word of a memo's handle when it stands with type code type.
+  bool typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word);
   // An assignment whose value has the shape S; a condition whose operands
   // have the shapes L and R; the same for any shapes.
   template <Shape S>
