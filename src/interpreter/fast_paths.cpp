@@ -223,9 +223,9 @@ template <Comparison C, std::uint8_t A, std::uint8_t K>
 FastOutcome FastPaths::test_typed(FastPaths& paths, Instruction& in) {
   std::uint64_t a = 0;
   if (!paths.typed_word(*in.fast.left.items[0].memo, A, a)) [[unlikely]] return quicken(paths, in);
-  FastOutcome outcome{true, false, kOk};
-  compare_numbers(C, Number{a, A}, Number{in.fast.right.items[0].constant.word, K}, outcome.holds);
-  return outcome;
+  bool holds = false;
+  compare_numbers(C, Number{a, A}, Number{in.fast.right.items[0].constant.word, K}, holds);
+  return {true, holds, kOk};
 }
 
 template <std::size_t N>

@@ -29,14 +29,22 @@
 
 namespace qv::interpreter {
 
-// What a fast path did with its record.
-struct FastOutcome {
-  // The fast path ran the whole record, with status (an assignment's) or
-  // holds (a condition's outcome); false: nothing changed, the general
-  // routine runs the record.
-  bool done = false;
-  bool holds = false;
-  Status status = kOk;
+// What a fast path did with its record: it ran the whole record, with
+// status (an assignment's) or holds (a condition's outcome); or not done:
+// nothing changed, the general routine runs the record. Held in one word,
+// so that it passes in a register from routine to routine.
+class FastOutcome {
+ public:
+  FastOutcome() = default;
+  constexpr FastOutcome(bool done, bool holds, Status status)
+      : bits_(static_cast<std::uint64_t>(done) | static_cast<std::uint64_t>(holds) << 1 |
+              std::uint64_t{static_cast<std::uint32_t>(status)} << 32) {}
+  bool done() const { return (bits_ & 1u) != 0; }
+  bool holds() const { return (bits_ & 2u) != 0; }
+  Status status() const { return static_cast<Status>(static_cast<std::uint32_t>(bits_ >> 32)); }
+
+ private:
+  std::uint64_t bits_ = 0;
 };
 
 // The fast paths compute on numbers passed in registers; a number of type
@@ -63,7 +71,7 @@ class FastPaths {
   static FastRoutine routine_for(FastForm& fast);
   // Runs the form by its general routine, then makes the form's routine
   // the one made for the types its variables now have, where one is.
-  static FastOutcome quicken(FastPaths& paths, Instruction& in);
+  [[gnu::noinline]] static FastOutcome quicken(FastPaths& paths, Instruction& in);
   static FastRoutine typed_routine(const Instruction& in);
   static FastRoutine general_routine_for(const FastForm& fast);
   // The routines made for types (fast_paths.cpp): "T = A op 1",
@@ -227,9 +235,9 @@ template <FastExpression::Shape S>
 // as characters.
 [[gnu::always_inline]] inline FastOutcome FastPaths::compare(const Instruction& in, Number left, Number right) {
   if (!values::is_numeric_type(left.type) || !values::is_numeric_type(right.type)) return {};
-  FastOutcome outcome;
-  outcome.done = compare_numbers(in.comparison, left, right, outcome.holds) == kOk;
-  return outcome;
+  bool holds = false;
+  if (compare_numbers(in.comparison, left, right, holds) != kOk) return {};
+  return {true, holds, kOk};
 }
 
 template <FastExpression::Shape S>
