@@ -168,22 +168,24 @@ int place_of(const std::array<T, N>& list, T value) {
 
 }  // namespace
 
+template <bool Global>
 bool FastPaths::typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word) {
-  if (memo.held.type != type || !store_.stands(memo.held)) return false;
+  if (memo.held.type != type || !handle_stands<Global>(memo.held)) return false;
   word = store_.standing_value_word(memo.held);
   return true;
 }
 
 // The arithmetic is scalar_result's and the conversion convert_word's, as
 // in the general fast form, with the operands' types constants.
-template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T>
+template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool Global>
 FastOutcome FastPaths::assign_typed(FastPaths& paths, Instruction& in) {
   FastForm& fast = in.fast;
   const FastItem* items = fast.left.items.data();
   NameMemo& target = *fast.target;
   std::uint64_t a = 0;
-  if (!paths.typed_word(*items[0].memo, A, a) || target.held.type != T || !paths.store_.stands(target.held))
-      [[unlikely]] {
+  if (!paths.typed_word<Global>(*items[0].memo, A, a) || target.held.type != T ||
+      !paths.handle_stands<Global>(target.held)) [[unlikely]] {
+    if constexpr (Global) return assign_typed<Op, A, K, T, false>(paths, in);
     return quicken(paths, in);
   }
   const Number value = scalar_result<Op>(Number{a, A}, Number{items[1].constant.word, K});
@@ -195,15 +197,16 @@ FastOutcome FastPaths::assign_typed(FastPaths& paths, Instruction& in) {
   return {true, false, kOk};
 }
 
-template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K>
+template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K, bool Global>
 FastOutcome FastPaths::assign_term_typed(FastPaths& paths, Instruction& in) {
   FastForm& fast = in.fast;
   const FastItem* items = fast.left.items.data();
   NameMemo& target = *fast.target;
   std::uint64_t a = 0;
   std::uint64_t b = 0;
-  if (!paths.typed_word(*items[0].memo, A, a) || !paths.typed_word(*items[1].memo, B, b) || target.held.type != A ||
-      !paths.store_.stands(target.held)) [[unlikely]] {
+  if (!paths.typed_word<Global>(*items[0].memo, A, a) || !paths.typed_word<Global>(*items[1].memo, B, b) ||
+      target.held.type != A || !paths.handle_stands<Global>(target.held)) [[unlikely]] {
+    if constexpr (Global) return assign_term_typed<Op1, Op2, A, B, K, false>(paths, in);
     return quicken(paths, in);
   }
   constexpr std::uint8_t kTerm = result_type(B, K);
@@ -219,27 +222,16 @@ FastOutcome FastPaths::assign_term_typed(FastPaths& paths, Instruction& in) {
   return {true, false, kOk};
 }
 
-template <Comparison C, std::uint8_t A, std::uint8_t K>
+template <Comparison C, std::uint8_t A, std::uint8_t K, bool Global>
 FastOutcome FastPaths::test_typed(FastPaths& paths, Instruction& in) {
   std::uint64_t a = 0;
-  if (!paths.typed_word(*in.fast.left.items[0].memo, A, a)) [[unlikely]] return quicken(paths, in);
+  if (!paths.typed_word<Global>(*in.fast.left.items[0].memo, A, a)) [[unlikely]] {
+    if constexpr (Global) return test_typed<C, A, K, false>(paths, in);
+    return quicken(paths, in);
+  }
   bool holds = false;
   compare_numbers(C, Number{a, A}, Number{in.fast.right.items[0].constant.word, K}, holds);
   return {true, holds, kOk};
-}
-
-template <std::size_t N>
-FastOutcome FastPaths::assign_typed_n(FastPaths& paths, Instruction& in) {
-  return assign_typed<kOperations[N / 27], kTypes[N / 9 % 3], kTypes[N / 3 % 3], kTypes[N % 3]>(paths, in);
-}
-template <std::size_t N>
-FastOutcome FastPaths::assign_term_typed_n(FastPaths& paths, Instruction& in) {
-  return assign_term_typed<kSums[N / 54], kProducts[N / 27 % 2], kTypes[N / 9 % 3], kTypes[N / 3 % 3], kTypes[N % 3]>(
-      paths, in);
-}
-template <std::size_t N>
-FastOutcome FastPaths::test_typed_n(FastPaths& paths, Instruction& in) {
-  return test_typed<kComparisons[N / 9], kTypes[N / 3 % 3], kTypes[N % 3]>(paths, in);
 }
 
 FastOutcome FastPaths::quicken(FastPaths& paths, Instruction& in) {
@@ -253,13 +245,15 @@ FastOutcome FastPaths::quicken(FastPaths& paths, Instruction& in) {
 FastRoutine FastPaths::typed_routine(const Instruction& in) {
   const FastForm& fast = in.fast;
   static constexpr auto kAssign = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<FastRoutine, sizeof...(I)>{&assign_typed_n<I>...};
+    return std::array<FastRoutine, sizeof...(I)>{
+        &assign_typed<kOperations[I / 27], kTypes[I / 9 % 3], kTypes[I / 3 % 3], kTypes[I % 3], true>...};
   }(std::make_index_sequence<4 * 27>{});
   static constexpr auto kAssignTerm = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<FastRoutine, sizeof...(I)>{&assign_term_typed_n<I>...};
+    return std::array<FastRoutine, sizeof...(I)>{&assign_term_typed<kSums[I / 54], kProducts[I / 27 % 2], kTypes[I / 9 % 3],
+                                                                    kTypes[I / 3 % 3], kTypes[I % 3], true>...};
   }(std::make_index_sequence<4 * 27>{});
   static constexpr auto kTest = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<FastRoutine, sizeof...(I)>{&test_typed_n<I>...};
+    return std::array<FastRoutine, sizeof...(I)>{&test_typed<kComparisons[I / 9], kTypes[I / 3 % 3], kTypes[I % 3], true>...};
   }(std::make_index_sequence<6 * 9>{});
 
   const FastItem* items = fast.left.items.data();

@@ -79,20 +79,23 @@ class FastPaths {
   // and real scalars known when the routine is chosen. Each runs only while
   // every handle it reads or writes stands with the type it was made for,
   // and hands the form to quicken otherwise, with nothing changed.
-  template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T>
-  static FastOutcome assign_typed(FastPaths& paths, Instruction& in);
-  template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K>
-  static FastOutcome assign_term_typed(FastPaths& paths, Instruction& in);
-  template <Comparison C, std::uint8_t A, std::uint8_t K>
-  static FastOutcome test_typed(FastPaths& paths, Instruction& in);
-  template <std::size_t N>
-  static FastOutcome assign_typed_n(FastPaths& paths, Instruction& in);
-  template <std::size_t N>
-  static FastOutcome assign_term_typed_n(FastPaths& paths, Instruction& in);
-  template <std::size_t N>
-  static FastOutcome test_typed_n(FastPaths& paths, Instruction& in);
+  // Global: the handles are taken to stand only while the clock shows
+  // their own value (a global answer's one comparison); the same routine
+  // without Global, out of line, weighs the others as the store does.
+  template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool Global>
+  [[gnu::noinline]] static FastOutcome assign_typed(FastPaths& paths, Instruction& in);
+  template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K, bool Global>
+  [[gnu::noinline]] static FastOutcome assign_term_typed(FastPaths& paths, Instruction& in);
+  template <Comparison C, std::uint8_t A, std::uint8_t K, bool Global>
+  [[gnu::noinline]] static FastOutcome test_typed(FastPaths& paths, Instruction& in);
   // The value word of a memo's handle when it stands with type code type.
+  template <bool Global>
   bool typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word);
+  template <bool Global>
+  bool handle_stands(store::ScalarHandle& handle) {
+    if constexpr (Global) return handle.clock == store_.epoch();
+    return store_.stands(handle);
+  }
   // An assignment whose value has the shape S; a condition whose operands
   // have the shapes L and R; the same for any shapes.
   template <Shape S>
