@@ -40,6 +40,8 @@ class FastOutcome {
       : bits_(static_cast<std::uint64_t>(done) | static_cast<std::uint64_t>(holds) << 1 |
               std::uint64_t{static_cast<std::uint32_t>(status)} << 32) {}
   bool done() const { return (bits_ & 1u) != 0; }
+  // Done, with status 0 and the outcome false: an assignment that ran.
+  bool ran() const { return bits_ == 1u; }
   bool holds() const { return (bits_ & 2u) != 0; }
   Status status() const { return static_cast<Status>(static_cast<std::uint32_t>(bits_ >> 32)); }
 
@@ -56,11 +58,13 @@ class FastPaths {
   explicit FastPaths(store::Store& store) : store_(store) {}
 
   // Runs an assignment or evaluates a condition by its fast form, through
-  // the routine made for its shapes.
-  FastOutcome run(Instruction& instruction) {
-    FastRoutine routine = instruction.fast.routine;
-    if (routine == nullptr) [[unlikely]] routine = instruction.fast.routine = routine_for(instruction.fast);
-    return routine(*this, instruction);
+  // the routine made for its shapes and types.
+  FastOutcome run(Instruction& instruction) { return instruction.fast.routine(*this, instruction); }
+  // The routine of a form just decoded: chooses the routine for its shapes
+  // and runs it.
+  static FastOutcome first_run(FastPaths& paths, Instruction& in) {
+    in.fast.routine = routine_for(in.fast);
+    return in.fast.routine(paths, in);
   }
 
  private:

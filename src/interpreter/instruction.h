@@ -133,7 +133,8 @@ struct FastForm {
   // target's pointers stay good for as long as the instruction stays where
   // it is.
   std::vector<NameMemo> memos;
-  // What runs the form: chosen at its first run (nullptr until then), and
+  // What runs the form: chosen at its first run (FastPaths::first_run
+  // until then), and
   // after that a routine made for the types its variables were found with,
   // where one is, which hands the form to general whenever a type or a
   // handle is not as it was made for.

@@ -69,14 +69,19 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
   use_program_unit(program_unit);
   // Blanked once: only a command record writes into it, and it then returns.
   std::fill(command.begin(), command.end(), kBlank);
-  if (record_limit_ > 0) return run_records<true>(command, host_counter, record_limit_);
-  return run_records<false>(command, host_counter, 0);
+  if (record_limit_ > 0) {
+    return use_fast_paths_ ? run_records<true, true>(command, host_counter, record_limit_)
+                           : run_records<true, false>(command, host_counter, record_limit_);
+  }
+  return use_fast_paths_ ? run_records<false, true>(command, host_counter, 0)
+                         : run_records<false, false>(command, host_counter, 0);
 }
 
 // Record after record from the one after the counter. Limited: at most
 // budget records (counted in 64 bits; nothing that runs a record changes
-// the limit); without a limit nothing is counted.
-template <bool Limited>
+// the limit); without a limit nothing is counted. Fast: assignments and
+// conditions go by their fast paths first.
+template <bool Limited, bool Fast>
 Status Interpreter::run_records(std::span<char> command, std::int32_t& host_counter, std::int64_t budget) {
   // The counter lives in a register while records run and goes back to
   // the host's variable however the call ends.
@@ -87,7 +92,6 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
   } kept{host_counter, host_counter};
   std::int32_t& counter = kept.local;
   std::int64_t executed = 0;
-  const bool fast = use_fast_paths_;
   // Held in registers: nothing that runs a record moves these.
   channels::UnitTable& units = units_;
   FastPaths& fast_paths = fast_;
@@ -118,9 +122,11 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
     // branch (which predicts better than one jump through a table).
     const RecordKind kind = in->kind;
     if (kind == RecordKind::kAssign) {
-      if (fast) [[likely]] {
-        if (const FastOutcome done = fast_paths.run(*in); done.done()) [[likely]] {
-          if (done.status() != kOk) [[unlikely]] return done.status();
+      if constexpr (Fast) {
+        const FastOutcome done = fast_paths.run(*in);
+        if (done.ran()) [[likely]] continue;
+        if (done.done()) {
+          if (done.status() != kOk) return done.status();
           continue;
         }
       }
@@ -129,7 +135,7 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
     }
     if (kind == RecordKind::kCondition) {
       bool holds = false;
-      if (const FastOutcome done = fast ? fast_paths.run(*in) : FastOutcome{}; done.done()) [[likely]] {
+      if (const FastOutcome done = Fast ? fast_paths.run(*in) : FastOutcome{}; done.done()) [[likely]] {
         holds = done.holds();
       } else if (Status s = handlers_.evaluate_condition(*in, holds); s != kOk) {
         return s;
