@@ -107,15 +107,7 @@ Number FastPaths::evaluate_on_stack(const FastExpression& e) {
 // block's temporary, made anew at every pass of a loop, which the store
 // remakes where the handle held on it says, when it can).
 FastOutcome FastPaths::assign_found_again(NameMemo& target, const Number& value) {
-  // A block's temporary made again at the next pass of its loop, where the
-  // block's end left it: the store makes it in one step, without a search.
-  if (target.held.type != 0) {
-    const values::TypedValue typed = typed_value(value);
-    if (store_.remake_scalar(target.name, values::scalar_kind(typed.type), typed.bytes, target.held)) {
-      target.answer = store_.answer_at(target.held.slot);
-      return {true, false, kOk};
-    }
-  }
+  if (remade(target, value)) return {true, false, kOk};
   store::Slot scratch;
   const std::uint8_t* entry = entry_of(target, scratch);
   if (entry == nullptr && last_search_ == store::kNotFound) {
@@ -134,6 +126,16 @@ FastOutcome FastPaths::assign_found_again(NameMemo& target, const Number& value)
   }
   std::int32_t slot = 0;
   return {true, false, variables::assign_number_to_scalar(store_, target.name, typed_value(value), slot)};
+}
+
+// A block's temporary made again at the next pass of its loop, where the
+// block's end left it: the store makes it in one step, without a search.
+bool FastPaths::remade(NameMemo& target, const Number& value) {
+  if (target.held.type == 0) return false;
+  const values::TypedValue typed = typed_value(value);
+  if (!store_.remake_scalar(target.name, values::scalar_kind(typed.type), typed.bytes, target.held)) return false;
+  target.answer = store_.answer_at(target.held.slot);
+  return true;
 }
 
 FastOutcome FastPaths::test_any(FastPaths& paths, Instruction& in) {
@@ -183,9 +185,15 @@ FastOutcome FastPaths::assign_typed(FastPaths& paths, Instruction& in) {
   const FastItem* items = fast.left.items.data();
   NameMemo& target = *fast.target;
   std::uint64_t a = 0;
-  if (!paths.typed_word<Global>(*items[0].memo, A, a) || target.held.type != T ||
-      !paths.handle_stands<Global>(target.held)) [[unlikely]] {
+  const bool read = paths.typed_word<Global>(*items[0].memo, A, a);
+  if (!read || target.held.type != T || !paths.handle_stands<Global>(target.held)) [[unlikely]] {
     if constexpr (Global) return assign_typed<Op, A, K, T, false>(paths, in);
+    // A target that does not stand may be a block's temporary to make
+    // again, as assign_found_again makes it first.
+    if (const Number value = scalar_result<Op>(Number{a, A}, Number{items[1].constant.word, K});
+        read && value.type != kNoResult && !paths.store_.stands(target.held) && paths.remade(target, value)) {
+      return {true, false, kOk};
+    }
     return quicken(paths, in);
   }
   const Number value = scalar_result<Op>(Number{a, A}, Number{items[1].constant.word, K});
@@ -204,12 +212,17 @@ FastOutcome FastPaths::assign_term_typed(FastPaths& paths, Instruction& in) {
   NameMemo& target = *fast.target;
   std::uint64_t a = 0;
   std::uint64_t b = 0;
-  if (!paths.typed_word<Global>(*items[0].memo, A, a) || !paths.typed_word<Global>(*items[1].memo, B, b) ||
-      target.held.type != A || !paths.handle_stands<Global>(target.held)) [[unlikely]] {
+  const bool read = paths.typed_word<Global>(*items[0].memo, A, a) && paths.typed_word<Global>(*items[1].memo, B, b);
+  constexpr std::uint8_t kTerm = result_type(B, K);
+  if (!read || target.held.type != A || !paths.handle_stands<Global>(target.held)) [[unlikely]] {
     if constexpr (Global) return assign_term_typed<Op1, Op2, A, B, K, false>(paths, in);
+    if (read && !paths.store_.stands(target.held)) {
+      const Number term = scalar_result<Op2>(Number{b, B}, Number{items[2].constant.word, K});
+      const Number value = scalar_result<Op1>(Number{a, A}, Number{term.word, kTerm});
+      if (term.type != kNoResult && value.type != kNoResult && paths.remade(target, value)) return {true, false, kOk};
+    }
     return quicken(paths, in);
   }
-  constexpr std::uint8_t kTerm = result_type(B, K);
   const Number term = scalar_result<Op2>(Number{b, B}, Number{items[2].constant.word, K});
   if (term.type == kNoResult) [[unlikely]] return fast.general(paths, in);
   const Number value = scalar_result<Op1>(Number{a, A}, Number{term.word, kTerm});

@@ -121,6 +121,10 @@ class FastPaths {
   // kGiveUp (not found, not a numeric scalar, a failure).
   Number read(NameMemo& memo);
   [[gnu::noinline]] Number read_again(NameMemo& memo);
+  // A target whose handle does not stand, remade by the store where a
+  // block's end left it (its handle then stands on it); false, with
+  // nothing changed, when the store cannot.
+  bool remade(NameMemo& target, const Number& value);
   // assign's work for a target whose handle does not stand.
   [[gnu::noinline]] FastOutcome assign_found_again(NameMemo& target, const Number& value);
   // The 32 bytes of the entry that the memo names, as find_entry would
