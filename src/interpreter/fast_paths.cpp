@@ -186,15 +186,20 @@ FastOutcome FastPaths::assign_typed(FastPaths& paths, Instruction& in) {
   NameMemo& target = *fast.target;
   std::uint64_t a = 0;
   const bool read = paths.typed_word<Global>(*items[0].memo, A, a);
-  if (!read || target.held.type != T || !paths.handle_stands<Global>(target.held)) [[unlikely]] {
-    if constexpr (Global) return assign_typed<Op, A, K, T, false>(paths, in);
-    // A target that does not stand may be a block's temporary to make
-    // again, as assign_found_again makes it first.
-    if (const Number value = scalar_result<Op>(Number{a, A}, Number{items[1].constant.word, K});
-        read && value.type != kNoResult && !paths.store_.stands(target.held) && paths.remade(target, value)) {
-      return {true, false, kOk};
+  if constexpr (Global) {
+    if (!read || target.held.type != T || !paths.handle_stands<true>(target.held)) [[unlikely]] {
+      return assign_typed<Op, A, K, T, false>(paths, in);
     }
-    return quicken(paths, in);
+  } else {
+    if (!read) return quicken(paths, in);
+    if (!paths.store_.stands(target.held)) {
+      // A target that does not stand may be a block's temporary to make
+      // again, as assign_found_again makes it first.
+      const Number value = scalar_result<Op>(Number{a, A}, Number{items[1].constant.word, K});
+      if (value.type != kNoResult && paths.remade(target, value)) return {true, false, kOk};
+      return quicken(paths, in);
+    }
+    if (target.held.type != T) return quicken(paths, in);
   }
   const Number value = scalar_result<Op>(Number{a, A}, Number{items[1].constant.word, K});
   std::uint64_t stored = 0;
@@ -214,14 +219,19 @@ FastOutcome FastPaths::assign_term_typed(FastPaths& paths, Instruction& in) {
   std::uint64_t b = 0;
   const bool read = paths.typed_word<Global>(*items[0].memo, A, a) && paths.typed_word<Global>(*items[1].memo, B, b);
   constexpr std::uint8_t kTerm = result_type(B, K);
-  if (!read || target.held.type != A || !paths.handle_stands<Global>(target.held)) [[unlikely]] {
-    if constexpr (Global) return assign_term_typed<Op1, Op2, A, B, K, false>(paths, in);
-    if (read && !paths.store_.stands(target.held)) {
+  if constexpr (Global) {
+    if (!read || target.held.type != A || !paths.handle_stands<true>(target.held)) [[unlikely]] {
+      return assign_term_typed<Op1, Op2, A, B, K, false>(paths, in);
+    }
+  } else {
+    if (!read) return quicken(paths, in);
+    if (!paths.store_.stands(target.held)) {
       const Number term = scalar_result<Op2>(Number{b, B}, Number{items[2].constant.word, K});
       const Number value = scalar_result<Op1>(Number{a, A}, Number{term.word, kTerm});
       if (term.type != kNoResult && value.type != kNoResult && paths.remade(target, value)) return {true, false, kOk};
+      return quicken(paths, in);
     }
-    return quicken(paths, in);
+    if (target.held.type != A) return quicken(paths, in);
   }
   const Number term = scalar_result<Op2>(Number{b, B}, Number{items[2].constant.word, K});
   if (term.type == kNoResult) [[unlikely]] return fast.general(paths, in);
