@@ -179,29 +179,33 @@ bool FastPaths::typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& wor
 
 // The arithmetic is scalar_result's and the conversion convert_word's, as
 // in the general fast form, with the operands' types constants.
-template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool Global>
+// V: the right operand K is a variable's type ("T = A op B"), else a
+// constant's.
+template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool V, bool Global>
 FastOutcome FastPaths::assign_typed(FastPaths& paths, Instruction& in) {
   FastForm& fast = in.fast;
   const FastItem* items = fast.left.items.data();
   NameMemo& target = *fast.target;
   std::uint64_t a = 0;
-  const bool read = paths.typed_word<Global>(*items[0].memo, A, a);
+  std::uint64_t k = items[1].constant.word;
+  bool read = paths.typed_word<Global>(*items[0].memo, A, a);
+  if constexpr (V) read = read && paths.typed_word<Global>(*items[1].memo, K, k);
   if constexpr (Global) {
     if (!read || target.held.type != T || !paths.handle_stands<true>(target.held)) [[unlikely]] {
-      return assign_typed<Op, A, K, T, false>(paths, in);
+      return assign_typed<Op, A, K, T, V, false>(paths, in);
     }
   } else {
     if (!read) return quicken(paths, in);
     if (!paths.store_.stands(target.held)) {
       // A target that does not stand may be a block's temporary to make
       // again, as assign_found_again makes it first.
-      const Number value = scalar_result<Op>(Number{a, A}, Number{items[1].constant.word, K});
+      const Number value = scalar_result<Op>(Number{a, A}, Number{k, K});
       if (value.type != kNoResult && paths.remade(target, value)) return {true, false, kOk};
       return quicken(paths, in);
     }
     if (target.held.type != T) return quicken(paths, in);
   }
-  const Number value = scalar_result<Op>(Number{a, A}, Number{items[1].constant.word, K});
+  const Number value = scalar_result<Op>(Number{a, A}, Number{k, K});
   std::uint64_t stored = 0;
   if (value.type == kNoResult || values::convert_word(result_type(A, K), value.word, T, stored) != kOk) [[unlikely]] {
     return fast.general(paths, in);
@@ -268,9 +272,9 @@ FastOutcome FastPaths::quicken(FastPaths& paths, Instruction& in) {
 FastRoutine FastPaths::typed_routine(const Instruction& in) {
   const FastForm& fast = in.fast;
   static constexpr auto kAssign = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<FastRoutine, sizeof...(I)>{
-        &assign_typed<kOperations[I / 27], kTypes[I / 9 % 3], kTypes[I / 3 % 3], kTypes[I % 3], true>...};
-  }(std::make_index_sequence<4 * 27>{});
+    return std::array<FastRoutine, sizeof...(I)>{&assign_typed<kOperations[I / 27 % 4], kTypes[I / 9 % 3], kTypes[I / 3 % 3],
+                                                               kTypes[I % 3], (I >= 4 * 27), true>...};
+  }(std::make_index_sequence<2 * 4 * 27>{});
   static constexpr auto kAssignTerm = []<std::size_t... I>(std::index_sequence<I...>) {
     return std::array<FastRoutine, sizeof...(I)>{&assign_term_typed<kSums[I / 54], kProducts[I / 27 % 2], kTypes[I / 9 % 3],
                                                                     kTypes[I / 3 % 3], kTypes[I % 3], true>...};
@@ -281,12 +285,16 @@ FastRoutine FastPaths::typed_routine(const Instruction& in) {
 
   const FastItem* items = fast.left.items.data();
   const auto type = [](const NameMemo* memo) { return place_of(kTypes, memo->held.type); };
-  if (fast.form == FastForm::Form::kAssignment && fast.left.shape == Shape::kVariableOpConstant) {
+  const bool variable_op_variable = fast.left.shape == Shape::kVariableOpVariable;
+  if (fast.form == FastForm::Form::kAssignment &&
+      (fast.left.shape == Shape::kVariableOpConstant || variable_op_variable)) {
     const int op = place_of(kOperations, items[1].operation);
     const int a = type(items[0].memo);
-    const int k = place_of(kTypes, items[1].constant.type);
+    const int k = variable_op_variable ? type(items[1].memo) : place_of(kTypes, items[1].constant.type);
     const int t = type(fast.target);
-    if (op >= 0 && a >= 0 && k >= 0 && t >= 0) return kAssign[static_cast<std::size_t>(((op * 3 + a) * 3 + k) * 3 + t)];
+    if (op >= 0 && a >= 0 && k >= 0 && t >= 0) {
+      return kAssign[static_cast<std::size_t>((((variable_op_variable ? 4 : 0) + op) * 3 + a) * 9 + k * 3 + t)];
+    }
   }
   if (fast.form == FastForm::Form::kAssignment && fast.left.shape == Shape::kOperandAndTerm &&
       items[0].code == FastItem::Code::kVariable && items[1].code == FastItem::Code::kVariable &&

@@ -78,7 +78,7 @@ class FastPaths {
   [[gnu::noinline]] static FastOutcome quicken(FastPaths& paths, Instruction& in);
   static FastRoutine typed_routine(const Instruction& in);
   static FastRoutine general_routine_for(const FastForm& fast);
-  // The routines made for types (fast_paths.cpp): "T = A op 1",
+  // The routines made for types (fast_paths.cpp): "T = A op 1", "T = A op B",
   // "T = A op1 (B op2 1)" with T of A's type, and "A cmp 1", for integer
   // and real scalars known when the routine is chosen. Each runs only while
   // every handle it reads or writes stands with the type it was made for,
@@ -86,7 +86,7 @@ class FastPaths {
   // Global: the handles are taken to stand only while the clock shows
   // their own value (a global answer's one comparison); the same routine
   // without Global, out of line, weighs the others as the store does.
-  template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool Global>
+  template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool V, bool Global>
   [[gnu::noinline]] static FastOutcome assign_typed(FastPaths& paths, Instruction& in);
   template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K, bool Global>
   [[gnu::noinline]] static FastOutcome assign_term_typed(FastPaths& paths, Instruction& in);

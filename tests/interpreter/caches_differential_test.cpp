@@ -985,9 +985,9 @@ TEST(CachesDifferential, HandWrittenProgramsGiveWhatTheUncachedLibraryGives) {
       // host turn may set, sums and products at the range limits in a loop.
       {"variables that change type between passes of a loop",
        "BEGIN\nW := 0\nJ := 1\nWHILE (W < 8) DO\n  BEGIN\n    IF (W < 3) THEN\n      T = 1\n    ENDIF\n"
-       "    IF (W > 2) THEN\n      T = 2.5\n    ENDIF\n    T = T + 1\n    U = T + W * 0.5\n    U = U - J / 2\n"
+       "    IF (W > 2) THEN\n      T = 2.5\n    ENDIF\n    T = T + 1\n    U = T + W * 0.5\n    U = U - J / 2\n    V = T * W\n"
        "    IF (T < 3) THEN\n      N := W\n    ENDIF\n    IF (J < 2) THEN\n      N := N + 1\n    ENDIF\n  END\n"
-       "  J = J * 3\n  IF (W = 4) THEN\n    J := 2.5\n  ENDIF\n  I = J + 1\n  RUN 'TICK'\n  W = W + 1\nENDDO\nEND\n"},
+       "  J = J * 3\n  IF (W = 4) THEN\n    J := 2.5\n  ENDIF\n  I = J + 1\n  I = I + J\n  RUN 'TICK'\n  W = W + 1\nENDDO\nEND\n"},
       {"an integer sum reaching the range limit in a loop",
        "BEGIN\nW := 0\nI := 1999999995\nK := 0 - 1999999996\nWHILE (W < 8) DO\n  K = K - 1\n"
        "  K = K * 1\n  I = I + 1\n  W = W + 1\nENDDO\nEND\n"},
