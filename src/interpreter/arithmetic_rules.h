@@ -65,12 +65,12 @@ inline Number number_of(const values::TypedValue& v) { return Number{value_word(
   return std::bit_cast<std::uint32_t>(re) | (std::uint64_t{std::bit_cast<std::uint32_t>(im)} << 32);
 }
 
-[[gnu::always_inline]] inline bool is_single(int code) { return code == values::kReal || code == values::kRealE; }
+[[gnu::always_inline]] inline constexpr bool is_single(int code) { return code == values::kReal || code == values::kRealE; }
 
 // The result type code of left op right for two numeric codes: a complex
 // with anything a complex, a double a double, two reals the left one's
 // code, an integer the right operand's code.
-[[gnu::always_inline]] inline std::uint8_t result_type(std::uint8_t left, std::uint8_t right) {
+[[gnu::always_inline]] inline constexpr std::uint8_t result_type(std::uint8_t left, std::uint8_t right) {
   if (left == values::kComplex || right == values::kComplex) return values::kComplex;
   if (left == values::kDouble || right == values::kDouble) return values::kDouble;
   if (is_single(left)) return left;

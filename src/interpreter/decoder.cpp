@@ -3,6 +3,8 @@
 
 #include "interpreter/decoder.h"
 
+#include "interpreter/fast_paths.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -182,7 +184,8 @@ void clear_fast_form(FastForm& fast) {
   fast.target_index = 0;
   fast.target = nullptr;
   fast.memos.clear();
-  fast.routine = nullptr;
+  fast.routine = FastPaths::first_run;
+  fast.general = nullptr;
 }
 
 void clear_part(Part& part) {

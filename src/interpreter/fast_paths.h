@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "common/status.h"
@@ -28,14 +29,24 @@
 
 namespace qv::interpreter {
 
-// What a fast path did with its record.
-struct FastOutcome {
-  // The fast path ran the whole record, with status (an assignment's) or
-  // holds (a condition's outcome); false: nothing changed, the general
-  // routine runs the record.
-  bool done = false;
-  bool holds = false;
-  Status status = kOk;
+// What a fast path did with its record: it ran the whole record, with
+// status (an assignment's) or holds (a condition's outcome); or not done:
+// nothing changed, the general routine runs the record. Held in one word,
+// so that it passes in a register from routine to routine.
+class FastOutcome {
+ public:
+  FastOutcome() = default;
+  constexpr FastOutcome(bool done, bool holds, Status status)
+      : bits_(static_cast<std::uint64_t>(done) | static_cast<std::uint64_t>(holds) << 1 |
+              std::uint64_t{static_cast<std::uint32_t>(status)} << 32) {}
+  bool done() const { return (bits_ & 1u) != 0; }
+  // Done, with status 0 and the outcome false: an assignment that ran.
+  bool ran() const { return bits_ == 1u; }
+  bool holds() const { return (bits_ & 2u) != 0; }
+  Status status() const { return static_cast<Status>(static_cast<std::uint32_t>(bits_ >> 32)); }
+
+ private:
+  std::uint64_t bits_ = 0;
 };
 
 // The fast paths compute on numbers passed in registers; a number of type
@@ -47,17 +58,48 @@ class FastPaths {
   explicit FastPaths(store::Store& store) : store_(store) {}
 
   // Runs an assignment or evaluates a condition by its fast form, through
-  // the routine made for its shapes.
-  FastOutcome run(Instruction& instruction) {
-    FastRoutine routine = instruction.fast.routine;
-    if (routine == nullptr) [[unlikely]] routine = instruction.fast.routine = routine_for(instruction.fast);
-    return routine(*this, instruction);
+  // the routine made for its shapes and types.
+  FastOutcome run(Instruction& instruction) { return instruction.fast.routine(*this, instruction); }
+  // The routine of a form just decoded: chooses the routine for its shapes
+  // and runs it.
+  static FastOutcome first_run(FastPaths& paths, Instruction& in) {
+    in.fast.routine = routine_for(in.fast);
+    return in.fast.routine(paths, in);
   }
 
  private:
   using Shape = FastExpression::Shape;
-  // The routine for the form's shapes.
-  static FastRoutine routine_for(const FastForm& fast);
+  // The routine for the form's shapes, kept as its general routine; the
+  // routine that runs it first (quicken, for the shapes that have routines
+  // made for their types).
+  static FastRoutine routine_for(FastForm& fast);
+  // Runs the form by its general routine, then makes the form's routine
+  // the one made for the types its variables now have, where one is.
+  [[gnu::noinline]] static FastOutcome quicken(FastPaths& paths, Instruction& in);
+  static FastRoutine typed_routine(const Instruction& in);
+  static FastRoutine general_routine_for(const FastForm& fast);
+  // The routines made for types (fast_paths.cpp): "T = A op 1", "T = A op B",
+  // "T = A op1 (B op2 1)" with T of A's type, and "A cmp 1", for integer
+  // and real scalars known when the routine is chosen. Each runs only while
+  // every handle it reads or writes stands with the type it was made for,
+  // and hands the form to quicken otherwise, with nothing changed.
+  // Global: the handles are taken to stand only while the clock shows
+  // their own value (a global answer's one comparison); the same routine
+  // without Global, out of line, weighs the others as the store does.
+  template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool V, bool Global>
+  [[gnu::noinline]] static FastOutcome assign_typed(FastPaths& paths, Instruction& in);
+  template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K, bool Global>
+  [[gnu::noinline]] static FastOutcome assign_term_typed(FastPaths& paths, Instruction& in);
+  template <Comparison C, std::uint8_t A, std::uint8_t K, bool Global>
+  [[gnu::noinline]] static FastOutcome test_typed(FastPaths& paths, Instruction& in);
+  // The value word of a memo's handle when it stands with type code type.
+  template <bool Global>
+  bool typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word);
+  template <bool Global>
+  bool handle_stands(store::ScalarHandle& handle) {
+    if constexpr (Global) return handle.clock == store_.epoch();
+    return store_.stands(handle);
+  }
   // An assignment whose value has the shape S; a condition whose operands
   // have the shapes L and R; the same for any shapes.
   template <Shape S>
@@ -79,6 +121,10 @@ class FastPaths {
   // kGiveUp (not found, not a numeric scalar, a failure).
   Number read(NameMemo& memo);
   [[gnu::noinline]] Number read_again(NameMemo& memo);
+  // A target whose handle does not stand, remade by the store where a
+  // block's end left it (its handle then stands on it); false, with
+  // nothing changed, when the store cannot.
+  bool remade(NameMemo& target, const Number& value);
   // assign's work for a target whose handle does not stand.
   [[gnu::noinline]] FastOutcome assign_found_again(NameMemo& target, const Number& value);
   // The 32 bytes of the entry that the memo names, as find_entry would
@@ -200,9 +246,9 @@ template <FastExpression::Shape S>
 // as characters.
 [[gnu::always_inline]] inline FastOutcome FastPaths::compare(const Instruction& in, Number left, Number right) {
   if (!values::is_numeric_type(left.type) || !values::is_numeric_type(right.type)) return {};
-  FastOutcome outcome;
-  outcome.done = compare_numbers(in.comparison, left, right, outcome.holds) == kOk;
-  return outcome;
+  bool holds = false;
+  if (compare_numbers(in.comparison, left, right, holds) != kOk) return {};
+  return {true, holds, kOk};
 }
 
 template <FastExpression::Shape S>

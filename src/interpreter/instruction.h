@@ -133,8 +133,14 @@ struct FastForm {
   // target's pointers stay good for as long as the instruction stays where
   // it is.
   std::vector<NameMemo> memos;
-  // Chosen at the form's first run; nullptr until then.
+  // What runs the form: chosen at its first run (FastPaths::first_run
+  // until then), and
+  // after that a routine made for the types its variables were found with,
+  // where one is, which hands the form to general whenever a type or a
+  // handle is not as it was made for.
   FastRoutine routine = nullptr;
+  // The routine made for the form's shapes alone.
+  FastRoutine general = nullptr;
 };
 
 struct Instruction {

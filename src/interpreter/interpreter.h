@@ -74,6 +74,11 @@ class Interpreter {
   // program cache, or read and decoded (into the cache, else into the
   // scratch instruction); nullptr with 58 for any failure to read it.
   Instruction* load(std::int32_t number, Status& status);
+  // The records of a call, with a limit of budget records or without one,
+  // by the fast paths or by the general routines alone; the command buffer
+  // is blank.
+  template <bool Limited, bool Fast>
+  Status run_records(std::span<char> command, std::int32_t& host_counter, std::int64_t budget);
   // Makes unit the program unit, with its generation as it now stands.
   void use_program_unit(std::int32_t unit);
 

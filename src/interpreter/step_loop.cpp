@@ -66,6 +66,23 @@ Instruction* Interpreter::load(std::int32_t number, Status& status) {
 Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, std::span<char> command,
                           std::int32_t& host_counter) {
   if (Status s = store_.make_store_current(store_unit); s != kOk) return s;
+  use_program_unit(program_unit);
+  // Blanked once: only a command record writes into it, and it then returns.
+  std::fill(command.begin(), command.end(), kBlank);
+  if (record_limit_ > 0) {
+    return use_fast_paths_ ? run_records<true, true>(command, host_counter, record_limit_)
+                           : run_records<true, false>(command, host_counter, record_limit_);
+  }
+  return use_fast_paths_ ? run_records<false, true>(command, host_counter, 0)
+                         : run_records<false, false>(command, host_counter, 0);
+}
+
+// Record after record from the one after the counter. Limited: at most
+// budget records (counted in 64 bits; nothing that runs a record changes
+// the limit); without a limit nothing is counted. Fast: assignments and
+// conditions go by their fast paths first.
+template <bool Limited, bool Fast>
+Status Interpreter::run_records(std::span<char> command, std::int32_t& host_counter, std::int64_t budget) {
   // The counter lives in a register while records run and goes back to
   // the host's variable however the call ends.
   struct WriteBack {
@@ -74,30 +91,27 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     ~WriteBack() { host = local; }
   } kept{host_counter, host_counter};
   std::int32_t& counter = kept.local;
-  use_program_unit(program_unit);
-
-  // Blanked once: only a command record writes into it, and it then returns.
-  std::fill(command.begin(), command.end(), kBlank);
-  // Nothing that runs a record changes these. Counted in 64 bits: a call
-  // without a limit may run more records than a 32-bit count can hold.
-  const std::int64_t budget = record_limit_ > 0 ? record_limit_ : std::numeric_limits<std::int64_t>::max();
   std::int64_t executed = 0;
-  const bool fast = use_fast_paths_;
+  // Held in registers: nothing that runs a record moves these.
+  channels::UnitTable& units = units_;
+  FastPaths& fast_paths = fast_;
   // The cached instructions as they stand while no unit's file changes and
   // no record is read from the file; taken again after every such read.
   std::uint64_t seen = seen_generation_;
   auto cached = program_.view(program_unit_, program_generation_);
   for (;;) {
-    if (executed >= budget) [[unlikely]] return kRecordLimitReached;
+    if constexpr (Limited) {
+      if (executed >= budget) [[unlikely]] return kRecordLimitReached;
+    }
     if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
   run:  // the record the counter names, as a jump left it
-    ++executed;
+    if constexpr (Limited) ++executed;
     // Straight from the program cache while no unit's file changed since
     // the program unit's generation was read; load else (a counter below 1
     // makes an index beyond every cache).
     const auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(counter) - 1u);
     Instruction* in = index < cached.size() ? cached[index].get() : nullptr;
-    if (in == nullptr || units_.last_generation() != seen) [[unlikely]] {
+    if (in == nullptr || units.last_generation() != seen) [[unlikely]] {
       Status s = kOk;
       if ((in = load(counter, s)) == nullptr) return s;
       seen = seen_generation_;
@@ -108,9 +122,11 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
     // branch (which predicts better than one jump through a table).
     const RecordKind kind = in->kind;
     if (kind == RecordKind::kAssign) {
-      if (fast) [[likely]] {
-        if (const FastOutcome done = fast_.run(*in); done.done) [[likely]] {
-          if (done.status != kOk) return done.status;
+      if constexpr (Fast) {
+        const FastOutcome done = fast_paths.run(*in);
+        if (done.ran()) [[likely]] continue;
+        if (done.done()) {
+          if (done.status() != kOk) return done.status();
           continue;
         }
       }
@@ -118,22 +134,25 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
       continue;
     }
     if (kind == RecordKind::kCondition) {
-      FastOutcome done;
-      if (fast) [[likely]] done = fast_.run(*in);
-      if (!done.done) [[unlikely]] {
-        if (Status s = handlers_.evaluate_condition(*in, done.holds); s != kOk) return s;
+      bool holds = false;
+      if (const FastOutcome done = Fast ? fast_paths.run(*in) : FastOutcome{}; done.done()) [[likely]] {
+        holds = done.holds();
+      } else if (Status s = handlers_.evaluate_condition(*in, holds); s != kOk) {
+        return s;
       }
       // A true condition skips the jump record that follows it.
-      if (done.holds && !advance(counter)) return kRecordUnreadable;
+      if (holds && !advance(counter)) [[unlikely]] return kRecordUnreadable;
       continue;
     }
     if (kind == RecordKind::kJump) {
       counter = in->jump_target;
       // Stopped right after a jump, the counter names the record before
       // the target, so that the next call reads the target.
-      if (executed >= budget && counter != std::numeric_limits<std::int32_t>::min()) [[unlikely]] {
-        --counter;
-        return kRecordLimitReached;
+      if constexpr (Limited) {
+        if (executed >= budget && counter != std::numeric_limits<std::int32_t>::min()) [[unlikely]] {
+          --counter;
+          return kRecordLimitReached;
+        }
       }
       goto run;
     }

@@ -324,6 +324,11 @@ class Store {
     values::store_value_word(cache_.page_of_number(handle.page).data() + handle.value_offset, word);
     return true;
   }
+  // value_word for a handle that stands: its caller has just asked
+  // stands(), and nothing changed the store since.
+  std::uint64_t standing_value_word(const ScalarHandle& handle) const {
+    return values::load_value_word(value_bytes(handle));
+  }
   // set_value_word for a handle that stands: its caller has just asked
   // stands(), and nothing changed the store since.
   void set_standing_value_word(const ScalarHandle& handle, std::uint64_t word) {

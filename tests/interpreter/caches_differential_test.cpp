@@ -980,6 +980,20 @@ TEST(CachesDifferential, HandWrittenProgramsGiveWhatTheUncachedLibraryGives) {
        "BEGIN\nWL := 0\nI := 1\nJ := 2\nWHILE (WL < 12) DO\n  I = I + J\n  RUN 'TICK'\n  J = J * 2 - I\n"
        "  IF (J > 100) THEN\n    J = 1\n  ENDIF\n  IF (I <> J) THEN\n    X = I - J\n  ENDIF\n  WL = WL + 1\n"
        "ENDDO\nEND\n"},
+      // The routines made for the types first found: a variable made again
+      // with another type, one given a real by ":=", one that a command's
+      // host turn may set, sums and products at the range limits in a loop.
+      {"variables that change type between passes of a loop",
+       "BEGIN\nW := 0\nJ := 1\nWHILE (W < 8) DO\n  BEGIN\n    IF (W < 3) THEN\n      T = 1\n    ENDIF\n"
+       "    IF (W > 2) THEN\n      T = 2.5\n    ENDIF\n    T = T + 1\n    U = T + W * 0.5\n    U = U - J / 2\n    V = T * W\n"
+       "    IF (T < 3) THEN\n      N := W\n    ENDIF\n    IF (J < 2) THEN\n      N := N + 1\n    ENDIF\n  END\n"
+       "  J = J * 3\n  IF (W = 4) THEN\n    J := 2.5\n  ENDIF\n  I = J + 1\n  I = I + J\n  RUN 'TICK'\n  W = W + 1\nENDDO\nEND\n"},
+      {"an integer sum reaching the range limit in a loop",
+       "BEGIN\nW := 0\nI := 1999999995\nK := 0 - 1999999996\nWHILE (W < 8) DO\n  K = K - 1\n"
+       "  K = K * 1\n  I = I + 1\n  W = W + 1\nENDDO\nEND\n"},
+      {"a real sum and product leaving the single range in a loop",
+       "BEGIN\nW := 0\nX := 1.0E38\nY := 1.0E37\nD := 1.0D38\nWHILE (W < 8) DO\n  D = D + W * 1.0E37\n"
+       "  Y = Y * 2\n  X = X + W * 1.0E37\n  W = W + 1\nENDDO\nEND\n"},
       // After the first passes a write that was second in its pass comes
       // first after the command, with the slot it remembered before it.
       {"the first write after a command changes with the pass",
