@@ -114,7 +114,7 @@ struct FastExpression {
 };
 
 class FastPaths;
-struct FastOutcome;
+class FastOutcome;
 struct Instruction;
 // The routine that runs a fast form, made for its shapes (fast_paths.h).
 using FastRoutine = FastOutcome (*)(FastPaths& paths, Instruction& instruction);
