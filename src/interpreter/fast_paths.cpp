@@ -131,9 +131,7 @@ FastOutcome FastPaths::assign_found_again(NameMemo& target, const Number& value)
 // A block's temporary made again at the next pass of its loop, where the
 // block's end left it: the store makes it in one step, without a search.
 bool FastPaths::remade(NameMemo& target, const Number& value) {
-  if (target.held.type == 0) return false;
-  const values::TypedValue typed = typed_value(value);
-  if (!store_.remake_scalar(target.name, values::scalar_kind(typed.type), typed.bytes, target.held)) return false;
+  if (!store_.remake_scalar(target.name, value.type, value.word, target.held)) return false;
   target.answer = store_.answer_at(target.held.slot);
   return true;
 }
@@ -271,17 +269,38 @@ FastOutcome FastPaths::quicken(FastPaths& paths, Instruction& in) {
 // with and its constants have; its general routine when none is.
 FastRoutine FastPaths::typed_routine(const Instruction& in) {
   const FastForm& fast = in.fast;
-  static constexpr auto kAssign = []<std::size_t... I>(std::index_sequence<I...>) {
+  // Each made twice: for forms whose handles are all global, and for
+  // forms with one in the block region, which is weighed as the store
+  // weighs it.
+  static constexpr auto kAssign = []<bool G, std::size_t... I>(std::index_sequence<I...>) {
     return std::array<FastRoutine, sizeof...(I)>{&assign_typed<kOperations[I / 27 % 4], kTypes[I / 9 % 3], kTypes[I / 3 % 3],
-                                                               kTypes[I % 3], (I >= 4 * 27), true>...};
-  }(std::make_index_sequence<2 * 4 * 27>{});
-  static constexpr auto kAssignTerm = []<std::size_t... I>(std::index_sequence<I...>) {
+                                                               kTypes[I % 3], (I >= 4 * 27), G>...};
+  };
+  static constexpr auto kAssignTerm = []<bool G, std::size_t... I>(std::index_sequence<I...>) {
     return std::array<FastRoutine, sizeof...(I)>{&assign_term_typed<kSums[I / 54], kProducts[I / 27 % 2], kTypes[I / 9 % 3],
-                                                                    kTypes[I / 3 % 3], kTypes[I % 3], true>...};
-  }(std::make_index_sequence<4 * 27>{});
-  static constexpr auto kTest = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<FastRoutine, sizeof...(I)>{&test_typed<kComparisons[I / 9], kTypes[I / 3 % 3], kTypes[I % 3], true>...};
-  }(std::make_index_sequence<6 * 9>{});
+                                                                    kTypes[I / 3 % 3], kTypes[I % 3], G>...};
+  };
+  static constexpr auto kTest = []<bool G, std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<FastRoutine, sizeof...(I)>{&test_typed<kComparisons[I / 9], kTypes[I / 3 % 3], kTypes[I % 3], G>...};
+  };
+  static constexpr std::array<std::array<FastRoutine, 2 * 4 * 27>, 2> kAssignBy{
+      kAssign.template operator()<false>(std::make_index_sequence<2 * 4 * 27>{}),
+      kAssign.template operator()<true>(std::make_index_sequence<2 * 4 * 27>{})};
+  static constexpr std::array<std::array<FastRoutine, 4 * 27>, 2> kAssignTermBy{
+      kAssignTerm.template operator()<false>(std::make_index_sequence<4 * 27>{}),
+      kAssignTerm.template operator()<true>(std::make_index_sequence<4 * 27>{})};
+  static constexpr std::array<std::array<FastRoutine, 6 * 9>, 2> kTestBy{
+      kTest.template operator()<false>(std::make_index_sequence<6 * 9>{}),
+      kTest.template operator()<true>(std::make_index_sequence<6 * 9>{})};
+
+  // Whether every handle of the form lies in the global region.
+  bool all_global = true;
+  for (const NameMemo& memo : fast.memos) {
+    if ((memo.held.clock & store::kBlockRegionClock) != 0) all_global = false;
+  }
+  const auto& assign_routines = kAssignBy[all_global];
+  const auto& assign_term_routines = kAssignTermBy[all_global];
+  const auto& test_routines = kTestBy[all_global];
 
   const FastItem* items = fast.left.items.data();
   const auto type = [](const NameMemo* memo) { return place_of(kTypes, memo->held.type); };
@@ -293,7 +312,7 @@ FastRoutine FastPaths::typed_routine(const Instruction& in) {
     const int k = variable_op_variable ? type(items[1].memo) : place_of(kTypes, items[1].constant.type);
     const int t = type(fast.target);
     if (op >= 0 && a >= 0 && k >= 0 && t >= 0) {
-      return kAssign[static_cast<std::size_t>((((variable_op_variable ? 4 : 0) + op) * 3 + a) * 9 + k * 3 + t)];
+      return assign_routines[static_cast<std::size_t>((((variable_op_variable ? 4 : 0) + op) * 3 + a) * 9 + k * 3 + t)];
     }
   }
   if (fast.form == FastForm::Form::kAssignment && fast.left.shape == Shape::kOperandAndTerm &&
@@ -305,7 +324,7 @@ FastRoutine FastPaths::typed_routine(const Instruction& in) {
     const int b = type(items[1].memo);
     const int k = place_of(kTypes, items[2].constant.type);
     if (op1 >= 0 && op2 >= 0 && a >= 0 && b >= 0 && k >= 0 && fast.target->held.type == items[0].memo->held.type) {
-      return kAssignTerm[static_cast<std::size_t>((((op1 * 2 + op2) * 3 + a) * 3 + b) * 3 + k)];
+      return assign_term_routines[static_cast<std::size_t>((((op1 * 2 + op2) * 3 + a) * 3 + b) * 3 + k)];
     }
   }
   if (fast.form == FastForm::Form::kCondition && fast.left.shape == Shape::kVariable &&
@@ -313,7 +332,7 @@ FastRoutine FastPaths::typed_routine(const Instruction& in) {
     const int c = place_of(kComparisons, in.comparison);
     const int a = type(items[0].memo);
     const int k = place_of(kTypes, fast.right.items[0].constant.type);
-    if (c >= 0 && a >= 0 && k >= 0) return kTest[static_cast<std::size_t>((c * 3 + a) * 3 + k)];
+    if (c >= 0 && a >= 0 && k >= 0) return test_routines[static_cast<std::size_t>((c * 3 + a) * 3 + k)];
   }
   return fast.general;
 }

@@ -281,18 +281,27 @@ Status Store::create_scalar_with_value(const Name& name, int kind, const values:
   return kOk;
 }
 
-// The entry image as create_scalar_with_value makes it, placed where it
-// would place it; made only where that write would change value bytes
-// alone, and the region then takes it as create_scalar_with_value's would.
-bool Store::remake_scalar(const Name& name, int kind, const values::ValueBytes& value, ScalarHandle& handle) {
-  if (handle.slot != header_.block_free || header_.block_level <= 0) return false;
-  if (kind < kFirstNumericScalar || kind > kLastNumericScalar || !miss_stands(memos_.cell(name), name)) return false;
-  Entry entry = new_entry(name, kind, 1, header_.block_level);
-  std::memcpy(entry.slot.data() + entry_field::kValue, value.data(), value.size());
-  std::int32_t slot = 0, next = 0;
-  if (place_entry(entry, 1, slot, next) != kOk || !cache_.write_value_bytes(entry.slot, slot)) return false;
-  add_to_region(name, slot, next);
-  return hold_scalar(slot, nullptr, handle);
+// Invariant 8: the image create_scalar_with_value would write, compared
+// with the entry the handle lies on outside the value bytes; the region
+// then takes it as create_scalar_with_value's would.
+bool Store::remake_scalar(const Name& name, std::uint8_t type, std::uint64_t word, ScalarHandle& handle) {
+  const std::int32_t slot = handle.slot;
+  if (!remember_answers_ || handle.clock != (epoch() | kBlockRegionClock) || header_.block_level <= 0 ||
+      slot != header_.block_free || slot >= kMaxSlot || handle.global_free != header_.global_free) {
+    return false;
+  }
+  const int kind = values::scalar_kind(type);
+  if (kind < kFirstNumericScalar || kind > kLastNumericScalar) return false;
+  Entry image = new_entry(name, kind, 1, header_.block_level);
+  store_i32(image.slot.data() + entry_field::kPrevious, header_.block_last);
+  store_i32(image.slot.data() + entry_field::kNext, slot + 1);
+  std::uint8_t* bytes = cache_.page_of_number(handle.page).data() + (handle.value_offset - entry_field::kValue);
+  if (changes_more_than_value(bytes, image.slot.data())) return false;
+  values::store_value_word(bytes + entry_field::kValue, word);
+  add_to_region(name, slot, slot + 1);
+  handle.scope = scope_events_;
+  handle.type = type;
+  return true;
 }
 
 // Allocates the entry with its data slots and writes every element's

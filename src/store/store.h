@@ -79,6 +79,22 @@
 //     no header. A store on a read-only file takes no writes (153). A
 //     record of the file that cannot be read is never taken as blank. No
 //     write needs more than kLongestGap blank gap records (154).
+//  8. Temporaries made again. A handle on a block-region entry of a name
+//     as find_entry finds it (or as a creation or remake_scalar made it)
+//     keeps the global region's free slot beside the clock. While both
+//     are as they were, no slot has been written in other bytes and the
+//     global region holds the entries it held, none of them bearing the
+//     name. When the block region, at a level above 0, ends at the
+//     handle's slot again, the entries before that slot are the chain the
+//     search read up to it, none bearing the name either: find_entry
+//     would not find it. If the entry left at the slot is then, outside
+//     its value bytes, the image create_scalar_with_value would write
+//     there (the new value's kind, count 1, the current level, the name,
+//     the region's last entry and the next slot as links), making it
+//     writes value bytes alone: the region takes it back as 5b and 5d
+//     say, the clock stays, and the handle stands on it again under the
+//     scope count of now. So a block's temporary in a loop is made again
+//     at each pass without a search and without a lookup of its memo.
 #pragma once
 
 #include <array>
@@ -153,9 +169,13 @@ struct ScalarHandle {
   std::uint64_t scope = 0;  // as an Answer's
   std::int32_t slot = 0;
   std::uint32_t page = 0;
+  // The global region's free slot then: while it and the clock stay, the
+  // global region holds the same entries (invariant 8).
+  std::int32_t global_free = 0;
   std::uint16_t value_offset = 0;  // of the value bytes in the page
   std::uint8_t type = 0;
 };
+static_assert(sizeof(ScalarHandle) == 32);
 
 // The header fields of a store, held in memory while it is current.
 struct StoreHeader {
@@ -217,14 +237,14 @@ class Store {
   // writes it. The caller updates the region once its data is written.
   Status allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next);
   // A block's temporary made again at the next pass of a loop, in one
-  // call: when the name is kept as not found (invariant 6) and the handle
-  // the caller held on it names the block region's free slot, where the
-  // block's end left an entry that differs from the new one in its value
-  // bytes alone, makes the numeric scalar of the kind there holding the
-  // value, exactly as find_entry's "not found" and then
-  // create_scalar_with_value would, and the handle stands on it again.
-  // False, with nothing changed, otherwise: the caller asks find_entry.
-  bool remake_scalar(const Name& name, int kind, const values::ValueBytes& value, ScalarHandle& handle);
+  // call, through the handle the store last gave on the name's entry
+  // (hold_scalar on find_entry's slot, remembered_scalar, or this): where
+  // invariant 8 says that find_entry would not find the name and that
+  // create_scalar_with_value of a scalar of type holding word would write
+  // the entry the handle lies on in its value bytes alone, makes it so,
+  // as those two calls would, and the handle stands on it again. False,
+  // with nothing changed, otherwise: the caller asks find_entry.
+  bool remake_scalar(const Name& name, std::uint8_t type, std::uint64_t word, ScalarHandle& handle);
 
   // Element access; d is the first data slot (entry slot + 1), i >= 1.
   Status read_element4(std::int32_t d, std::int32_t i, FixedBytes<4>& value);
@@ -300,7 +320,7 @@ class Store {
     if (name != nullptr && !same_name(bytes + entry_field::kName, name->chars.data())) return false;
     const std::uint8_t type = numeric_scalar_type(bytes);
     if (type == 0) return false;
-    handle = ScalarHandle{clock_of(slot), scope_events_, slot, page,
+    handle = ScalarHandle{clock_of(slot), scope_events_, slot, page, header_.global_free,
                           static_cast<std::uint16_t>(offset_of_slot(slot) + entry_field::kValue), type};
     return true;
   }
@@ -366,23 +386,19 @@ class Store {
   std::uint64_t clock_of(std::int32_t slot) const {
     return slot < header_.block_base ? epoch() : epoch() | kBlockRegionClock;
   }
-  // Whether an answer kept with these marks stands (invariants 4 and 5).
+  // Whether an answer kept with these marks stands (invariants 4 and 5):
+  // a global answer of this clock value by one comparison, one in the
+  // block region by the clock, the level, the region's end and the scope
+  // count; only an answer older than the last scope event is weighed
+  // against the events' history, out of line.
   bool kept_stands(std::uint64_t clock, std::uint64_t& scope, std::int32_t slot) {
-    return clock == epoch() || block_kept_stands(clock, scope, slot);
+    if (clock == epoch()) return true;
+    if (clock != (epoch() | kBlockRegionClock) || header_.block_level <= 0 || slot >= header_.block_free) return false;
+    return scope == scope_events_ || block_answer_survived(scope, slot);
   }
-  // kept_stands for an answer that is not in the global region of this
-  // clock value, out of line: the global answers of a loop stay one
-  // comparison.
-  [[gnu::noinline]] bool block_kept_stands(std::uint64_t clock, std::uint64_t& scope, std::int32_t slot) {
-    return clock == (epoch() | kBlockRegionClock) && block_answer_stands(scope, slot);
-  }
-  // Invariant 5c and 5d for an answer in the block region kept at scope
-  // count mark, which moves up to now when the answer stands.
-  bool block_answer_stands(std::uint64_t& mark, std::int32_t slot) {
-    if (header_.block_level <= 0) return false;
-    if (mark == scope_events_) return true;
-    return block_answer_survived(mark, slot);
-  }
+  // Invariant 5d and 5e for an answer in the block region, below the
+  // region's end, kept at scope count mark before the last event: the
+  // mark moves up to now when the answer survived them all.
   bool block_answer_survived(std::uint64_t& mark, std::int32_t slot);
   // An event of invariant 5d or 5e: answers in the block region survive it
   // only at slots up to highest.

@@ -497,7 +497,9 @@ TEST_F(DirectoryTest, ATemporaryIsMadeAgainInOneCallOnlyWhereTheTwoCallsWouldMak
     const int kind = c.between == Between::kOtherKind ? kIntegerScalar + 1 : kIntegerScalar;
     const ScalarHandle before = handle;
     const StoreHeader header = store.header();
-    ASSERT_EQ(store.remake_scalar(Name::from("K"), kind, seven, handle), c.remade);
+    ASSERT_EQ(store.remake_scalar(Name::from("K"), static_cast<std::uint8_t>(kind - values::scalar_kind(0)),
+                                  values::load_value_word(seven.data()), handle),
+              c.remade);
     EXPECT_EQ(store.epoch(), clock);
     if (!c.remade) {
       EXPECT_EQ(store.header().block_free, header.block_free);
