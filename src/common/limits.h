@@ -48,8 +48,6 @@ inline constexpr std::size_t kPendingBytes = std::size_t{8} << 20;  // 8 MiB
 inline constexpr std::size_t kLargestWriteBytes = std::size_t{1} << 20;  // 1 MiB
 // Answers kept by name: the names a host or program goes round; small, so a miss costs nothing.
 inline constexpr std::size_t kLookupCells = 64;
-// Scope events a kept answer is checked against; an answer older than these is looked up again.
-inline constexpr std::size_t kScopeHistory = 16;
 // The name index's first table: it doubles when half full, so a small store stays small.
 inline constexpr std::size_t kNameIndexFirstCells = 64;
 

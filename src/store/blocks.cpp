@@ -21,25 +21,13 @@ Status Store::enter_block() {
 // and region as they were: lowering the level while keeping entries that
 // the walk could not release would make the closed block's variables
 // findable in the block around it.
-// Answers in the block region from its new end on are gone (invariant
-// 5d); a failed leaving changes nothing.
+// Nothing is written, and no kept answer needs to be told: those in the
+// block region at or past its new end do not stand while it ends there
+// (invariant 5d). A failed leaving changes nothing.
 Status Store::leave_block() {
-  const std::int32_t end = header_.block_free;
   const Status s = release_block_entries();
-  if (header_.block_free != end) scope_event(header_.block_free);
   index_.block.truncate(header_.block_base, header_.block_free);
   return s;
-}
-
-// Every event since mark left the slot in place or at the region's end,
-// and the region now holds it again (invariant 5d, 5e).
-bool Store::block_answer_survived(std::uint64_t& mark, std::int32_t slot) {
-  if (slot >= header_.block_free || scope_events_ - mark > kScopeHistory) return false;
-  for (std::uint64_t e = mark + 1; e <= scope_events_; ++e) {
-    if (scope_highest_[e % kScopeHistory] < slot) return false;
-  }
-  mark = scope_events_;
-  return true;
 }
 
 // The levels and the block region as leaving one block leaves them. The

@@ -246,7 +246,7 @@ Status Store::place_entry(Entry& entry, std::int32_t n, std::int32_t& slot, std:
 // region ends the answers in the block region (store.h, invariant 5e).
 void Store::add_to_region(const Name& name, std::int32_t slot, std::int32_t next) {
   if (header_.block_level == 0) {
-    scope_event(0);
+    ++scope_events_;
     header_.global_last = slot;
     header_.global_free = next;
     index_.global.appended(slot, name, next);
@@ -299,8 +299,6 @@ bool Store::remake_scalar(const Name& name, std::uint8_t type, std::uint64_t wor
   if (changes_more_than_value(bytes, image.slot.data())) return false;
   values::store_value_word(bytes + entry_field::kValue, word);
   add_to_region(name, slot, slot + 1);
-  handle.scope = scope_events_;
-  handle.type = type;
   return true;
 }
 

@@ -46,18 +46,23 @@
 //        0 (a ":=" record inside a block looks at the global region
 //        alone), and stands again when the level is restored.
 //     d. Leaving a block releases the block region's entries from its new
-//        end on: an answer at a slot below that end survives; one at the
-//        end itself stands again once an entry of the same bytes is made
-//        there (the clock stays only then), since the entries before it,
-//        which the search reads first, are still those it read; one past
-//        the end is gone.
+//        end on, and writes nothing. An answer at a slot below that end
+//        survives. One at or past the end does not stand while the region
+//        ends at or below its slot. The region grows again only by entries
+//        made at its end, each written where it lies; while the clock
+//        stays, each was written in the bytes it had, and so spans the
+//        slots it spanned: once the region ends past the slot again, the
+//        entries before it, which the search reads first, are those it
+//        read, the entry there is the one it found, and the answer stands
+//        again (a block's temporary made again at each pass of a loop).
 //     e. An entry made in the global region (at level 0: a ":=" record, a
 //        host's call outside blocks) may bear the name of a block-region
 //        answer, which the search would then find first: it ends every
 //        answer in the block region.
-//     The scope count (scope_events_) moves on with each event of d and e
-//     and keeps, for the last kScopeHistory of them, the highest block
-//     slot an answer may lie at to survive it.
+//     So an answer in the block region stands while the clock shows its
+//     value, the level is above 0, the region ends past its slot and the
+//     scope count (scope_events_, moved on by each event of e) is the one
+//     it was kept with.
 //  6. Misses. A "not found" of find_entry, kept with the clock, the global
 //     region's free slot and the end of the block region the search read
 //     (none at level 0 or for an empty block region), stands while all
@@ -326,11 +331,9 @@ class Store {
   }
   // The marks under which an answer at slot, found just now, is kept.
   Answer answer_at(std::int32_t slot) const { return Answer{clock_of(slot), scope_events_, slot}; }
-  // Whether a kept answer or handle stands (invariants 4 and 5); one in
-  // the block region that survived scope events takes the scope count of
-  // now, so that it is not weighed against them again.
-  bool stands(Answer& answer) { return kept_stands(answer.clock, answer.scope, answer.slot); }
-  bool stands(ScalarHandle& handle) { return kept_stands(handle.clock, handle.scope, handle.slot); }
+  // Whether a kept answer or handle stands (invariants 4 and 5).
+  bool stands(const Answer& answer) const { return kept_stands(answer.clock, answer.scope, answer.slot); }
+  bool stands(const ScalarHandle& handle) const { return kept_stands(handle.clock, handle.scope, handle.slot); }
   // The value word of a handle's scalar, or a new one written there as
   // store_scalar_value would write it; false, with nothing read or
   // written, when the handle no longer stands.
@@ -389,22 +392,11 @@ class Store {
   // Whether an answer kept with these marks stands (invariants 4 and 5):
   // a global answer of this clock value by one comparison, one in the
   // block region by the clock, the level, the region's end and the scope
-  // count; only an answer older than the last scope event is weighed
-  // against the events' history, out of line.
-  bool kept_stands(std::uint64_t clock, std::uint64_t& scope, std::int32_t slot) {
+  // count.
+  bool kept_stands(std::uint64_t clock, std::uint64_t scope, std::int32_t slot) const {
     if (clock == epoch()) return true;
-    if (clock != (epoch() | kBlockRegionClock) || header_.block_level <= 0 || slot >= header_.block_free) return false;
-    return scope == scope_events_ || block_answer_survived(scope, slot);
-  }
-  // Invariant 5d and 5e for an answer in the block region, below the
-  // region's end, kept at scope count mark before the last event: the
-  // mark moves up to now when the answer survived them all.
-  bool block_answer_survived(std::uint64_t& mark, std::int32_t slot);
-  // An event of invariant 5d or 5e: answers in the block region survive it
-  // only at slots up to highest.
-  void scope_event(std::int32_t highest) {
-    ++scope_events_;
-    scope_highest_[scope_events_ % kScopeHistory] = highest;
+    return clock == (epoch() | kBlockRegionClock) && header_.block_level > 0 && slot < header_.block_free &&
+           scope == scope_events_;
   }
   // Makes the new entry at slot, ending before next, the newest of its
   // region.
@@ -442,12 +434,8 @@ class Store {
   LookupCache lookup_;
   LookupMemos memos_;
   NameIndex index_;
-  // The scope count of invariant 5, and the highest surviving slot of each
-  // of its last kScopeHistory events; an answer older than those is
-  // looked up again.
-  static constexpr std::size_t kScopeHistory = limits::kScopeHistory;
+  // The scope count of invariant 5: the entries made in the global region.
   std::uint64_t scope_events_ = 1;
-  std::array<std::int32_t, kScopeHistory> scope_highest_{};
   bool use_name_index_ = true;
   bool remember_answers_ = true;
   bool host_plain_names_ = true;
