@@ -25,8 +25,9 @@ Status Store::enter_block() {
 // block region at or past its new end do not stand while it ends there
 // (invariant 5d). A failed leaving changes nothing.
 Status Store::leave_block() {
+  const std::int32_t end = header_.block_free;
   const Status s = release_block_entries();
-  index_.block.truncate(header_.block_base, header_.block_free);
+  if (header_.block_free != end) index_.block.truncate(header_.block_base, header_.block_free);
   return s;
 }
 

@@ -241,22 +241,6 @@ Status Store::place_entry(Entry& entry, std::int32_t n, std::int32_t& slot, std:
   return kOk;
 }
 
-// The entry becomes its region's newest; the free slot moves past its data.
-// A new entry changes no kept answer in its region; one in the global
-// region ends the answers in the block region (store.h, invariant 5e).
-void Store::add_to_region(const Name& name, std::int32_t slot, std::int32_t next) {
-  if (header_.block_level == 0) {
-    ++scope_events_;
-    header_.global_last = slot;
-    header_.global_free = next;
-    index_.global.appended(slot, name, next);
-  } else {
-    header_.block_last = slot;
-    header_.block_free = next;
-    index_.block.appended(slot, name, next);
-  }
-}
-
 // A numeric scalar of one slot with a blank value, at the current level.
 Status Store::create_scalar_entry(const Name& name, Entry& entry, int kind, std::int32_t& slot) {
   if (kind < kFirstNumericScalar || kind > kLastNumericScalar) return kBadScalarKind;
@@ -281,22 +265,21 @@ Status Store::create_scalar_with_value(const Name& name, int kind, const values:
   return kOk;
 }
 
-// Invariant 8: the image create_scalar_with_value would write, compared
-// with the entry the handle lies on outside the value bytes; the region
+// Invariant 8: the entry the handle lies on is compared, outside its value
+// bytes, with the image create_scalar_with_value would write; the region
 // then takes it as create_scalar_with_value's would.
 bool Store::remake_scalar(const Name& name, std::uint8_t type, std::uint64_t word, ScalarHandle& handle) {
   const std::int32_t slot = handle.slot;
-  if (!remember_answers_ || handle.clock != (epoch() | kBlockRegionClock) || header_.block_level <= 0 ||
-      slot != header_.block_free || slot >= kMaxSlot || handle.global_free != header_.global_free) {
+  if (handle.clock != (epoch() | kBlockRegionClock) || slot != header_.block_free || header_.block_level <= 0 ||
+      handle.global_free != header_.global_free || slot >= kMaxSlot || !remember_answers_) {
     return false;
   }
   const int kind = values::scalar_kind(type);
-  if (kind < kFirstNumericScalar || kind > kLastNumericScalar) return false;
-  Entry image = new_entry(name, kind, 1, header_.block_level);
-  store_i32(image.slot.data() + entry_field::kPrevious, header_.block_last);
-  store_i32(image.slot.data() + entry_field::kNext, slot + 1);
   std::uint8_t* bytes = cache_.page_of_number(handle.page).data() + (handle.value_offset - entry_field::kValue);
-  if (changes_more_than_value(bytes, image.slot.data())) return false;
+  if (kind < kFirstNumericScalar || kind > kLastNumericScalar ||
+      !is_new_scalar_image(bytes, kind, header_.block_level, name, header_.block_last, slot + 1)) {
+    return false;
+  }
   values::store_value_word(bytes + entry_field::kValue, word);
   add_to_region(name, slot, slot + 1);
   return true;

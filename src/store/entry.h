@@ -89,6 +89,16 @@ struct Entry {
   bool is_array() const { return kind() >= kFirstNumericArray; }
 };
 
+// Whether the 32 bytes at bytes are, outside the value bytes, what a new
+// numeric scalar entry of the kind, level, name and links is written as
+// (count 1: its low byte 1, its high byte 0).
+inline bool is_new_scalar_image(const std::uint8_t* bytes, int kind, int level, const Name& name,
+                                std::int32_t previous, std::int32_t next) {
+  return bytes[entry_field::kKind] == kind && bytes[entry_field::kCount] == 1 && bytes[entry_field::kCount + 1] == 0 &&
+         bytes[entry_field::kLevel] == level && same_name(bytes + entry_field::kName, name.chars.data()) &&
+         load_i32(bytes + entry_field::kPrevious) == previous && load_i32(bytes + entry_field::kNext) == next;
+}
+
 // The count as a 16-bit signed number; a blank second byte counts as 0.
 std::int16_t entry_count(const Entry& entry);
 void put_entry_count(Entry& entry, std::int32_t count);

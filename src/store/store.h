@@ -399,8 +399,21 @@ class Store {
            scope == scope_events_;
   }
   // Makes the new entry at slot, ending before next, the newest of its
-  // region.
-  void add_to_region(const Name& name, std::int32_t slot, std::int32_t next);
+  // region and moves the free slot past its data. A new entry changes no
+  // kept answer in its region; one in the global region ends the answers
+  // in the block region (invariant 5e).
+  void add_to_region(const Name& name, std::int32_t slot, std::int32_t next) {
+    if (header_.block_level == 0) {
+      ++scope_events_;
+      header_.global_last = slot;
+      header_.global_free = next;
+      index_.global.appended(slot, name, next);
+    } else {
+      header_.block_last = slot;
+      header_.block_free = next;
+      index_.block.appended(slot, name, next);
+    }
+  }
   // Writes the header image into slot 0 with all pending data, syncing the
   // data records before the header's record goes out and again after it;
   // attached is the image the store's attach read.

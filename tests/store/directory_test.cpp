@@ -373,6 +373,72 @@ TEST_F(DirectoryTest, ATemporaryReleasedAndMadeAgainIsNotFoundBetween) {
   }
 }
 
+// An answer in the block region, kept when it was found, stands exactly
+// while the region ends past its slot at a level above 0, the clock stays
+// and no global entry was made: after the block's end it stands again
+// once the entries before it and its own are made again in their bytes
+// (values aside), and not when anything else lies there.
+TEST_F(DirectoryTest, ABlockAnswerStandsAgainOnlyWhenItsChainIsMadeAgainAlike) {
+  enum class After { kNothing, kBothAlike, kOtherValueFirst, kFirstOnly, kOtherNameFirst, kArrayFirst, kGlobalOfTheName, kLevelZero };
+  struct Case {
+    const char* what;
+    After after;
+    bool stands;
+  };
+  const Case cases[] = {
+      {"released", After::kNothing, false},
+      {"both made again alike", After::kBothAlike, true},
+      {"the first made again with a value", After::kOtherValueFirst, true},
+      {"only the first made again", After::kFirstOnly, false},
+      {"another name where the first lay", After::kOtherNameFirst, false},
+      {"an array over both slots", After::kArrayFirst, false},
+      {"a global of the name", After::kGlobalOfTheName, false},
+      {"at level 0", After::kLevelZero, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(store.detach(kUnit, 3), kOk);
+    open_store_file(kUnit, "s" + std::to_string(static_cast<int>(c.after)));
+    ASSERT_EQ(store.attach(kUnit, 1), kOk);
+    ASSERT_EQ(store.enter_block(), kOk);
+    ASSERT_EQ(store.enter_block(), kOk);
+    scalar("A");
+    const std::int32_t b = scalar("B");
+    std::int32_t found = 0;
+    ASSERT_EQ(find("B", &found), kOk);
+    const Answer answer = store.answer_at(found);
+    ASSERT_TRUE(store.stands(answer));
+    ASSERT_EQ(store.leave_block(), kOk);
+    ASSERT_EQ(store.enter_block(), kOk);
+    std::int32_t slot = 0;
+    switch (c.after) {
+      case After::kNothing: break;
+      case After::kBothAlike: scalar("A"); scalar("B"); break;
+      case After::kOtherValueFirst:
+        ASSERT_EQ(store.create_scalar_with_value(Name::from("A"), kIntegerScalar, values::TypedValue::integer(5).bytes, slot), kOk);
+        scalar("B");
+        break;
+      case After::kFirstOnly: scalar("A"); break;
+      case After::kOtherNameFirst: scalar("Z"); scalar("B"); break;
+      case After::kArrayFirst: data("A", 23, 40); break;
+      case After::kGlobalOfTheName:
+        scalar("A");
+        scalar("B");
+        store.set_block_level(0);
+        scalar("B");
+        store.set_block_level(2);
+        break;
+      case After::kLevelZero: scalar("A"); scalar("B"); store.set_block_level(0); break;
+    }
+    EXPECT_EQ(store.stands(answer), c.stands);
+    // Where it stands, the search gives its slot.
+    if (c.stands) {
+      EXPECT_EQ(find("B", &found), kOk);
+      EXPECT_EQ(found, b);
+    }
+  }
+}
+
 // A block's scalar made where a block's end released an entry: the slot
 // holds the new entry whatever the released one was, and only when the
 // released one differs in its value bytes alone does the clock stay.
