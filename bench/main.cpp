@@ -225,10 +225,11 @@ int main(int argc, char** argv) {
   add_group("W6 loop in 3 records", qv_peer::records_loop_run(sizes, true),
             {{"qv, 1 record", qv_peer::records_loop_run(sizes, false)}}, 0, "", true);
   // W7, beside W1: the same loop with a block holding a temporary in its
-  // body, against W1 itself and Lua's globals with a local in a do block.
+  // body, against W1 itself, the same statements without the block, and
+  // Lua's globals with a local in a do block.
   if (wanted("W7"))
-  add_group("W7 block in loop", qv_peer::block_loop_run(sizes), {{"Lua globals", lua_peer::block_loop(sizes)}}, 0, "",
-            false, {{"qv, W1", qv_peer::loop_run(sizes)}});
+  add_group("W7 block in loop", qv_peer::block_loop_run(sizes, true), {{"Lua globals", lua_peer::block_loop(sizes)}}, 0,
+            "", false, {{"qv, W1", qv_peer::loop_run(sizes)}, {"qv, no block", qv_peer::block_loop_run(sizes, false)}});
   // W2
   if (wanted("W2"))
   add_group("W2 host round trips", qv_peer::round_trips(sizes),

@@ -19,7 +19,7 @@ namespace qv_peer {
 Outcome loop_compile(const Sizes& sizes);
 Outcome loop_run(const Sizes& sizes);
 Outcome records_loop_run(const Sizes& sizes, bool spread);
-Outcome block_loop_run(const Sizes& sizes);
+Outcome block_loop_run(const Sizes& sizes, bool block);
 Outcome round_trips(const Sizes& sizes);
 Outcome round_trips_own_runtime(const Sizes& sizes);
 SetGet names(const Sizes& sizes, std::int32_t count);

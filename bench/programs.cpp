@@ -53,7 +53,13 @@ std::string qv_records_loop_program(std::int32_t passes, bool spread) {
          "END\n";
 }
 
-std::string qv_block_loop_program(std::int32_t passes) {
+std::string qv_block_loop_program(std::int32_t passes, bool block) {
+  if (!block) {
+    // The same statements with K made once outside the loop: what the
+    // block itself costs is the difference.
+    std::string text = qv_loop_with(passes, "  K = I + 1\n  S = S - K * 0.125\n");
+    return text.insert(text.find("WHILE"), "K := 0\n");
+  }
   return qv_loop_with(passes,
                       "  BEGIN\n"
                       "    K = I + 1\n"

@@ -22,7 +22,9 @@ std::string qv_records_loop_program(std::int32_t passes, bool spread);
 // W7: the W1 loop with a nested block holding a temporary: K = I + 1 and
 // S = S - K * 0.125 in a BEGIN/END block (in Lua, a local K in a do ...
 // end block) in every pass.
-std::string qv_block_loop_program(std::int32_t passes);
+// W7: W1 with a block holding a temporary in its body; without the block,
+// the same statements on a variable made before the loop.
+std::string qv_block_loop_program(std::int32_t passes, bool block);
 std::string lua_block_loop_program(std::int32_t passes);
 
 // W2: each pass calls the host command TICK, which sets J = 2 * I.

@@ -169,8 +169,10 @@ Outcome records_loop_run(const Sizes& sizes, bool spread) {
   return run_loop(sizes, qv_records_loop_program(sizes.loop_passes, spread));
 }
 
-// W7: the loop with a block in its body.
-Outcome block_loop_run(const Sizes& sizes) { return run_loop(sizes, qv_block_loop_program(sizes.loop_passes)); }
+// W7: the loop with a block in its body, or with its statements alone.
+Outcome block_loop_run(const Sizes& sizes, bool block) {
+  return run_loop(sizes, qv_block_loop_program(sizes.loop_passes, block));
+}
 
 // W2: the program stops at every RUN TICK; the host reads I and sets J.
 Outcome round_trips(const Sizes& sizes) {

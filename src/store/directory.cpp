@@ -281,7 +281,7 @@ bool Store::remake_scalar(const Name& name, std::uint8_t type, std::uint64_t wor
     return false;
   }
   values::store_value_word(bytes + entry_field::kValue, word);
-  add_to_region(name, slot, slot + 1);
+  add_to_block_region(name, slot, slot + 1);
   return true;
 }
 

@@ -409,10 +409,13 @@ class Store {
       header_.global_free = next;
       index_.global.appended(slot, name, next);
     } else {
-      header_.block_last = slot;
-      header_.block_free = next;
-      index_.block.appended(slot, name, next);
+      add_to_block_region(name, slot, next);
     }
+  }
+  [[gnu::always_inline]] void add_to_block_region(const Name& name, std::int32_t slot, std::int32_t next) {
+    header_.block_last = slot;
+    header_.block_free = next;
+    index_.block.appended(slot, name, next);
   }
   // Writes the header image into slot 0 with all pending data, syncing the
   // data records before the header's record goes out and again after it;
