@@ -5,14 +5,6 @@
 
 namespace qv::store {
 
-// Refused at the deepest level an entry's level byte can record.
-// No kept answer changes (store.h, invariant 5b).
-Status Store::enter_block() {
-  if (header_.block_level >= kMaxBlockLevel) return kBlocksTooDeep;
-  ++header_.block_level;
-  return kOk;
-}
-
 // At level 0 there is no block to leave and the store stays as it is.
 // Leaving level 1 empties the block region at once; a deeper level walks
 // back from the newest entry along the previous-entry links. An entry that
@@ -24,7 +16,7 @@ Status Store::enter_block() {
 // Nothing is written, and no kept answer needs to be told: those in the
 // block region at or past its new end do not stand while it ends there
 // (invariant 5d). A failed leaving changes nothing.
-Status Store::leave_block() {
+Status Store::leave_block_with_entries() {
   const std::int32_t end = header_.block_free;
   const Status s = release_block_entries();
   if (header_.block_free != end) index_.block.truncate(header_.block_base, header_.block_free);

@@ -265,26 +265,6 @@ Status Store::create_scalar_with_value(const Name& name, int kind, const values:
   return kOk;
 }
 
-// Invariant 8: the entry the handle lies on is compared, outside its value
-// bytes, with the image create_scalar_with_value would write; the region
-// then takes it as create_scalar_with_value's would.
-bool Store::remake_scalar(const Name& name, std::uint8_t type, std::uint64_t word, ScalarHandle& handle) {
-  const std::int32_t slot = handle.slot;
-  if (handle.clock != (epoch() | kBlockRegionClock) || slot != header_.block_free || header_.block_level <= 0 ||
-      handle.global_free != header_.global_free || slot >= kMaxSlot || !remember_answers_) {
-    return false;
-  }
-  const int kind = values::scalar_kind(type);
-  std::uint8_t* bytes = cache_.page_of_number(handle.page).data() + (handle.value_offset - entry_field::kValue);
-  if (kind < kFirstNumericScalar || kind > kLastNumericScalar ||
-      !is_new_scalar_image(bytes, kind, header_.block_level, name, header_.block_last, slot + 1)) {
-    return false;
-  }
-  values::store_value_word(bytes + entry_field::kValue, word);
-  add_to_block_region(name, slot, slot + 1);
-  return true;
-}
-
 // Allocates the entry with its data slots and writes every element's
 // initial value (the undefined value, or 128 blanks) before the region
 // takes the entry in, so a creation that fails part-way leaves the region

@@ -158,6 +158,9 @@ struct Answer {
   std::int32_t slot = 0;
 };
 
+// Deepest block nesting: an entry keeps its level in one unsigned byte.
+inline constexpr std::int32_t kMaxBlockLevel = limits::kBlockLevelMax;
+
 // The bit an Answer's or a ScalarHandle's clock carries for a slot of the
 // block region; the clock itself never reaches it.
 inline constexpr std::uint64_t kBlockRegionClock = std::uint64_t{1} << 63;
@@ -249,7 +252,25 @@ class Store {
   // the entry the handle lies on in its value bytes alone, makes it so,
   // as those two calls would, and the handle stands on it again. False,
   // with nothing changed, otherwise: the caller asks find_entry.
-  bool remake_scalar(const Name& name, std::uint8_t type, std::uint64_t word, ScalarHandle& handle);
+  // Inline: it is the whole cost of a temporary at each pass of a loop.
+  bool remake_scalar(const Name& name, std::uint8_t type, std::uint64_t word, const ScalarHandle& handle) {
+    const std::int32_t slot = handle.slot;
+    if (handle.clock != (epoch() | kBlockRegionClock) || slot != header_.block_free || header_.block_level <= 0 ||
+        handle.global_free != header_.global_free || slot >= kMaxSlot || !remember_answers_) {
+      return false;
+    }
+    // The entry, compared outside its value bytes with the image
+    // create_scalar_with_value would write.
+    const int kind = values::scalar_kind(type);
+    std::uint8_t* bytes = cache_.page_of_number(handle.page).data() + (handle.value_offset - entry_field::kValue);
+    if (kind < kFirstNumericScalar || kind > kLastNumericScalar ||
+        !is_new_scalar_image(bytes, kind, header_.block_level, name, header_.block_last, slot + 1)) {
+      return false;
+    }
+    values::store_value_word(bytes + entry_field::kValue, word);
+    add_to_block_region(name, slot, slot + 1);
+    return true;
+  }
 
   // Element access; d is the first data slot (entry slot + 1), i >= 1.
   Status read_element4(std::int32_t d, std::int32_t i, FixedBytes<4>& value);
@@ -259,9 +280,23 @@ class Store {
   Status read_text_element(std::int32_t d, std::int32_t i, Text128& text);
   Status write_text_element(std::int32_t d, std::int32_t i, const Text128& text);
 
-  // ---- Block scopes ----
-  Status enter_block();
-  Status leave_block();
+  // ---- Block scopes (blocks.cpp) ----
+  // Inline, as a loop's body runs them at every pass: entering refuses the
+  // deepest level an entry's level byte can record and changes no kept
+  // answer (invariant 5b); leaving a block whose region holds nothing
+  // lowers the level alone. Leaving a block with entries releases them.
+  Status enter_block() {
+    if (header_.block_level >= kMaxBlockLevel) [[unlikely]] return kBlocksTooDeep;
+    ++header_.block_level;
+    return kOk;
+  }
+  Status leave_block() {
+    if (header_.block_level > 1 && header_.block_free == header_.block_base) {
+      --header_.block_level;
+      return kOk;
+    }
+    return leave_block_with_entries();
+  }
 
   const StoreHeader& header() const { return header_; }
   // Sets the block level directly; the interpreter runs a level-0
@@ -440,7 +475,10 @@ class Store {
   // Walks the whole chain into the index; kNotFound when the walk ends at
   // the region's end, else the status with which the walk stops.
   Status build_region(RegionIndex& index, std::int32_t first, std::int32_t free);
-  // leave_block's work; leave_block then fits the block index to it.
+  // leave_block for a block at level 1, or with entries in its region;
+  // release_block_entries is its work, and it then fits the block index
+  // to it.
+  Status leave_block_with_entries();
   Status release_block_entries();
 
   channels::UnitTable& units_;

@@ -27,9 +27,6 @@ inline constexpr int kUnused = 28;  // 4 bytes, always blank
 inline constexpr std::int32_t kHeaderSlot = 0;
 inline constexpr std::int32_t kFirstGlobalSlot = 1;
 
-// Deepest block nesting: an entry keeps its level in one unsigned byte.
-inline constexpr std::int32_t kMaxBlockLevel = limits::kBlockLevelMax;
-
 // The 32-byte image of a header: blanks, then the seven fields.
 Slot header_image(const StoreHeader& header);
 
