@@ -128,14 +128,6 @@ FastOutcome FastPaths::assign_found_again(NameMemo& target, const Number& value)
   return {true, false, variables::assign_number_to_scalar(store_, target.name, typed_value(value), slot)};
 }
 
-// A block's temporary made again at the next pass of its loop, where the
-// block's end left it: the store makes it in one step, without a search.
-bool FastPaths::remade(NameMemo& target, const Number& value) {
-  if (!store_.remake_scalar(target.name, value.type, value.word, target.held)) return false;
-  target.answer = store_.answer_at(target.held.slot);
-  return true;
-}
-
 FastOutcome FastPaths::test_any(FastPaths& paths, Instruction& in) {
   const Number left = paths.evaluate(in.fast.left);
   if (left.type == kGiveUp) return {};

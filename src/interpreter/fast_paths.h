@@ -124,7 +124,11 @@ class FastPaths {
   // A target whose handle does not stand, remade by the store where a
   // block's end left it (its handle then stands on it); false, with
   // nothing changed, when the store cannot.
-  bool remade(NameMemo& target, const Number& value);
+  bool remade(NameMemo& target, const Number& value) {
+    if (!store_.remake_scalar(target.name, value.type, value.word, target.held)) return false;
+    target.answer = store_.answer_at(target.held.slot);
+    return true;
+  }
   // assign's work for a target whose handle does not stand.
   [[gnu::noinline]] FastOutcome assign_found_again(NameMemo& target, const Number& value);
   // The 32 bytes of the entry that the memo names, as find_entry would

@@ -23,6 +23,16 @@ Status Store::leave_block_with_entries() {
   return s;
 }
 
+// The level byte and previous-entry link of the entry at slot, read from
+// the file; out of the walk's way, which finds its entries in pages.
+Status Store::read_level_and_link(std::int32_t slot, std::uint8_t& level, std::int32_t& previous) {
+  Slot read;
+  if (Status s = cache_.read_slot(read, slot); s != kOk) return s;
+  level = read[entry_field::kLevel];
+  previous = load_i32(read.data() + entry_field::kPrevious);
+  return kOk;
+}
+
 // The levels and the block region as leaving one block leaves them. The
 // walk reads each entry's level byte and previous-entry link where the
 // pager holds the record, and asks read_slot only otherwise; the header
@@ -39,20 +49,21 @@ Status Store::release_block_entries() {
   const std::int32_t base = header_.block_base;
   std::int32_t free = header_.block_free;
   std::int32_t last = header_.block_last;
-  Slot read;
   while (free != base) {
-    const std::uint8_t* bytes = last > 0 ? cache_.buffered_slot(last) : nullptr;
-    if (bytes == nullptr) {
-      if (Status s = cache_.read_slot(read, last); s != kOk) return s;
-      bytes = read.data();
+    std::uint8_t entry_level = 0;
+    std::int32_t previous = 0;
+    if (const std::uint8_t* bytes = last > 0 ? cache_.buffered_slot(last) : nullptr) {
+      entry_level = bytes[entry_field::kLevel];
+      previous = load_i32(bytes + entry_field::kPrevious);
+    } else if (Status s = read_level_and_link(last, entry_level, previous); s != kOk) {
+      return s;
     }
-    if (bytes[entry_field::kLevel] <= level) break;
+    if (entry_level <= level) break;
     if (last == base) {
       last = 0;
       free = base;
       break;
     }
-    const std::int32_t previous = load_i32(bytes + entry_field::kPrevious);
     if (previous < base || previous >= last) return kNotFound;
     free = last;
     last = previous;

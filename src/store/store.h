@@ -480,6 +480,7 @@ class Store {
   // to it.
   Status leave_block_with_entries();
   Status release_block_entries();
+  [[gnu::noinline]] Status read_level_and_link(std::int32_t slot, std::uint8_t& level, std::int32_t& previous);
 
   channels::UnitTable& units_;
   StoreHeader header_;
