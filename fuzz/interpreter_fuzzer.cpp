@@ -7,9 +7,10 @@
 // on its work; the store must attach again
 // after a mode-1 detach. It runs twice: on files that tell their identity,
 // so that records come decoded from the program cache and run by their
-// fast paths, and on files that do not, with the fast paths off, so that
-// every record is read and decoded afresh and runs through its general
-// routine. Both runs must give the same statuses,
+// fast paths, and on files that do not, with every cache off (write-back
+// aside), so that every record is read and decoded afresh, runs through
+// its general routine, and every name is searched for. Both runs must
+// give the same statuses,
 // counters and commands, and the same store file.
 
 #include <algorithm>
@@ -93,8 +94,11 @@ std::string run_once(const std::uint8_t* data, std::size_t size, bool identity) 
   host.fs.tell_identity(identity);
   Runtime& rt = host.runtime;
   if (!identity) {
-    CacheOptions options = rt.cache_options();
-    options.steps = false;
+    // Every cache off but write-back, which changes only when records
+    // reach a file: the general routines on a store that searches every
+    // time.
+    CacheOptions options = CacheOptions::all_off();
+    options.write_back = true;
     rt.set_cache_options(options);
   }
   host.fs.put(std::string(kProgramFile), program_file(data, size));

@@ -9,10 +9,14 @@
 // attach again; and no call makes a store file longer than the records up
 // to the end of the largest entry it may create at its store's free slot
 // (a header that claims more than its file holds is refused at the attach,
-// so no header can send a write far past the file).
+// so no header can send a write far past the file). Every input runs twice,
+// with the caches on and with them off (write-back aside, which changes
+// when records reach a file): every status, every value read and every
+// byte of both store files must be the same.
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -75,9 +79,16 @@ std::string reference(InputReader& in) {
 
 class StoreSession {
  public:
-  explicit StoreSession(InputReader& in) : in_(in) {}
+  StoreSession(InputReader& in, bool cached) : in_(in) {
+    if (!cached) {
+      CacheOptions options = CacheOptions::all_off();
+      options.write_back = true;
+      rt().set_cache_options(options);
+    }
+  }
 
-  void run() {
+  // The statuses and values of the calls, then both store files' bytes.
+  std::string run() {
     const std::uint16_t image_size = in_.u16();
     if ((image_size & kCraftedHeader) != 0) {
       const store::Slot header = store::header_image(crafted_header());
@@ -108,10 +119,19 @@ class StoreSession {
     for (int op = 0; op < kMaxOperations && !in_.empty(); ++op) step();
     reattach(host_, kStoreUnit, kStoreFile);
     require_only_host_files(host_);
+    for (const std::string_view f : {kStoreFile, kSecondStoreFile}) {
+      const testing::MemoryFileSystem::Bytes bytes = host_.fs.contents(std::string(f));
+      trace_ += "|" + std::string(bytes.begin(), bytes.end());
+    }
+    return trace_;
   }
 
  private:
   Runtime& rt() { return host_.runtime; }
+  // A call's status, and the value it read, into the trace.
+  void note(Status status, const std::string& value = "") {
+    trace_ += std::to_string(status) + (value.empty() ? "" : "=" + value) + ",";
+  }
   std::int32_t unit() const { return on_second_ ? kSecondStoreUnit : kStoreUnit; }
   std::string_view file() const { return on_second_ ? kSecondStoreFile : kStoreFile; }
 
@@ -194,31 +214,34 @@ class StoreSession {
     switch (call) {
       case 0: {
         const std::int32_t type = kTypes[in_.byte() % kTypes.size()];
-        variables::declare_array(r.store, unit(), reference(in_), type);
+        note(variables::declare_array(r.store, unit(), reference(in_), type));
         break;
       }
       case 1: {
         std::int32_t dimension = -1, type = -1;
-        variables::describe_variable(r.store, unit(), reference(in_), dimension, type);
+        const Status s = variables::describe_variable(r.store, unit(), reference(in_), dimension, type);
+        note(s, std::to_string(dimension) + ":" + std::to_string(type));
         break;
       }
       case 2: {
         std::int32_t value = 0, type = 0;
-        variables::read_as_integer(r.store, unit(), reference(in_), value, type);
+        const Status s = variables::read_as_integer(r.store, unit(), reference(in_), value, type);
+        note(s, std::to_string(value) + ":" + std::to_string(type));
         break;
       }
       case 3: {
         float value = 0;
         std::int32_t type = 0;
-        variables::read_as_real(r.store, unit(), reference(in_), value, type);
+        const Status s = variables::read_as_real(r.store, unit(), reference(in_), value, type);
+        note(s, std::to_string(std::bit_cast<std::uint32_t>(value)) + ":" + std::to_string(type));
         break;
       }
       case 4: read_text(); break;
       case 5: set_and_read_back(); break;
-      case 6: variables::set_number(r.store, unit(), reference(in_), values::TypedValue::real(in_.real())); break;
+      case 6: note(variables::set_number(r.store, unit(), reference(in_), values::TypedValue::real(in_.real()))); break;
       case 7: {
         const std::string ref = reference(in_);
-        variables::set_characters(r.store, unit(), ref, in_.text());
+        note(variables::set_characters(r.store, unit(), ref, in_.text()));
         break;
       }
       case 8:
@@ -227,10 +250,10 @@ class StoreSession {
         break;
       case 9: reopen(kKeepAsIs); break;
       case 10:
-        if (r.store.make_store_current(unit()) == kOk) r.store.enter_block();
+        if (r.store.make_store_current(unit()) == kOk) note(r.store.enter_block());
         break;
       case 11:
-        if (r.store.make_store_current(unit()) == kOk) r.store.leave_block();
+        if (r.store.make_store_current(unit()) == kOk) note(r.store.leave_block());
         break;
       case 12: reopen(kExistingStore); break;  // detach mode 2 deletes the file
       case 13: switch_store(); break;
@@ -253,9 +276,13 @@ class StoreSession {
   void set_and_read_back() {
     const std::string ref = reference(in_);
     const std::int32_t value = in_.i32();
-    if (variables::set_number(rt().store, unit(), ref, values::TypedValue::integer(value)) != kOk) return;
+    const Status set = variables::set_number(rt().store, unit(), ref, values::TypedValue::integer(value));
+    note(set);
+    if (set != kOk) return;
     std::int32_t back = 0, type = 0;
-    if (variables::read_as_integer(rt().store, unit(), ref, back, type) != kOk || type != values::kInteger) return;
+    const Status read = variables::read_as_integer(rt().store, unit(), ref, back, type);
+    note(read, std::to_string(back) + ":" + std::to_string(type));
+    if (read != kOk || type != values::kInteger) return;
     require(back == value, "an integer read back differs from the one just set");
   }
 
@@ -265,7 +292,8 @@ class StoreSession {
     const std::size_t length = in_.byte();
     std::string buffer(kGuard + length + kGuard, kGuardByte);
     std::int32_t type = 0;
-    variables::read_as_text(rt().store, unit(), ref, std::span<char>(buffer.data() + kGuard, length), type);
+    const Status s = variables::read_as_text(rt().store, unit(), ref, std::span<char>(buffer.data() + kGuard, length), type);
+    note(s, buffer.substr(kGuard, length) + ":" + std::to_string(type));
     for (std::size_t i = 0; i < kGuard; ++i) {
       require(buffer[i] == kGuardByte && buffer[kGuard + length + i] == kGuardByte,
               "a text read wrote outside its buffer");
@@ -295,6 +323,7 @@ class StoreSession {
 
   InputReader& in_;
   FuzzHost host_;
+  std::string trace_;
   bool on_second_ = false;
   // The bytes up to the furthest region end each store file's store had.
   std::map<std::string, std::uint64_t> allowed_;
@@ -304,7 +333,10 @@ class StoreSession {
 }  // namespace qv::fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qv::fuzz::InputReader in(data, size);
-  qv::fuzz::StoreSession(in).run();
+  qv::fuzz::InputReader cached(data, size);
+  qv::fuzz::InputReader uncached(data, size);
+  const std::string with_caches = qv::fuzz::StoreSession(cached, true).run();
+  qv::fuzz::require(with_caches == qv::fuzz::StoreSession(uncached, false).run(),
+                    "the store's caches gave other statuses, values or files than the store without them");
   return 0;
 }
