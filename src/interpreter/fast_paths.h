@@ -84,8 +84,10 @@ class FastPaths {
   // every handle it reads or writes stands with the type it was made for,
   // and hands the form to quicken otherwise, with nothing changed.
   // Global: the handles are taken to stand only while the clock shows
-  // their own value (a global answer's one comparison); the same routine
-  // without Global, out of line, weighs the others as the store does.
+  // their own value (a global answer's one comparison). The same routine
+  // without Global weighs every handle as the store does, inline; it is
+  // the one chosen for a form with a handle in the block region, and the
+  // one a global routine hands over to when a test fails.
   template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool V, bool Global>
   [[gnu::noinline]] static FastOutcome assign_typed(FastPaths& paths, Instruction& in);
   template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K, bool Global>

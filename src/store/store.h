@@ -97,9 +97,9 @@
 //     there (the new value's kind, count 1, the current level, the name,
 //     the region's last entry and the next slot as links), making it
 //     writes value bytes alone: the region takes it back as 5b and 5d
-//     say, the clock stays, and the handle stands on it again under the
-//     scope count of now. So a block's temporary in a loop is made again
-//     at each pass without a search and without a lookup of its memo.
+//     say, the clock and the scope count stay, and the handle stands on
+//     it again. So a block's temporary in a loop is made again at each
+//     pass without a search and without a lookup of its memo.
 #pragma once
 
 #include <array>
@@ -280,7 +280,7 @@ class Store {
   Status read_text_element(std::int32_t d, std::int32_t i, Text128& text);
   Status write_text_element(std::int32_t d, std::int32_t i, const Text128& text);
 
-  // ---- Block scopes (blocks.cpp) ----
+  // ---- Block scopes ----
   // Inline, as a loop's body runs them at every pass: entering refuses the
   // deepest level an entry's level byte can record and changes no kept
   // answer (invariant 5b); leaving a block whose region holds nothing
