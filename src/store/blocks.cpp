@@ -1,7 +1,6 @@
 // Block scopes: the one part of leaving a block that is kept out of the
 // way of a loop's passes (the rest is inline in store.h).
 #include "store/store.h"
-#include "store/store_header.h"
 
 namespace qv::store {
 

@@ -6,9 +6,9 @@
 namespace qv::store {
 namespace {
 
-constexpr int kCountLow = entry_field::kCount;       // count mod 256
-constexpr int kCountHigh = entry_field::kCount + 1;  // count / 256; a blank reads as 0
-constexpr std::int32_t kByteValues = 256;
+constexpr int kCountLow = entry_field::kCount;
+constexpr int kCountHigh = entry_field::kCountHigh;  // a blank reads as 0
+constexpr auto kByteValues = static_cast<std::int32_t>(kCountByteValues);
 
 // Counts whose second byte would be a blank and so read back 8192 less.
 constexpr std::int32_t kFirstBlankHighCount = kBlank * kByteValues;
@@ -43,11 +43,10 @@ std::int16_t entry_count(const Entry& entry) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
 }
 
-// Byte 1 = count mod 256, byte 2 = count / 256 (of its low 16 bits).
+// The two count bytes of entry.h's layout.
 void put_entry_count(Entry& entry, std::int32_t count) {
-  const auto v = static_cast<std::uint32_t>(count);
-  entry.slot[kCountLow] = static_cast<std::uint8_t>(v % kByteValues);
-  entry.slot[kCountHigh] = static_cast<std::uint8_t>((v / kByteValues) % kByteValues);
+  entry.slot[kCountLow] = count_low_byte(count);
+  entry.slot[kCountHigh] = count_high_byte(count);
 }
 
 }  // namespace qv::store

@@ -19,6 +19,7 @@ using Slot = FixedBytes<kSlotSize>;
 namespace entry_field {
 inline constexpr int kKind = 0;       // 1 byte
 inline constexpr int kCount = 1;      // 2 bytes, see entry_count
+inline constexpr int kCountHigh = 2;  // the count's second byte
 inline constexpr int kLevel = 3;      // 1 byte, unsigned
 inline constexpr int kName = 4;       // 12 bytes
 inline constexpr int kValue = 16;     // 8 bytes, numeric scalars only
@@ -89,12 +90,23 @@ struct Entry {
   bool is_array() const { return kind() >= kFirstNumericArray; }
 };
 
+// The two bytes a count is written as: count mod 256, then count / 256
+// (of its low 16 bits).
+inline constexpr std::uint32_t kCountByteValues = 256;
+inline constexpr std::uint8_t count_low_byte(std::int32_t count) {
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(count) % kCountByteValues);
+}
+inline constexpr std::uint8_t count_high_byte(std::int32_t count) {
+  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(count) / kCountByteValues % kCountByteValues);
+}
+
 // Whether the 32 bytes at bytes are, outside the value bytes, what a new
-// numeric scalar entry of the kind, level, name and links is written as
-// (count 1: its low byte 1, its high byte 0).
+// numeric scalar entry (count 1) of the kind, level, name and links is
+// written as.
 inline bool is_new_scalar_image(const std::uint8_t* bytes, int kind, int level, const Name& name,
                                 std::int32_t previous, std::int32_t next) {
-  return bytes[entry_field::kKind] == kind && bytes[entry_field::kCount] == 1 && bytes[entry_field::kCount + 1] == 0 &&
+  return bytes[entry_field::kKind] == kind && bytes[entry_field::kCount] == count_low_byte(1) &&
+         bytes[entry_field::kCountHigh] == count_high_byte(1) &&
          bytes[entry_field::kLevel] == level && same_name(bytes + entry_field::kName, name.chars.data()) &&
          load_i32(bytes + entry_field::kPrevious) == previous && load_i32(bytes + entry_field::kNext) == next;
 }
