@@ -7,13 +7,15 @@ namespace bench {
 
 namespace {
 
-// The W1 loop in qv with more statements at the end of its body.
-std::string qv_loop_with(std::int32_t passes, const std::string& more) {
+// The W1 loop in qv with more statements at the end of its body, and
+// more variables made before the loop.
+std::string qv_loop_with(std::int32_t passes, const std::string& more, const std::string& before = "") {
   // The program is one block; := creates I and S outside it, so that they
   // live in the store like a Lua script's globals and outlast the run.
   return "BEGIN\n"
          "I := 0\n"
-         "S := 0.0D0\n"
+         "S := 0.0D0\n" +
+         before +
          "WHILE (I < " + std::to_string(passes) + ") DO\n"
          "  I = I + 1\n"
          "  S = S + I * 0.5\n" +
@@ -57,8 +59,7 @@ std::string qv_block_loop_program(std::int32_t passes, bool block) {
   if (!block) {
     // The same statements with K made once outside the loop: what the
     // block itself costs is the difference.
-    std::string text = qv_loop_with(passes, "  K = I + 1\n  S = S - K * 0.125\n");
-    return text.insert(text.find("WHILE"), "K := 0\n");
+    return qv_loop_with(passes, "  K = I + 1\n  S = S - K * 0.125\n", "K := 0\n");
   }
   return qv_loop_with(passes,
                       "  BEGIN\n"
