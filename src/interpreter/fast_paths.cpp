@@ -5,6 +5,7 @@
 
 #include "interpreter/fast_paths.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -285,11 +286,9 @@ FastRoutine FastPaths::typed_routine(const Instruction& in) {
       kTest.template operator()<false>(std::make_index_sequence<6 * 9>{}),
       kTest.template operator()<true>(std::make_index_sequence<6 * 9>{})};
 
-  // Whether every handle of the form lies in the global region.
-  bool all_global = true;
-  for (const NameMemo& memo : fast.memos) {
-    if ((memo.held.clock & store::kBlockRegionClock) != 0) all_global = false;
-  }
+  const bool all_global = std::all_of(fast.memos.begin(), fast.memos.end(), [](const NameMemo& memo) {
+    return (memo.held.clock & store::kBlockRegionClock) == 0;
+  });
   const auto& assign_routines = kAssignBy[all_global];
   const auto& assign_term_routines = kAssignTermBy[all_global];
   const auto& test_routines = kTestBy[all_global];
