@@ -6,7 +6,7 @@
 #include "commands.h"
 #include "program_files.h"
 #include "scratch.h"
-#include "source_checks.h"
+#include "compile_report.h"
 
 namespace qvtool {
 
@@ -20,8 +20,8 @@ int check_command(const std::vector<std::string>& args) {
   int exit_code = kExitSuccess;
   ScratchDir scratch;
   for (const std::string& program : a.operands()) {
-    if (print_source_warnings(program, WarningMode::kShow) > 0) exit_code = kExitProgramError;
     CompileOutcome compiled = compile_file(program, scratch.file("check.qvi"));
+    if (print_warnings(program, compiled, WarningMode::kShow) > 0) exit_code = kExitProgramError;
     if (compiled.status != 0) {
       report_compile_error(program, compiled);
       exit_code = kExitProgramError;

@@ -1,6 +1,9 @@
 #include "diagnostics.h"
 
 #include <fstream>
+#include <iterator>
+
+#include "qv.h"
 
 namespace qvtool {
 
@@ -51,6 +54,52 @@ void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view s
   }
   // One write: standard error is unbuffered.
   out << head;
+}
+
+std::vector<Diagnostic> library_diagnostics(int program_unit, const std::string& file) {
+  std::vector<Diagnostic> found;
+  const qv_int unit = program_unit;
+  qv_int count = 0, status = 0;
+  qvxdgn(&unit, &count, &status);
+  for (qv_int i = 1; status == 0 && i <= count; ++i) {
+    qv_int line = 0, first = 0, last = 0, severity = 0;
+    char name[QV_DIAGNOSTIC_NAME_LENGTH], message[QV_DIAGNOSTIC_LENGTH];
+    qvxdgi(&unit, &i, &line, &first, &last, &severity, name, message, &status, sizeof name, sizeof message);
+    if (status != 0) break;
+    auto trimmed = [](const char* text, std::size_t n) {
+      std::string_view v(text, n);
+      return std::string(v.substr(0, v.find_last_not_of(' ') + 1));
+    };
+    Diagnostic d;
+    d.file = file;
+    d.line = line;
+    d.column = first;
+    d.last_column = last;
+    d.severity = severity == QV_SEVERITY_WARNING ? Severity::kWarning
+                 : severity == QV_SEVERITY_NOTE  ? Severity::kNote
+                                                 : Severity::kError;
+    d.text = trimmed(message, sizeof message);
+    d.option = trimmed(name, sizeof name);
+    found.push_back(std::move(d));
+  }
+  return found;
+}
+
+ShownSource::ShownSource(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes(std::istreambuf_iterator<char>(file), {});
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t lf = bytes.find('\n', start);
+    const std::size_t end = lf == std::string::npos ? bytes.size() : lf;
+    const std::string_view line = std::string_view(bytes).substr(start, end - start);
+    lines_.emplace_back(line.substr(0, line.find_first_of(std::string_view("\r\0", 2))));
+    start = end + 1;
+  }
+}
+
+std::string ShownSource::line(int n) const {
+  if (n < 1 || n > static_cast<int>(lines_.size())) return {};
+  return lines_[static_cast<std::size_t>(n) - 1];
 }
 
 std::string read_source_line(const std::string& path, int line) {

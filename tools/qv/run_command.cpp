@@ -24,7 +24,7 @@
 #include "shell_command.h"
 #include "signals.h"
 #include "source_names.h"
-#include "source_checks.h"
+#include "compile_report.h"
 #include "store_reading.h"
 #include "store_transaction.h"
 #include "value_text.h"
@@ -417,12 +417,8 @@ int run_command(const std::vector<std::string>& args) {
   CompileOutcome compiled;
   if (!input.compiled) {
     program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
-    if (!report_source_warnings(input.path, o.warnings, input.shown)) return kExitProgramError;
-    compiled = compile_file(input.path, program_path);
-    if (compiled.status != 0) {
-      report_compile_error(input.path, compiled, input.shown);
+    if (!compile_reported(input.path, program_path, o.warnings, scratch.file("checked.qvi"), compiled, input.shown))
       return kExitProgramError;
-    }
     warn_unmentioned(o, input);
   }
   std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
@@ -483,13 +479,11 @@ int compile_command(const std::vector<std::string>& args) {
   if (same_file(output, source))
     throw UsageError("-o " + output + " is the same file as the program " + source +
                      "; it would be overwritten (name another with -o)");
-  if (!report_source_warnings(source, warning_mode(a.has("-w"), a.has("--warnings-as-errors"))))
+  ScratchDir scratch;
+  CompileOutcome compiled;
+  if (!compile_reported(source, output, warning_mode(a.has("-w"), a.has("--warnings-as-errors")),
+                        scratch.file("checked.qvi"), compiled))
     return kExitProgramError;
-  CompileOutcome compiled = compile_file(source, output);
-  if (compiled.status != 0) {
-    report_compile_error(source, compiled);
-    return kExitProgramError;
-  }
   return kExitSuccess;
 }
 
