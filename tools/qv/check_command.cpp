@@ -7,16 +7,18 @@
 #include "program_files.h"
 #include "scratch.h"
 #include "compile_report.h"
+#include "diagnostics.h"
 
 namespace qvtool {
 
 int check_command(const std::vector<std::string>& args) {
-  Arguments a(args, {});
+  Arguments a(args, {{"--diagnostics-format", true}});
   if (a.help()) {
     std::cout << help_text("check");
     return kExitSuccess;
   }
   a.expect_operands(1, static_cast<std::size_t>(-1), "PROGRAM");
+  const JsonDiagnostics json(diagnostic_format(a.value("--diagnostics-format")));
   int exit_code = kExitSuccess;
   ScratchDir scratch;
   for (const std::string& program : a.operands()) {

@@ -1,9 +1,12 @@
 #include "diagnostics.h"
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
+#include "cli.h"
 #include "qv.h"
+#include "value_text.h"
 
 namespace qvtool {
 
@@ -22,9 +25,64 @@ std::string_view severity_word(Severity s) {
 // character in one column, so the caret line gives it no blank of its own.
 bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The diagnostics a JsonDiagnostics scope gathers, each error or warning
+// with the notes after it; nullptr outside such a scope.
+struct Gathered {
+  Diagnostic diagnostic;
+  std::vector<Diagnostic> notes;
+};
+std::vector<Gathered>* gathered = nullptr;
+
+std::string json_object(const Diagnostic& d, const std::vector<Diagnostic>& children) {
+  std::string o = "{\"kind\":\"" + std::string(severity_word(d.severity)) + "\",\"message\":" + json_string(d.text);
+  if (!d.option.empty()) o += ",\"option\":" + json_string("-W" + d.option);
+  o += ",\"locations\":[";
+  if (d.line > 0) {
+    auto place = [&](int column) {
+      return "{\"file\":" + json_string(d.file) + ",\"line\":" + std::to_string(d.line) +
+             ",\"column\":" + std::to_string(column) + "}";
+    };
+    const int column = d.column > 0 ? d.column : 1;
+    o += "{\"caret\":" + place(column);
+    if (d.last_column > column) o += ",\"finish\":" + place(d.last_column);
+    o += "}";
+  }
+  o += "],\"children\":[";
+  for (std::size_t i = 0; i < children.size(); ++i) o += (i ? "," : "") + json_object(children[i], {});
+  return o + "]}";
+}
+
 }  // namespace
 
+DiagnosticFormat diagnostic_format(const std::string& option_value) {
+  if (option_value.empty() || option_value == "text") return DiagnosticFormat::kText;
+  if (option_value == "json") return DiagnosticFormat::kJson;
+  throw UsageError("--diagnostics-format takes text or json, not '" + option_value + "'");
+}
+
+JsonDiagnostics::JsonDiagnostics(DiagnosticFormat format) : active_(format == DiagnosticFormat::kJson) {
+  if (active_) gathered = new std::vector<Gathered>();
+}
+
+JsonDiagnostics::~JsonDiagnostics() {
+  if (!active_) return;
+  std::string out = "[";
+  for (std::size_t i = 0; i < gathered->size(); ++i)
+    out += (i ? "," : "") + json_object((*gathered)[i].diagnostic, (*gathered)[i].notes);
+  out += "]\n";
+  delete gathered;
+  gathered = nullptr;
+  std::cerr << out;
+}
+
 void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view source_line) {
+  if (gathered != nullptr) {
+    if (d.severity == Severity::kNote && !gathered->empty())
+      gathered->back().notes.push_back(d);
+    else
+      gathered->push_back({d, {}});
+    return;
+  }
   std::string head = d.file;
   if (d.line > 0) {
     head += ":" + std::to_string(d.line);

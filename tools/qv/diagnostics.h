@@ -53,6 +53,31 @@ class ShownSource {
 // character in a terminal.
 void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view source_line = {});
 
+// How diagnostics are printed: as text for people (the default), or, for
+// editors and CI, as one JSON array on standard error that a
+// JsonDiagnostics scope writes when it ends: each error or warning an
+// object of "kind", "message", "option" (a warning's "-Wname"), "locations"
+// (a "caret" and a "finish" of "file", "line", "column") and "children" (its
+// notes, objects of the same form).
+enum class DiagnosticFormat { kText, kJson };
+
+// The format an option --diagnostics-format=FORMAT names ("text", "json");
+// a usage error for any other.
+DiagnosticFormat diagnostic_format(const std::string& option_value);
+
+// While it lives, print_diagnostic gathers diagnostics rather than writing
+// them, when format is kJson; at its end the gathered array is written.
+class JsonDiagnostics {
+ public:
+  explicit JsonDiagnostics(DiagnosticFormat format);
+  ~JsonDiagnostics();
+  JsonDiagnostics(const JsonDiagnostics&) = delete;
+  JsonDiagnostics& operator=(const JsonDiagnostics&) = delete;
+
+ private:
+  bool active_;
+};
+
 // The text of line `line` (1-based) of the file at path, without its line
 // end; empty when the file or the line cannot be read.
 std::string read_source_line(const std::string& path, int line);

@@ -56,6 +56,7 @@ struct RunOptions {
   bool trace = false;
   std::int64_t max_steps = 0;  // 0: no limit
   WarningMode warnings = WarningMode::kShow;
+  DiagnosticFormat format = DiagnosticFormat::kText;
 };
 
 // The assignments of a repeatable NAME=VALUE option.
@@ -69,7 +70,7 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true}, {"--show", true},
                      {"--exec", false}, {"--stop-on-failure", false}, {"--keep-partial", false},
                      {"--trace", false}, {"--max-steps", true}, {"-e", true}, {"-w", false},
-                     {"--warnings-as-errors", false}});
+                     {"--warnings-as-errors", false}, {"--diagnostics-format", true}});
   help = a.help();
   RunOptions o;
   if (help) return o;
@@ -89,6 +90,7 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   if (o.keep_partial && o.store.empty()) throw UsageError("--keep-partial needs --store");
   o.trace = a.has("--trace");
   o.warnings = warning_mode(a.has("-w"), a.has("--warnings-as-errors"));
+  o.format = diagnostic_format(a.value("--diagnostics-format"));
   o.shows = a.all("--show");
   o.sets = parse_assignments(a, "--set");
   o.inits = parse_assignments(a, "--init");
@@ -408,6 +410,7 @@ int run_command(const std::vector<std::string>& args) {
     std::cout << help_text("run");
     return kExitSuccess;
   }
+  const JsonDiagnostics json(o.format);
   ScratchDir scratch;
   const ProgramInput input = take_program(o, scratch);
   if (stop_signal() != 0) return kExitProgramError;  // Ctrl-C while the program was read; main ends by it
@@ -467,7 +470,7 @@ int run_command(const std::vector<std::string>& args) {
 }
 
 int compile_command(const std::vector<std::string>& args) {
-  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}});
+  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}, {"--diagnostics-format", true}});
   if (a.help()) {
     std::cout << help_text("compile");
     return kExitSuccess;
@@ -479,6 +482,7 @@ int compile_command(const std::vector<std::string>& args) {
   if (same_file(output, source))
     throw UsageError("-o " + output + " is the same file as the program " + source +
                      "; it would be overwritten (name another with -o)");
+  const JsonDiagnostics json(diagnostic_format(a.value("--diagnostics-format")));
   ScratchDir scratch;
   CompileOutcome compiled;
   if (!compile_reported(source, output, warning_mode(a.has("-w"), a.has("--warnings-as-errors")),
