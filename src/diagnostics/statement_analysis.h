@@ -86,6 +86,10 @@ struct AssignmentStatement {
 
 AssignmentStatement scan_assignment(const Statement& s);
 
+// " (did you mean WHILE?)" when the statement's first word is a keyword
+// misspelt by a character or two; empty otherwise.
+std::string keyword_hint(const Statement& s);
+
 // A declaration's fault (status 36), if any.
 Fault scan_declaration(const Statement& s);
 
