@@ -168,6 +168,13 @@ class UnitTable {
   // file that cannot be read again, as a pipe).
   Status read_tapped(std::int32_t unit, std::uint64_t offset, std::size_t length, std::string& out);
 
+  // The name the unit's file was opened by; empty when none is open there.
+  std::string file_name(std::int32_t unit) const;
+  // The whole content of the file of that name, opened read-only through
+  // this table's file system and closed again: kOk, or the open's or the
+  // read's error number.
+  Status read_whole_file(const std::string& name, std::string& bytes);
+
   // Closes the unit, removing the file when asked. Fails with kNoSuchUnit
   // when no file is open on it, or with the system's error number when the
   // close or the removal fails (the unit is free afterwards in every case).

@@ -37,7 +37,7 @@ enum Family : unsigned {
   kMakeRuntime = 1u << 14,   // qvxrtn
   kUseRuntime = 1u << 15,    // qvxrtu
   kDeleteRuntime = 1u << 16, // qvxrtd
-  kLineTable = 1u << 17,     // qvxlin
+  kLineTable = 1u << 17,     // qvxlin, qvxrfp
   kDiagnostics = 1u << 18,   // qvxdgn, qvxdgi
   kReadExact = 1u << 19,     // qvxldb, qvxlcx: every numeric value fits, so never 18
 };
@@ -62,7 +62,7 @@ inline constexpr Routine kRoutines[] = {
     {"qva2pk", kRun},        {"qvxstp", kRecordLimit}, {"qvxldb", kReadExact}, {"qvxsdb", kWrite},
     {"qvxlcx", kReadExact}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
-    {"qvxlin", kLineTable},  {"qvxdgn", kDiagnostics}, {"qvxdgi", kDiagnostics},
+    {"qvxlin", kLineTable},  {"qvxdgn", kDiagnostics}, {"qvxdgi", kDiagnostics}, {"qvxrfp", kLineTable},
 };
 
 }  // namespace qv::families
