@@ -23,7 +23,6 @@
 #include "scratch.h"
 #include "shell_command.h"
 #include "signals.h"
-#include "source_names.h"
 #include "compile_report.h"
 #include "store_reading.h"
 #include "store_transaction.h"
@@ -350,11 +349,26 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
                          files[i].path + "; it would be overwritten");
 }
 
+// The names the compiled program refers to: the targets, the variables and
+// elements of its values and conditions, and the arrays it declares.
+std::set<std::string> names_in_program(const std::vector<ProgramRecord>& program) {
+  std::set<std::string> names;
+  auto base = [](const std::string& reference) { return reference.substr(0, reference.find('(')); };
+  for (const ProgramRecord& r : program) {
+    const RecordOperands o = record_operands(r);
+    if (!o.target.empty()) names.insert(base(o.target));
+    for (const std::vector<ValueItem>& value : o.values)
+      for (const ValueItem& item : value)
+        if (item.kind == ValueItem::Kind::variable || item.kind == ValueItem::Kind::element) names.insert(item.name);
+  }
+  return names;
+}
+
 // Warns about --set and --init names the program never mentions: the
 // program would not see them.
-void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
+void warn_unmentioned(const RunOptions& o, const ProgramInput& in, const std::vector<ProgramRecord>& program) {
   if ((o.sets.empty() && o.inits.empty()) || o.warnings == WarningMode::kSilent) return;
-  const std::set<std::string> names = names_in_source(in.path);
+  const std::set<std::string> names = names_in_program(program);
   auto warn = [&](const std::string& option, const std::string& reference) {
     const std::string name = reference.substr(0, reference.find('('));  // an element's array
     if (names.count(name) != 0) return;
@@ -436,13 +450,13 @@ int run_command(const std::vector<std::string>& args) {
     program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
     if (!compile_reported(input.path, program_path, o.warnings, scratch.file("checked.qvi"), compiled, input.shown))
       return kExitProgramError;
-    warn_unmentioned(o, input);
   }
   std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
   if (!program) {
     std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
     return kExitProgramError;
   }
+  if (!input.compiled) warn_unmentioned(o, input, *program);
 
   // A named store is changed through a working copy that replaces it only
   // when the program reached its end (or --keep-partial asks for the state
