@@ -96,8 +96,11 @@ TEST(Diagnostics, EachCompilationKeepsItsErrorsWarningsAndNotes) {
        0,
        {{2, 5, 7, W, "blank-in-number", "blanks inside a number are removed: this is the one number 12"}}},
       {"BEGIN\nA\xC2\xA0= 1\nEND\n",  // the no-break space's two bytes
-       0,
-       {{2, 2, 3, W, "non-ascii", "no-break space: the compiler takes it for a character, not for a blank"}}},
+       18,
+       {{2, 2, 3, W, "non-ascii", "no-break space: the compiler takes it for a character, not for a blank"},
+        {2, 1, 1, E, "",
+         "faulty assignment: the target A\xC2\xA0 is no name or element (a name, or a name with a digit index "
+         "such as A(3)) (status 18)"}}},
       {"BEGIN\nRUN  ls -l\nEND\n",
        0,
        {{2, 6, 6, W, "unquoted-command",
