@@ -16,6 +16,7 @@
 #include "file_checks.h"
 #include "diagnostics.h"
 #include "program_files.h"
+#include "output_file.h"
 #include "program_listing.h"
 #include "qv.hpp"
 #include "run_errors.h"
@@ -327,6 +328,15 @@ ProgramInput take_program(const RunOptions& o, const ScratchDir& scratch) {
   return in;
 }
 
+// Whether the two names lead to one file; kStdinName stands for the file
+// standard input reads (a program given as "-" that is also named as an
+// output would be overwritten as it is read).
+bool same_file_or_input(const std::string& a, const std::string& b) {
+  if (a == kStdinName) return is_standard_input(b);
+  if (b == kStdinName) return is_standard_input(a);
+  return same_file(a, b);
+}
+
 // Refuses a command line on which one file would be written over another
 // it also names: the program, the --keep file and the store, compared by
 // identity, so that other names of a file (./x, links) count too.
@@ -337,13 +347,16 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
   };
   std::vector<Named> files;
   if (!in.named_file.empty()) files.push_back({"the program", in.named_file});
+  if (o.expressions.empty() && o.source == "-") files.push_back({"standard input", std::string(kStdinName)});
   if (!o.keep.empty()) files.push_back({"--keep", o.keep});
   if (!o.store.empty()) files.push_back({"--store", o.store});
   for (std::size_t i = 0; i < files.size(); ++i)
     for (std::size_t j = i + 1; j < files.size(); ++j)
-      if (same_file(files[i].path, files[j].path))
-        throw UsageError(files[j].role + " " + files[j].path + " is the same file as " + files[i].role + " " +
-                         files[i].path + "; it would be overwritten");
+      if (same_file_or_input(files[i].path, files[j].path))
+        throw UsageError(files[j].role + " " + files[j].path + " is the same file as " +
+                         (files[i].path == kStdinName ? "the program read from standard input"
+                                                      : files[i].role + " " + files[i].path) +
+                         "; it would be overwritten");
 }
 
 // Warns about --set and --init names the program never mentions: the
@@ -416,12 +429,20 @@ int run_command(const std::vector<std::string>& args) {
   std::string program_path = input.path;
   CompileOutcome compiled;
   if (!input.compiled) {
-    program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
+    // --keep's file is written beside it and takes its name once the
+    // compile succeeded: a failed compile leaves it as it was.
+    std::optional<OutputFile> kept;
+    if (!o.keep.empty()) kept.emplace(o.keep);
+    program_path = kept ? kept->path() : scratch.file("program.qvi");
     if (!report_source_warnings(input.path, o.warnings, input.shown)) return kExitProgramError;
     compiled = compile_file(input.path, program_path);
     if (compiled.status != 0) {
       report_compile_error(input.path, compiled, input.shown);
       return kExitProgramError;
+    }
+    if (kept) {
+      kept->commit();
+      program_path = o.keep;
     }
     warn_unmentioned(o, input);
   }
@@ -485,11 +506,16 @@ int compile_command(const std::vector<std::string>& args) {
                      "; it would be overwritten (name another with -o)");
   if (!report_source_warnings(source, warning_mode(a.has("-w"), a.has("--warnings-as-errors"))))
     return kExitProgramError;
-  CompileOutcome compiled = compile_file(source, output);
+  // The output is written beside its target and takes its name only after
+  // a successful compile: a failure leaves no output and an existing
+  // target as it was.
+  OutputFile out(output);
+  CompileOutcome compiled = compile_file(source, out.path());
   if (compiled.status != 0) {
     report_compile_error(source, compiled);
     return kExitProgramError;
   }
+  out.commit();
   return kExitSuccess;
 }
 

@@ -222,6 +222,13 @@ FileOutcome replace_file(const std::string& from, const std::string& to, SystemF
 
 void remove_file(const std::string& path) { ::DeleteFileW(widened(path).c_str()); }
 
+FileOutcome standard_input_info(FileInfo& out, std::string& reason) {
+  if (!info_of(::GetStdHandle(STD_INPUT_HANDLE), out)) return failed(reason);
+  return FileOutcome::kDone;
+}
+
+FileOutcome give_new_file_mode(const std::string&, std::string&) { return FileOutcome::kDone; }
+
 // The folder inherits the permissions of base, the user's own temporary
 // folder, which others cannot enter.
 std::string make_private_folder(const std::string& base) {
