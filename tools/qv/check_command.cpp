@@ -7,20 +7,23 @@
 #include "program_files.h"
 #include "scratch.h"
 #include "source_checks.h"
+#include "warning_options.h"
 
 namespace qvtool {
 
 int check_command(const std::vector<std::string>& args) {
-  Arguments a(args, {});
+  Arguments a(args, with_warning_options({}));
   if (a.help()) {
     std::cout << help_text("check");
     return kExitSuccess;
   }
   a.expect_operands(1, static_cast<std::size_t>(-1), "PROGRAM");
   int exit_code = kExitSuccess;
+  const WarningControls warnings = warning_controls(a);
   ScratchDir scratch;
   for (const std::string& program : a.operands()) {
-    if (print_source_warnings(program, WarningMode::kShow) > 0) exit_code = kExitProgramError;
+    bool failed = false;
+    if (warnings.print(program, "", failed) > 0) exit_code = kExitProgramError;
     CompileOutcome compiled = compile_file(program, scratch.file("check.qvi"));
     if (compiled.status != 0) {
       report_compile_error(program, compiled);

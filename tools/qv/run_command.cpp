@@ -29,6 +29,7 @@
 #include "store_reading.h"
 #include "store_transaction.h"
 #include "value_text.h"
+#include "warning_options.h"
 
 namespace qvtool {
 
@@ -56,7 +57,7 @@ struct RunOptions {
   bool keep_partial = false;
   bool trace = false;
   std::int64_t max_steps = 0;  // 0: no limit
-  WarningMode warnings = WarningMode::kShow;
+  WarningControls warnings;
 };
 
 // The assignments of a repeatable NAME=VALUE option.
@@ -67,10 +68,10 @@ std::vector<Assignment> parse_assignments(const Arguments& a, const std::string&
 }
 
 RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
-  Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true}, {"--show", true},
-                     {"--exec", false}, {"--stop-on-failure", false}, {"--keep-partial", false},
-                     {"--trace", false}, {"--max-steps", true}, {"-e", true}, {"-w", false},
-                     {"--warnings-as-errors", false}});
+  Arguments a(args, with_warning_options({{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true},
+                                          {"--show", true}, {"--exec", false}, {"--stop-on-failure", false},
+                                          {"--keep-partial", false}, {"--trace", false}, {"--max-steps", true},
+                                          {"-e", true}}));
   help = a.help();
   RunOptions o;
   if (help) return o;
@@ -89,7 +90,7 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   o.keep_partial = a.has("--keep-partial");
   if (o.keep_partial && o.store.empty()) throw UsageError("--keep-partial needs --store");
   o.trace = a.has("--trace");
-  o.warnings = warning_mode(a.has("-w"), a.has("--warnings-as-errors"));
+  o.warnings = warning_controls(a);
   o.shows = a.all("--show");
   o.sets = parse_assignments(a, "--set");
   o.inits = parse_assignments(a, "--init");
@@ -362,7 +363,7 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
 // Warns about --set and --init names the program never mentions: the
 // program would not see them.
 void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
-  if ((o.sets.empty() && o.inits.empty()) || o.warnings == WarningMode::kSilent) return;
+  if ((o.sets.empty() && o.inits.empty()) || o.warnings.silent()) return;
   const std::set<std::string> names = names_in_source(in.path);
   auto warn = [&](const std::string& option, const std::string& reference) {
     const std::string name = reference.substr(0, reference.find('('));  // an element's array
@@ -434,7 +435,7 @@ int run_command(const std::vector<std::string>& args) {
     std::optional<OutputFile> kept;
     if (!o.keep.empty()) kept.emplace(o.keep);
     program_path = kept ? kept->path() : scratch.file("program.qvi");
-    if (!report_source_warnings(input.path, o.warnings, input.shown)) return kExitProgramError;
+    if (!o.warnings.report(input.path, input.shown)) return kExitProgramError;
     compiled = compile_file(input.path, program_path);
     if (compiled.status != 0) {
       report_compile_error(input.path, compiled, input.shown);
@@ -492,7 +493,7 @@ int run_command(const std::vector<std::string>& args) {
 }
 
 int compile_command(const std::vector<std::string>& args) {
-  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}});
+  Arguments a(args, with_warning_options({{"-o", true}}));
   if (a.help()) {
     std::cout << help_text("compile");
     return kExitSuccess;
@@ -504,8 +505,7 @@ int compile_command(const std::vector<std::string>& args) {
   if (same_file(output, source))
     throw UsageError("-o " + output + " is the same file as the program " + source +
                      "; it would be overwritten (name another with -o)");
-  if (!report_source_warnings(source, warning_mode(a.has("-w"), a.has("--warnings-as-errors"))))
-    return kExitProgramError;
+  if (!warning_controls(a).report(source)) return kExitProgramError;
   // The output is written beside its target and takes its name only after
   // a successful compile: a failure leaves no output and an existing
   // target as it was.
