@@ -116,7 +116,7 @@ TEST_F(ReplTest, AtATerminalItPromptsEditsRemembersAndCtrlCCancels) {
   session.type(".show J\n");
   EXPECT_NE(session.read_until("qv> ").find("no variable of that name exists: J"), std::string::npos);
   session.type("\x04");  // Ctrl-D ends the prompt
-  EXPECT_EQ(session.wait_exit(), 0);
+  EXPECT_EQ(session.wait_exit(), 0) << session.read_until("");
   // The history is the user's alone, and the next session has it.
   struct stat st {};
   ASSERT_EQ(stat(path(".qv_history").c_str(), &st), 0);

@@ -96,22 +96,25 @@ TEST_F(StoreSafetyTest, InitStartsACounterOnAFreshStoreAndLeavesItAloneAfterward
   }
 }
 
-// The commands of the README's tour, run as written in a copy of the
-// sample programs, twice: the first run on a fresh store and a later one.
+// The commands of the README's tour, run as written from the top of a copy
+// of the source tree's sample programs, twice: the first run on a fresh
+// store and a later one.
 TEST_F(StoreSafetyTest, TheReadmesCommandsRunAsWritten) {
   std::ifstream readme(std::string(QV_EXAMPLES_DIR) + "/../README.md");
   std::vector<std::vector<std::string>> commands;
   std::string line;
+  constexpr const char* kTool = "    build/tools/qv";
   while (std::getline(readme, line)) {
-    if (line.rfind("    qv ", 0) != 0) continue;
-    std::istringstream words(line.substr(line.find("qv ") + 3));
+    if (line.rfind(kTool, 0) != 0) continue;
+    std::istringstream words(line.substr(std::char_traits<char>::length(kTool)));
     std::vector<std::string> args;
     for (std::string w; words >> w && w != "#";) args.push_back(w);
     commands.push_back(args);
   }
   ASSERT_GE(commands.size(), 5u);
+  std::filesystem::create_directories(path("examples/programs"));
   for (const auto& e : std::filesystem::directory_iterator(std::string(QV_EXAMPLES_DIR) + "/programs"))
-    std::filesystem::copy_file(e.path(), path(e.path().filename().string()));
+    std::filesystem::copy_file(e.path(), path("examples/programs/" + e.path().filename().string()));
   for (int round = 1; round <= 2; ++round)
     for (const std::vector<std::string>& args : commands) {
       ToolResult r = qv(args);

@@ -5,6 +5,7 @@
 // signal always ends.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,16 +32,32 @@ constexpr int kHistoryLines = 1000;
 enum class Wait { kReady, kInterrupted, kStopped };
 
 // Waits for standard input to be readable, or for a Ctrl-C (taken) or a
-// stop signal.
+// stop signal. The signals are blocked while their notes are looked at and
+// let through only inside the wait (ppoll), so that one arriving just
+// before the wait still ends it.
 Wait wait_for_input() {
+  sigset_t blocked, before;
+  sigemptyset(&blocked);
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&blocked, signal);
+  sigprocmask(SIG_BLOCK, &blocked, &before);
+  Wait outcome = Wait::kReady;
   for (;;) {
-    if (stop_signal() != 0) return Wait::kStopped;
-    if (std::cin.rdbuf()->in_avail() > 0) return Wait::kReady;
+    if (stop_signal() != 0) {
+      outcome = Wait::kStopped;
+      break;
+    }
+    if (take_interrupt()) {
+      outcome = Wait::kInterrupted;
+      break;
+    }
+    if (std::cin.rdbuf()->in_avail() > 0) break;
     pollfd p{STDIN_FILENO, POLLIN, 0};
-    const int ready = poll(&p, 1, -1);
-    if (ready > 0) return Wait::kReady;
-    if (ready < 0 && errno == EINTR && take_interrupt()) return Wait::kInterrupted;
+    const int ready = ppoll(&p, 1, nullptr, &before);
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) break;  // the read that follows tells what is wrong
   }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return outcome;
 }
 
 // A line read as it comes, after the prompt when interactive.
@@ -146,6 +163,10 @@ LineEditor::Outcome LineEditor::read(const std::string& prompt, std::string& lin
   std::cout.flush();
   editor_->prompt = prompt;
   editor_->interrupted = false;
+  // The terminal in editing mode before the prompt is shown: what is
+  // typed once the prompt is there is the editor's, never echoed and held
+  // by the terminal first.
+  el_set(editor_->edit, EL_PREP_TERM, 1);
   int count = 0;
   const char* text = el_gets(editor_->edit, &count);
   if (text == nullptr || count <= 0) {

@@ -207,7 +207,6 @@ class PromptSession {
       store.on_detach(qv::Store::Detach::abandon);
       qv::set_record_limit(kRecordsBetweenInterruptChecks);
       qv::Run run(program_file, store);
-      take_interrupt();  // a Ctrl-C typed before the run
       std::string command;
       for (;;) {
         if (take_interrupt() || stop_signal() != 0) {
