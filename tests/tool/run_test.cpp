@@ -47,6 +47,26 @@ TEST_F(RunTest, ShowOfAMissingVariableIsAnError) {
   EXPECT_NE(r.err.find("NOPE"), std::string::npos);
 }
 
+// What the user did wrong is said: the case of a name, a block variable
+// released at END, a near name; nothing of it goes to standard output.
+TEST_F(RunTest, ShowSaysWhyAVariableIsMissing) {
+  write("lower.qv", "DIMI4 N(3)\nBEGIN\nCOUNT := 1\ni = 1\nEND\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"i", "qv: error: --show i: no variable of that name exists (the program's names are upper case: I); I was a "
+            "block variable of the program, released at the END of its block (create it with I := ... to keep it)\n"},
+      {"count", "qv: error: --show count: no variable of that name exists (the program's names are upper case: "
+                "COUNT)\n"},
+      {"COUNTT", "qv: error: --show COUNTT: no variable of that name exists (did you mean COUNT?)\n"},
+      {"N(5)", "qv: error: --show N(5): the index is below 1 or beyond the array's dimension\n"},
+  };
+  for (const auto& [name, err] : cases) {
+    ToolResult r = qv({"run", "lower.qv", "--show", name});
+    EXPECT_EQ(r.exit_code, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err, err);
+  }
+}
+
 TEST_F(RunTest, ExecRunsCommandsWithoutTheLanguagesApostrophesAndSetsRc) {
   write("p.qv",
         "BEGIN\n"
@@ -320,6 +340,8 @@ TEST_F(RunTest, MissingProgramIsAnErrorNotAUsageError) {
   ToolResult r = qv({"run", "nothing-here.qv"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("nothing-here.qv"), std::string::npos);
+  // The library's status is told with its routine: no exit status.
+  EXPECT_NE(r.err.find(" (qvboqu status 2)\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -57,9 +57,11 @@ void report_compile_error(const std::string& source_path, const CompileOutcome& 
                           const std::string& shown_name) {
   const std::string& shown = shown_name.empty() ? source_path : shown_name;
   if (outcome.routine != "qvs1p1") {
+    // The library's status goes with its routine's name, so that it does
+    // not read as the tool's exit status.
     std::cerr << "qv: error: cannot open " << (outcome.routine == "qvboqu" ? shown : "the program file")
-              << ": " << qv::status_message(outcome.routine, outcome.status) << " (status " << outcome.status
-              << ")\n";
+              << ": " << qv::status_message(outcome.routine, outcome.status) << " (" << outcome.routine
+              << " status " << outcome.status << ")\n";
     return;
   }
   std::optional<ProgramSource> source = ProgramSource::read(source_path);

@@ -1,5 +1,6 @@
 // qv run: compile a program, run it against a store, carry out or print its
 // commands.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -27,7 +28,9 @@
 #include "source_names.h"
 #include "source_checks.h"
 #include "store_reading.h"
+#include "terminal.h"
 #include "store_transaction.h"
+#include "suggestions.h"
 #include "value_text.h"
 #include "warning_options.h"
 
@@ -237,8 +240,28 @@ class ProgramRun {
   const std::string& store_path_;
 };
 
-// Prints the --show variables from the store file; false when one is missing.
-bool show_variables(const std::vector<std::string>& names, const std::string& store_path) {
+// Why a --show name is not in the store after the run, in the user's
+// terms: its case, a block variable the program's END released, a near
+// name.
+std::string missing_name_hint(const std::string& name, const StoreImage& image,
+                              const std::set<std::string>& program_names) {
+  std::vector<std::string> names;
+  for (const StoredVariable& v : image.variables) names.push_back(v.name);
+  std::string upper;
+  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool stored_upper = std::find(names.begin(), names.end(), upper) != names.end();
+  if (!stored_upper && program_names.count(upper) != 0)
+    return std::string(upper != name ? " (the program's names are upper case: " + upper + ")" : "") + "; " + upper +
+           " was a block variable of the program, released at the END of its block (create it with " + upper +
+           " := ... to keep it)";
+  return name_hint(name, names);
+}
+
+// Prints the --show variables from the store file; false when one is
+// missing. Nothing of a variable that cannot be shown goes to standard
+// output.
+bool show_variables(const std::vector<std::string>& names, const std::string& store_path,
+                    const std::set<std::string>& program_names) {
   StoreReadResult read = read_store_file(store_path);
   if (!read.image) {
     std::cerr << "qv: error: " << read.error << "\n";
@@ -248,9 +271,10 @@ bool show_variables(const std::vector<std::string>& names, const std::string& st
   for (const std::string& name : names) {
     ReferenceReading value = read_reference(*read.image, name);
     if (!value.text) {
-      // A name that exists with a wrong index still shows where it failed.
-      if (value.routine != "qvbkdh") std::cout << name << " = \n";
-      std::cerr << "qv: error: --show " << name << ": " << qv::status_message(value.routine, value.status) << "\n";
+      const std::string base = name.substr(0, name.find('('));
+      std::cout.flush();
+      std::cerr << "qv: error: --show " << name << ": " << qv::status_message(value.routine, value.status)
+                << (value.routine == "qvbkdh" ? missing_name_hint(base, *read.image, program_names) : "") << "\n";
       all_found = false;
       continue;
     }
@@ -313,6 +337,9 @@ ProgramInput take_program(const RunOptions& o, const ScratchDir& scratch) {
     in.path = command_line_program(o.expressions, scratch.file("command-line.qv"));
   } else if (o.source == "-") {
     in.shown = kStdinName;
+    if (input_is_terminal())
+      std::cerr << "qv: reading the program from the terminal; end it with Ctrl-D (qv alone starts a prompt "
+                   "that runs each statement as it is typed)\n";
     in.path = copy_program(std::cin, in.shown, scratch.file("stdin.qv"));
   } else {
     in.shown = in.path = in.named_file = o.source;
@@ -479,7 +506,10 @@ int run_command(const std::vector<std::string>& args) {
     end.exit_code = kExitProgramError;
   }
   int exit_code = end.failed ? end.exit_code : kExitSuccess;
-  if (end.signal == 0 && !o.shows.empty() && !show_variables(o.shows, store_path) && exit_code == kExitSuccess)
+  const std::set<std::string> program_names =
+      o.shows.empty() || input.compiled ? std::set<std::string>() : names_in_source(input.path);
+  if (end.signal == 0 && !o.shows.empty() && !show_variables(o.shows, store_path, program_names) &&
+      exit_code == kExitSuccess)
     exit_code = kExitProgramError;
   if (transaction) {
     if (!end.failed || o.keep_partial) transaction->commit();
