@@ -33,3 +33,13 @@ foreach(standard 17 20)
   target_link_libraries(qv_wrapper_cxx${standard} PRIVATE qv)
   add_test(NAME tool.wrapper_cxx${standard} COMMAND qv_wrapper_cxx${standard} ${CMAKE_CURRENT_BINARY_DIR})
 endforeach()
+
+# The shell completion, checked by bash.
+find_program(QV_BASH bash)
+if(QV_BASH AND NOT WIN32)
+  add_test(NAME tool.bash_completion
+           COMMAND ${QV_BASH} ${CMAKE_CURRENT_LIST_DIR}/completion_check.bash
+                   ${PROJECT_SOURCE_DIR}/tools/completion/qv.bash)
+else()
+  qv_skipped_test(tool.bash_completion "bash, which checks the completion script, is not there")
+endif()
