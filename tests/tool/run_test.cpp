@@ -105,7 +105,7 @@ TEST_F(RunTest, MaxStepsLetsAProgramWithinItsBudgetFinish) {
 }
 
 TEST_F(RunTest, TraceWritesEveryRecordExecutedInOrder) {
-  ToolResult r = qv({"run", "--trace", example("count.qv")});
+  ToolResult r = qv({"run", "--trace=records", example("count.qv")});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "'say two'\n");
   std::vector<int> order;
@@ -117,6 +117,40 @@ TEST_F(RunTest, TraceWritesEveryRecordExecutedInOrder) {
   }
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 10, 4, 6, 7, 9, 10, 4, 6, 7, 8, 10, 4, 5, 11, 12}));
   EXPECT_NE(r.err.find("trace: 4 WH: while I < 3:integer\n"), std::string::npos);
+}
+
+// --trace: each statement as FILE:LINE: its text, with the values of the
+// names on its line, and how the statement changed them.
+TEST_F(RunTest, TraceShowsEachStatementWithTheValuesItReadAndWrote) {
+  write("t.qv",
+        "DIMI4 N(2)\n"
+        "BEGIN\n"
+        "I = 4\n"
+        "I = I + 1\n"
+        "N(2) = I * 10\n"
+        "IF (I = 5) THEN\n"
+        "  RUN 'five'\n"
+        "ENDIF\n"
+        "T = 'a b'\n"
+        "END\n");
+  ToolResult r = qv({"run", "--trace", "t.qv"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "'five'\n");
+  EXPECT_EQ(r.err,
+            "t.qv:1: DIMI4 N(2)   [N: (none) -> [undefined, undefined]]\n"
+            "t.qv:2: BEGIN\n"
+            "t.qv:3: I = 4   [I: (none) -> 4]\n"
+            "t.qv:4: I = I + 1   [I: 4 -> 5]\n"
+            "t.qv:5: N(2) = I * 10   [N(2): undefined -> 50, I: 5]\n"
+            "t.qv:6: IF (I = 5) THEN   [I: 5]\n"
+            "t.qv:7: RUN 'five'\n"
+            "t.qv:9: T = 'a b'   [T: (none) -> 'a b']\n"
+            "t.qv:10: END\n");
+  // A failing statement is the last one traced, with the values it read.
+  write("fails.qv", "BEGIN\nR = 2\nX = R / 0\nEND\n");
+  ToolResult fails = qv({"run", "--trace", "fails.qv"});
+  EXPECT_NE(fails.err.find("fails.qv:3: X = R / 0   [R: 2]\nfails.qv:3: error: "), std::string::npos) << fails.err;
+  EXPECT_EQ(qv({"run", "--trace=lines", "t.qv"}).exit_code, 2);
 }
 
 // Counting and tracing run the program one record per call of the
@@ -157,7 +191,7 @@ TEST_F(RunTest, RecordByRecordRunBehavesLikeThePlainRun) {
   }
   EXPECT_EQ(qv({"run", "shapes.qv", "--show", "R"}).out, "\nOUTER\nINNER\nOUTER\nR = 2\n");
   // The failing record is the last one traced.
-  EXPECT_NE(qv({"run", "--trace", "fails.qv"}).err.find("trace: 7 ZU: X = [R 0:integer /]\nfails.qv:6: error: record 7"),
+  EXPECT_NE(qv({"run", "--trace=records", "fails.qv"}).err.find("trace: 7 ZU: X = [R 0:integer /]\nfails.qv:6: error: record 7"),
             std::string::npos);
 }
 

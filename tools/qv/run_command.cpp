@@ -29,6 +29,7 @@
 #include "source_checks.h"
 #include "store_reading.h"
 #include "terminal.h"
+#include "statement_trace.h"
 #include "store_transaction.h"
 #include "suggestions.h"
 #include "value_text.h"
@@ -58,7 +59,8 @@ struct RunOptions {
   bool exec = false;
   bool stop_on_failure = false;
   bool keep_partial = false;
-  bool trace = false;
+  bool trace = false;          // --trace: each statement with its values
+  bool trace_records = false;  // --trace=records: each record
   std::int64_t max_steps = 0;  // 0: no limit
   WarningControls warnings;
 };
@@ -70,7 +72,18 @@ std::vector<Assignment> parse_assignments(const Arguments& a, const std::string&
   return out;
 }
 
-RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
+RunOptions parse_run_options(std::vector<std::string> args, bool& help) {
+  // --trace takes a view: statements (the plain --trace) or records.
+  bool trace_records = false;
+  for (std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg.rfind("--trace=", 0) != 0) continue;
+    const std::string view = arg.substr(8);
+    if (view != "records" && view != "statements")
+      throw UsageError("--trace takes statements or records, not '" + view + "'");
+    trace_records = trace_records || view == "records";
+    arg = "--trace";
+  }
   Arguments a(args, with_warning_options({{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true},
                                           {"--show", true}, {"--exec", false}, {"--stop-on-failure", false},
                                           {"--keep-partial", false}, {"--trace", false}, {"--max-steps", true},
@@ -92,7 +105,8 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   if (o.stop_on_failure && !o.exec) throw UsageError("--stop-on-failure needs --exec");
   o.keep_partial = a.has("--keep-partial");
   if (o.keep_partial && o.store.empty()) throw UsageError("--keep-partial needs --store");
-  o.trace = a.has("--trace");
+  o.trace = a.has("--trace") && !trace_records;
+  o.trace_records = trace_records;
   o.warnings = warning_controls(a);
   o.shows = a.all("--show");
   o.sets = parse_assignments(a, "--set");
@@ -119,8 +133,8 @@ struct RunEnd {
 class ProgramRun {
  public:
   ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store,
-             const std::string& store_path)
-      : options_(options), program_(program), store_(store), store_path_(store_path) {}
+             const std::string& store_path, StatementTrace* statements)
+      : options_(options), program_(program), store_(store), store_path_(store_path), statements_(statements) {}
 
   // Runs the program open in program_file. To count or trace records it
   // runs one record per call of qva2pk: each call then executes the record
@@ -128,7 +142,7 @@ class ProgramRun {
   // jump it skipped) and after a jump (whose counter names the record
   // before its target).
   RunEnd run(const qv::ProgramFile& program_file) {
-    const bool one_by_one = options_.trace || options_.max_steps > 0;
+    const bool one_by_one = options_.trace || options_.trace_records || options_.max_steps > 0;
     qv::set_record_limit(one_by_one ? 1 : kRecordsBetweenSignalChecks);
     qv::Run run(program_file, store_);
     std::int64_t steps = 0;
@@ -140,15 +154,18 @@ class ProgramRun {
         return failure(next, "stopped after " + std::to_string(steps) + " records (--max-steps " +
                                  std::to_string(options_.max_steps) + ")");
       qv::Run::Stop stop;
+      if (statements_ != nullptr) statements_->before(store_, next);
       try {
         stop = run.step(command);
       } catch (const qv::RunError& e) {
-        if (options_.trace && e.record() == next) trace(next);
+        if (options_.trace_records && e.record() == next) trace(next);
+        if (statements_ != nullptr && e.record() == next) statements_->after(store_, next, false);
         return fault(e);
       }
       if (stop == qv::Run::Stop::record_limit && !one_by_one) continue;
       ++steps;
-      if (options_.trace) trace(next);
+      if (options_.trace_records) trace(next);
+      if (statements_ != nullptr) statements_->after(store_, next);
       if (stop == qv::Run::Stop::end) return {};
       if (stop == qv::Run::Stop::command)
         if (std::optional<RunEnd> end = carry_out(command, run.record())) return *end;
@@ -238,6 +255,7 @@ class ProgramRun {
   const std::vector<ProgramRecord>& program_;
   qv::Store& store_;
   const std::string& store_path_;
+  StatementTrace* statements_;  // --trace, or nullptr
 };
 
 // Why a --show name is not in the store after the run, in the user's
@@ -492,7 +510,12 @@ int run_command(const std::vector<std::string>& args) {
     qv::ProgramFile program_file(kProgramUnit, program_path, qv::Open::existing, true);
     qv::Store store(kStoreUnit, store_path, fresh ? qv::Store::Attach::new_store : qv::Store::Attach::existing);
     if (set_variables(o, store)) {
-      end = ProgramRun(o, *program, store, store_path).run(program_file);
+      // A compiled program has no source lines: its trace shows records.
+      std::optional<StatementTrace> statements;
+      if (o.trace && !input.compiled) statements.emplace(input.shown, input.path, compiled.record_lines);
+      RunOptions run_options = o;
+      run_options.trace_records = o.trace_records || (o.trace && input.compiled);
+      end = ProgramRun(run_options, *program, store, store_path, statements ? &*statements : nullptr).run(program_file);
     } else {
       end.failed = true;
     }
