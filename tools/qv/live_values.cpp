@@ -16,7 +16,9 @@ std::string element_text(const qv::Store& store, const std::string& reference, q
       case 6: return format_double(store.get_double(reference));
       case 7: {
         const std::complex<double> c = store.get_complex(reference);
-        return "(" + format_real(static_cast<float>(c.real())) + "," + format_real(static_cast<float>(c.imag())) + ")";
+        std::string text = "(";
+        text.append(format_real(static_cast<float>(c.real()))).append(",");
+        return text.append(format_real(static_cast<float>(c.imag()))).append(")");
       }
       default: return quote_text(store.get_text(reference));
     }

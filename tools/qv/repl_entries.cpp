@@ -60,7 +60,7 @@ EntryProgram entry_program(const std::vector<std::string>& lines) {
     if (blocks == 0 && !other_statement(word)) {
       const std::size_t at = assignment_place(line);
       if (at != std::string::npos) {
-        line.insert(at, ":");
+        line.insert(at, 1, ':');
         program.inserted[i] = static_cast<int>(at) + 1;
       }
     }

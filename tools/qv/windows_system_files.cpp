@@ -121,8 +121,9 @@ FileOutcome SystemFile::create_new(const std::string& path) {
 FileOutcome SystemFile::create_beside(const std::string& target, std::string& name) {
   const std::filesystem::path path(target);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate =
-        (path.parent_path() / ("." + path.filename().string() + ".qv-" + unique_ending())).string();
+    std::string hidden = ".";
+    hidden.append(path.filename().string()).append(".qv-").append(unique_ending());
+    const std::string candidate = (path.parent_path() / hidden).string();
     const FileOutcome outcome = open_into(handle_, reason_, candidate, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
     if (outcome == FileOutcome::kDone) name = candidate;
     if (outcome != FileOutcome::kExists) return outcome;
