@@ -9,6 +9,7 @@
 #include "compiler/block_fill.h"
 #include "compiler/expression_translator.h"
 #include "compiler/recognisers.h"
+#include "diagnostics/source_collector.h"
 
 namespace qv::compiler {
 namespace {
@@ -75,9 +76,25 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
   }
 }
 
-// Statement after statement until the source ends or a statement fails.
+// The diagnostics from the bytes the compilation read; after a failure the
+// rest of the source is read for its warnings too.
 Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
-                         std::int32_t& line_count, LineTable* lines) {
+                         std::int32_t& line_count, LineTable* lines, diagnostics::DiagnosticList* diagnostics) {
+  if (diagnostics == nullptr) return compile_source(source_unit, program_unit, line_count, lines);
+  diagnostics::SourceCollector source(units_, source_unit);
+  const Status s = compile_source(source_unit, program_unit, line_count, lines);
+  if (s != kOk && s != kSourceIsProgram && s != kSourceReadFailed) {
+    channels::SourceLine rest;
+    while (units_.read_line(source_unit, rest) == kOk) {
+    }
+  }
+  source.finish(s, line_count, *diagnostics);
+  return s;
+}
+
+// Statement after statement until the source ends or a statement fails.
+Status Compiler::compile_source(std::int32_t source_unit, std::int32_t program_unit,
+                                std::int32_t& line_count, LineTable* lines) {
   line_count = 0;
   if (units_.same_file(source_unit, program_unit)) return kSourceIsProgram;
   lines_ = lines;
@@ -256,9 +273,10 @@ bool Compiler::top_is(std::string_view tag) const {
 }
 
 Status compile_program(channels::UnitTable& units, std::int32_t source_unit,
-                       std::int32_t program_unit, std::int32_t& line_count, LineTable* lines) {
+                       std::int32_t program_unit, std::int32_t& line_count, LineTable* lines,
+                       diagnostics::DiagnosticList* diagnostics) {
   Compiler compiler(units);
-  return compiler.compile(source_unit, program_unit, line_count, lines);
+  return compiler.compile(source_unit, program_unit, line_count, lines, diagnostics);
 }
 
 }  // namespace qv::compiler

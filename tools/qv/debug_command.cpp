@@ -5,6 +5,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "compile_report.h"
 #include "debugger.h"
 #include "line_editor.h"
 #include "program_files.h"
@@ -92,9 +93,13 @@ int debug_command(const std::vector<std::string>& args) {
   const std::string program_path = scratch.file("program.qvi");
   CompileOutcome compiled;
   // The warnings qv run would print, before the session starts.
-  if (!warning_controls(a).report(o.source)) return kExitProgramError;
-  std::optional<std::vector<ProgramRecord>> program = compile_and_read(o.source, program_path, compiled);
-  if (!program) return kExitProgramError;
+  if (!compile_reported(o.source, program_path, warning_controls(a), scratch.file("checked.qvi"), compiled))
+    return kExitProgramError;
+  std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
+  if (!program) {
+    std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
+    return kExitProgramError;
+  }
   const std::size_t records = program->size();
   try {
     Debugger debugger(o, compiled, std::move(*program), program_path);

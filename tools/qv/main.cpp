@@ -80,6 +80,8 @@ std::string help_text(const std::string& command) {
            "  -Wname, -Wno-name  turn the warning [-Wname] on or off; -Wall turns every one on\n"
            "  -Werror[=name]     take every warning (or that one) as an error: exit status 1\n"
            "  --warnings-as-errors  the same as -Werror\n"
+           "  --diagnostics-format=json  print the warnings and errors as one JSON array on\n"
+           "                     standard error, for editors and CI (text is the default)\n"
            "\n"
            "Exit status: 0 when the program reached its end (whatever its commands returned: it sees\n"
            "them in RC), 1 for a compile or run-time error or a stop, the failing command's status\n"
@@ -88,16 +90,19 @@ std::string help_text(const std::string& command) {
   if (command == "debug") return debug_help_text();
   if (command == "compile")
     return "Usage: qv compile PROGRAM [-o FILE] [-w] [-Wname ...] [--warnings-as-errors]\n"
+           "                  [--diagnostics-format=json]\n"
            "Compile PROGRAM into an intermediate file: FILE, or PROGRAM with the extension .qvi.\n"
            "Warnings about the program are printed first (-w: none; -Wno-name: not that one;\n"
-           "-Werror or --warnings-as-errors: they fail). The file is written under a hidden name\n"
-           "beside FILE and takes its name only when the compile succeeds: after a failure there\n"
-           "is no output, and an existing FILE is as it was.\n";
+           "-Werror or --warnings-as-errors: they fail); --diagnostics-format=json prints them and\n"
+           "the error as one JSON array. The file is written under a hidden name beside FILE and\n"
+           "takes its name only when the compile succeeds: after a failure there is no output, and\n"
+           "an existing FILE is as it was.\n";
   if (command == "check")
-    return "Usage: qv check PROGRAM... [-w] [-Wname ...]\n"
+    return "Usage: qv check PROGRAM... [-w] [-Wname ...] [--diagnostics-format=json]\n"
            "Print the warnings about each PROGRAM (source that compiles but likely does not mean what\n"
            "it says), and its compile error if it has one, as FILE:LINE:COL: warning: TEXT [-Wname]\n"
-           "with the source line and a caret. Exit status 1 when there is any, else 0.\n";
+           "with the source line and a caret, or all of them as one JSON array on standard error\n"
+           "(--diagnostics-format=json). Exit status 1 when there is any, else 0.\n";
   if (command == "list")
     return "Usage: qv list FILE\n"
            "Print the intermediate file FILE record by record: tags, value texts item by item,\n"

@@ -12,7 +12,7 @@
 
 #include "cli.h"
 #include "commands.h"
-#include "compile_errors.h"
+#include "compile_report.h"
 #include "diagnostics.h"
 #include "line_editor.h"
 #include "program_files.h"
@@ -23,7 +23,6 @@
 #include "run_support.h"
 #include "scratch.h"
 #include "signals.h"
-#include "source_checks.h"
 #include "store_reading.h"
 #include "store_transaction.h"
 #include "suggestions.h"
@@ -149,24 +148,23 @@ class PromptSession {
     if (program.first_line > 1 && (compiled.status == 21 || compiled.status == 29 ||
                                    (compiled.status == 31 && compiled.lines == last_program_line)))
       return false;
-    std::optional<ProgramSource> source = ProgramSource::read(source_path);
-    if (source) {
-      std::vector<Diagnostic> warnings = check_source(*source, kPromptName);
-      const bool fail = options_.warnings.apply(warnings);
-      for (const Diagnostic& d : warnings) print_typed(d, program, lines, start);
-      if (fail) {
-        failures_ = true;
-        return true;
-      }
-    }
-    if (compiled.status != 0) {
+    if (compiled.routine != "qvs1p1") {
+      report_compile_error(source_path, compiled, kPromptName);
       failures_ = true;
-      if (compiled.routine != "qvs1p1" || !source) {
-        report_compile_error(source_path, compiled, kPromptName);
-        return true;
-      }
-      for (const Diagnostic& d : compile_error_diagnostics(*source, kPromptName, compiled.status, compiled.lines))
-        print_typed(d, program, lines, start);
+      return true;
+    }
+    // The library's diagnostics, told at the lines and columns typed: the
+    // warnings as the controls ask, then the error and its notes.
+    std::vector<Diagnostic> warnings, errors;
+    for (Diagnostic d : compiled.diagnostics) {
+      d.file = kPromptName;
+      (d.severity == Severity::kWarning ? warnings : errors).push_back(std::move(d));
+    }
+    const bool refused = options_.warnings.apply(warnings);
+    for (const Diagnostic& d : warnings) print_typed(d, program, lines, start);
+    for (const Diagnostic& d : errors) print_typed(d, program, lines, start);
+    if (refused || compiled.status != 0) {
+      failures_ = true;
       return true;
     }
     execute(program_path, compiled, [&](int program_line, const RunFault& fault, Diagnostic d) {
@@ -185,6 +183,7 @@ class PromptSession {
     const int entry_line = entry_line_of(program, lines.size(), d.line);
     d.line = start + entry_line;
     d.column = typed_column(program, entry_line, d.column);
+    if (d.last_column > 0) d.last_column = typed_column(program, entry_line, d.last_column);
     print_diagnostic(std::cerr, d, lines[static_cast<std::size_t>(entry_line)]);
   }
 
@@ -321,13 +320,8 @@ class PromptSession {
       return;
     }
     const std::string program_path = scratch_.file("loaded.qvi");
-    if (!options_.warnings.report(file)) {
-      failures_ = true;
-      return;
-    }
-    CompileOutcome compiled = compile_file(file, program_path);
-    if (compiled.status != 0) {
-      report_compile_error(file, compiled);
+    CompileOutcome compiled;
+    if (!compile_reported(file, program_path, options_.warnings, scratch_.file("checked.qvi"), compiled)) {
       failures_ = true;
       return;
     }

@@ -26,7 +26,7 @@
 #include "shell_command.h"
 #include "signals.h"
 #include "source_names.h"
-#include "source_checks.h"
+#include "compile_report.h"
 #include "store_reading.h"
 #include "terminal.h"
 #include "statement_trace.h"
@@ -63,6 +63,7 @@ struct RunOptions {
   bool trace_records = false;  // --trace=records: each record
   std::int64_t max_steps = 0;  // 0: no limit
   WarningControls warnings;
+  DiagnosticFormat format = DiagnosticFormat::kText;
 };
 
 // The assignments of a repeatable NAME=VALUE option.
@@ -87,7 +88,7 @@ RunOptions parse_run_options(std::vector<std::string> args, bool& help) {
   Arguments a(args, with_warning_options({{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true},
                                           {"--show", true}, {"--exec", false}, {"--stop-on-failure", false},
                                           {"--keep-partial", false}, {"--trace", false}, {"--max-steps", true},
-                                          {"-e", true}}));
+                                          {"-e", true}, {"--diagnostics-format", true}}));
   help = a.help();
   RunOptions o;
   if (help) return o;
@@ -108,6 +109,7 @@ RunOptions parse_run_options(std::vector<std::string> args, bool& help) {
   o.trace = a.has("--trace") && !trace_records;
   o.trace_records = trace_records;
   o.warnings = warning_controls(a);
+  o.format = diagnostic_format(a.value("--diagnostics-format"));
   o.shows = a.all("--show");
   o.sets = parse_assignments(a, "--set");
   o.inits = parse_assignments(a, "--init");
@@ -467,6 +469,7 @@ int run_command(const std::vector<std::string>& args) {
     std::cout << help_text("run");
     return kExitSuccess;
   }
+  const JsonDiagnostics json(o.format);
   ScratchDir scratch;
   const ProgramInput input = take_program(o, scratch);
   if (stop_signal() != 0) return kExitProgramError;  // Ctrl-C while the program was read; main ends by it
@@ -480,12 +483,8 @@ int run_command(const std::vector<std::string>& args) {
     std::optional<OutputFile> kept;
     if (!o.keep.empty()) kept.emplace(o.keep);
     program_path = kept ? kept->path() : scratch.file("program.qvi");
-    if (!o.warnings.report(input.path, input.shown)) return kExitProgramError;
-    compiled = compile_file(input.path, program_path);
-    if (compiled.status != 0) {
-      report_compile_error(input.path, compiled, input.shown);
+    if (!compile_reported(input.path, program_path, o.warnings, scratch.file("checked.qvi"), compiled, input.shown))
       return kExitProgramError;
-    }
     if (kept) {
       kept->commit();
       program_path = o.keep;
@@ -546,7 +545,7 @@ int run_command(const std::vector<std::string>& args) {
 }
 
 int compile_command(const std::vector<std::string>& args) {
-  Arguments a(args, with_warning_options({{"-o", true}}));
+  Arguments a(args, with_warning_options({{"-o", true}, {"--diagnostics-format", true}}));
   if (a.help()) {
     std::cout << help_text("compile");
     return kExitSuccess;
@@ -558,16 +557,15 @@ int compile_command(const std::vector<std::string>& args) {
   if (same_file(output, source))
     throw UsageError("-o " + output + " is the same file as the program " + source +
                      "; it would be overwritten (name another with -o)");
-  if (!warning_controls(a).report(source)) return kExitProgramError;
+  const JsonDiagnostics json(diagnostic_format(a.value("--diagnostics-format")));
+  ScratchDir scratch;
+  CompileOutcome compiled;
   // The output is written beside its target and takes its name only after
   // a successful compile: a failure leaves no output and an existing
   // target as it was.
   OutputFile out(output);
-  CompileOutcome compiled = compile_file(source, out.path());
-  if (compiled.status != 0) {
-    report_compile_error(source, compiled);
+  if (!compile_reported(source, out.path(), warning_controls(a), scratch.file("checked.qvi"), compiled))
     return kExitProgramError;
-  }
   out.commit();
   return kExitSuccess;
 }

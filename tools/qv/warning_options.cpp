@@ -1,10 +1,5 @@
 #include "warning_options.h"
 
-#include <iostream>
-#include <optional>
-
-#include "source_checks.h"
-#include "source_text.h"
 
 namespace qvtool {
 
@@ -61,24 +56,12 @@ bool WarningControls::apply(std::vector<Diagnostic>& warnings) const {
   return any_error;
 }
 
-bool WarningControls::report(const std::string& path, const std::string& shown) const {
-  bool failed = false;
-  print(path, shown, failed);
-  return !failed;
-}
-
-std::size_t WarningControls::print(const std::string& path, const std::string& shown, bool& failed) const {
-  failed = false;
-  if (silent_) return 0;
-  std::optional<ProgramSource> source = ProgramSource::read(path);
-  if (!source) return 0;  // the compilation says why it cannot be read
-  // A file with NUL bytes is no program text (a compiled program, say):
-  // line by line warnings about it would say nothing useful.
-  if (source->bytes().find('\0') != std::string::npos) return 0;
-  std::vector<Diagnostic> warnings = check_source(*source, shown.empty() ? path : shown);
-  failed = apply(warnings);
-  for (const Diagnostic& d : warnings) print_source_diagnostic(std::cerr, *source, d);
-  return warnings.size();
+bool WarningControls::may_fail() const {
+  if (silent_) return false;
+  if (all_errors_) return true;
+  for (const auto& [name, error] : errors_)
+    if (error) return true;
+  return false;
 }
 
 std::vector<OptionSpec> with_warning_options(std::initializer_list<OptionSpec> options) {

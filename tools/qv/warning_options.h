@@ -28,12 +28,9 @@ class WarningControls {
   // errors (shown as [-Werror=name]); true when there is such an error.
   bool apply(std::vector<Diagnostic>& warnings) const;
 
-  // Prints the warnings about the program at path to standard error, under
-  // the name shown (path when empty); false when one of them is an error.
-  bool report(const std::string& path, const std::string& shown = "") const;
-  // The same; gives how many it printed.
-  std::size_t print(const std::string& path, const std::string& shown, bool& failed) const;
   bool silent() const { return silent_; }
+  // Whether some warning would be taken as an error.
+  bool may_fail() const;
 
  private:
   bool silent_ = false;

@@ -3,7 +3,8 @@
 // is, the operands of its expressions and where each came from, the
 // character it silently drops, and, when it fails, the position and the
 // reason. It follows the compiler's recognisers and its expression
-// translator step by step, but builds no record.
+// translator step by step, but builds no record. It runs only after a
+// compilation, for its diagnostics.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "source_text.h"
+#include "diagnostics/source_text.h"
 
-namespace qvtool {
+namespace qv::diagnostics {
 
 // The kind a statement is claimed as, in the compiler's order of asking.
 enum class StatementKind { kComment, kDeclaration, kBegin, kEnd, kRun, kIf, kEndif, kWhile, kEnddo, kAssignment };
@@ -85,7 +86,11 @@ struct AssignmentStatement {
 
 AssignmentStatement scan_assignment(const Statement& s);
 
+// " (did you mean WHILE?)" when the statement's first word is a keyword
+// misspelt by a character or two; empty otherwise.
+std::string keyword_hint(const Statement& s);
+
 // A declaration's fault (status 36), if any.
 Fault scan_declaration(const Statement& s);
 
-}  // namespace qvtool
+}  // namespace qv::diagnostics
