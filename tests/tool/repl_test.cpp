@@ -45,6 +45,12 @@ TEST_F(ReplTest, StatementsFromStandardInputRunAsTheyCome) {
        "no variable of that name exists: Z\n"
        "no variable of that name exists: x (the program's names are upper case: X)\n",
        1},
+      // An END that closes nothing is an error, not the start of an entry.
+      {{}, "END\nRUN 'after'\n", "'after'\n",
+       "<stdin>:1:1: error: END without a matching BEGIN (status 31)\n"
+       " 1 | END\n"
+       "   | ^\n",
+       1},
       {{}, "IF (1 = 1) THEN\nRUN 'never'\n", "",
        "<stdin>:2: error: the input ended inside the statement begun on line 1; it is not run\n", 1},
       {{}, ".shw X\n.frob\n", "", "no command '.shw'; did you mean '.show'?\nno command '.frob'; .help lists them\n", 0},

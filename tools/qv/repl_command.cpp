@@ -142,11 +142,16 @@ class PromptSession {
     const std::string program_path = scratch_.file("entry.qvi");
     std::ofstream(source_path, std::ios::binary) << program.text;
     CompileOutcome compiled = compile_file(source_path, program_path);
-    const int last_program_line = program.first_line + static_cast<int>(lines.size());
-    // The source ended while something typed is still open: the entry
-    // goes on on the next line.
+    // The source ended while something typed is still open (a BEGIN, a
+    // continued line, or an IF or WHILE that the END around the entry
+    // found open): the entry goes on on the next line. An END of the
+    // entry's own that matches nothing is an error, told at that END.
+    const int closing_line = program.first_line + static_cast<int>(lines.size());
+    int error_line = 0;
+    for (const Diagnostic& d : compiled.diagnostics)
+      if (d.severity == Severity::kError && error_line == 0) error_line = d.line;
     if (program.first_line > 1 && (compiled.status == 21 || compiled.status == 29 ||
-                                   (compiled.status == 31 && compiled.lines == last_program_line)))
+                                   (compiled.status == 31 && error_line != closing_line)))
       return false;
     if (compiled.routine != "qvs1p1") {
       report_compile_error(source_path, compiled, kPromptName);
