@@ -215,6 +215,8 @@ TEST_F(DebugTest, AtATerminalItPromptsAndCtrlCStopsTheProgram) {
 #ifdef _WIN32
   GTEST_SKIP() << "a session at a pseudo-terminal (posix_openpt), which Windows does not have; a console "
                   "session with Ctrl-C needs a console, which the test run has none of";
+#elif !defined(QV_TOOL_LINE_EDITING)
+  GTEST_SKIP() << "line editing, which this build of the tool has not (libedit was not found)";
 #else
   write("spin.qv", "BEGIN\nI = 0\nWHILE (I < 1) DO\n  J = 1\nENDDO\nEND\n");
   PtySession session({QV_TOOL_PATH, "debug", "spin.qv"}, dir_, {"HOME=" + dir_, "TERM=xterm", "NO_COLOR=1"});
@@ -328,6 +330,8 @@ TEST_F(DebugTest, TheCompilesWarningsComeFirst) {
 TEST_F(DebugTest, AtATerminalEnterRepeatsAndTheHistoryIsKept) {
 #ifdef _WIN32
   GTEST_SKIP() << "a session at a pseudo-terminal (posix_openpt), which Windows does not have";
+#elif !defined(QV_TOOL_LINE_EDITING)
+  GTEST_SKIP() << "line editing, which this build of the tool has not (libedit was not found)";
 #else
   write("loop.qv", kLoop);
   PtySession session({QV_TOOL_PATH, "debug", "loop.qv"}, dir_, {"HOME=" + dir_, "TERM=xterm", "NO_COLOR=1"});

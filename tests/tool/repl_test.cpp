@@ -85,6 +85,8 @@ std::vector<std::string> terminal_environment(const std::string& home) {
 TEST_F(ReplTest, AtATerminalItPromptsEditsRemembersAndCtrlCCancels) {
 #ifdef _WIN32
   GTEST_SKIP() << "a session at a pseudo-terminal (posix_openpt), which Windows does not have";
+#elif !defined(QV_TOOL_LINE_EDITING)
+  GTEST_SKIP() << "line editing, which this build of the tool has not (libedit was not found)";
 #else
   PtySession session({QV_TOOL_PATH}, dir_, terminal_environment(dir_));
   ASSERT_TRUE(session.started());

@@ -23,6 +23,11 @@ add_dependencies(qv_tool_tests qv_tool)
 target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_PATH="$<TARGET_FILE:qv_tool>"
                                                  QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
                                                  QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# The sessions at a pseudo-terminal expect the line editor's echo: the
+# tool edits lines through libedit when the build found it.
+if(QV_LIBEDIT_INCLUDE_DIR AND QV_LIBEDIT_LIBRARY)
+  target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_LINE_EDITING)
+endif()
 qv_gtest_suite(qv_tool_tests tool)
 
 # qv.hpp compiles as C++17 and as C++20, warnings as errors, and its

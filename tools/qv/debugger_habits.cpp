@@ -2,6 +2,7 @@
 // statements around the current one (backtrace), info, display, watch,
 // tbreak and until; and the stops they make.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <iostream>
 #include <sstream>
@@ -190,8 +191,14 @@ void Debugger::watch(const std::vector<std::string>& words) {
     return;
   }
   std::cout << " (no such variable yet";
-  const std::vector<std::string> names = variable_names();
-  std::cout << name_hint(words[1].substr(0, words[1].find('(')), names) << ")\n";
+  const std::string base = words[1].substr(0, words[1].find('('));
+  std::string upper;
+  for (char c : base) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper != base)
+    std::cout << "; the program's names are upper case: " << upper;
+  else
+    std::cout << name_hint(base, variable_names());
+  std::cout << ")\n";
 }
 
 void Debugger::temporary_breakpoint(const std::vector<std::string>& words) {
