@@ -47,6 +47,16 @@ TEST_F(RunTest, ShowOfAMissingVariableIsAnError) {
   EXPECT_NE(r.err.find("NOPE"), std::string::npos);
 }
 
+// A name the store does not hold gets the nearest one it holds, in qv
+// run, qv debug and at the prompt alike.
+TEST_F(RunTest, AMisspeltVariableGetsTheNearestName) {
+  write("typo.qv", "BEGIN\nCOUNT = 1\nX = COUNTT + 1\nEND\n");
+  const std::string told = "no variable of that name exists: COUNTT (did you mean COUNT?) (status 1)\n";
+  EXPECT_NE(qv({"run", "typo.qv"}).err.find(told), std::string::npos);
+  EXPECT_NE(qv({"debug", "typo.qv"}, "continue\n").err.find(told), std::string::npos);
+  EXPECT_NE(qv({}, "COUNT = 1\nX = COUNTT + 1\n").err.find(told), std::string::npos);
+}
+
 // What the user did wrong is said: the case of a name, a block variable
 // released at END, a near name; nothing of it goes to standard output.
 TEST_F(RunTest, ShowSaysWhyAVariableIsMissing) {

@@ -155,7 +155,11 @@ bool Debugger::execute_one() {
                                    if (!image) image = store_image();
                                    return image ? &*image : nullptr;
                                  });
-    d.text = "record " + std::to_string(e.record()) + ": " + fault.text + " (status " + std::to_string(e.status()) + ")";
+    std::optional<StoreImage> names;
+    if (e.status() == 1 && !fault.name.empty()) names = store_image();
+    d.text = "record " + std::to_string(e.record()) + ": " + fault.text +
+             missing_variable_hint(e.status(), fault.name, names ? &*names : nullptr) + " (status " +
+             std::to_string(e.status()) + ")";
     const std::string text = source_line(d.line);
     d.column = column_of_name(text, fault.name);
     std::cout.flush();

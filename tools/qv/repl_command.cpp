@@ -228,18 +228,19 @@ class PromptSession {
           std::cout.flush();
           RunFault fault;
           fault.text = e.message();
-          if (e.record() >= 1 && static_cast<std::size_t>(e.record()) <= records->size()) {
-            std::optional<StoreImage> image;
+          std::optional<StoreImage> image;
+          const auto snapshot = [&]() -> const StoreImage* {
+            std::string ignored;
+            if (!image) image = store_image_now(store, store_path_, ignored);
+            return image ? &*image : nullptr;
+          };
+          if (e.record() >= 1 && static_cast<std::size_t>(e.record()) <= records->size())
             fault = describe_run_fault((*records)[static_cast<std::size_t>(e.record()) - 1], e.status(), store.unit(),
-                                       [&]() -> const StoreImage* {
-                                         std::string ignored;
-                                         if (!image) image = store_image_now(store, store_path_, ignored);
-                                         return image ? &*image : nullptr;
-                                       });
-          }
+                                       snapshot);
           Diagnostic d;
           d.file = kPromptName;
-          d.text = fault.text + " (status " + std::to_string(e.status()) + ")";
+          d.text = fault.text + missing_variable_hint(e.status(), fault.name, e.status() == 1 ? snapshot() : nullptr) +
+                   " (status " + std::to_string(e.status()) + ")";
           print_fault(line_of_record(compiled, e.record()), fault, d);
           failures_ = true;
           return;

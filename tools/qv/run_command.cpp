@@ -180,12 +180,14 @@ class ProgramRun {
     if (e.record() < 1 || e.record() > static_cast<std::int64_t>(program_.size()))
       return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
     std::optional<StoreImage> image;
-    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), [&]() -> const StoreImage* {
+    const auto snapshot = [&]() -> const StoreImage* {
       std::string ignored;
       if (!image) image = store_image_now(store_, store_path_, ignored);
       return image ? &*image : nullptr;
-    });
-    RunEnd end = failure(e.record(), f.text + " (status " + std::to_string(e.status()) + ")");
+    };
+    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), snapshot);
+    const std::string hint = missing_variable_hint(e.status(), f.name, e.status() == 1 ? snapshot() : nullptr);
+    RunEnd end = failure(e.record(), f.text + hint + " (status " + std::to_string(e.status()) + ")");
     end.name = f.name;
     return end;
   }
