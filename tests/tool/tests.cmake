@@ -49,3 +49,12 @@ if(QV_BASH AND NOT WIN32)
 else()
   qv_skipped_test(tool.bash_completion "bash, which checks the completion script, is not there")
 endif()
+
+# The manual page is well-formed for man's formatter.
+find_program(QV_GROFF groff)
+if(QV_GROFF AND NOT WIN32)
+  add_test(NAME tool.manual_page COMMAND ${QV_GROFF} -man -ww -z ${PROJECT_SOURCE_DIR}/tools/man/qv.1)
+  set_tests_properties(tool.manual_page PROPERTIES FAIL_REGULAR_EXPRESSION "warning|error")
+else()
+  qv_skipped_test(tool.manual_page "groff, which checks the manual page, is not there")
+endif()
