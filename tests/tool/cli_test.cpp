@@ -57,6 +57,7 @@ TEST_F(CliTest, ColoursInMessagesAsAsked) {
       << always.err;
   EXPECT_NE(always.err.find("[\x1b[1;35m-Wtabs\x1b[0m]"), std::string::npos) << always.err;
   EXPECT_NE(always.err.find("\x1b[1;31merror:\x1b[0m"), std::string::npos) << always.err;
+  EXPECT_EQ(qv({"check", "--color=always", "--diagnostics-format=json", "tab.qv"}).err.find('\x1b'), std::string::npos);
   for (const char* choice : {"--color=never", "--color=auto", "--colour=never"}) {
     const ToolResult plain = qv({"check", choice, "tab.qv"});
     EXPECT_EQ(plain.err.find('\x1b'), std::string::npos) << choice;

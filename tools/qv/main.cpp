@@ -144,7 +144,13 @@ int dispatch(std::vector<std::string> args) {
   if (!args.empty())
     for (const char* known : kCommands)
       if (args[0] == known) g_usage_command = known;
-  if (colours_wanted(take_colour_option(args))) colour_standard_error();
+  const ColourChoice colour = take_colour_option(args);
+  // JSON diagnostics stay plain JSON, whatever the colours.
+  bool json = false;
+  for (std::size_t i = 0; i < args.size() && args[i] != "--"; ++i)
+    json = json || args[i] == "--diagnostics-format=json" ||
+           (args[i] == "--diagnostics-format" && i + 1 < args.size() && args[i + 1] == "json");
+  if (!json && colours_wanted(colour)) colour_standard_error();
   // qv alone: the prompt (without a terminal it reads statements from
   // standard input).
   if (args.empty()) return repl_command({});
