@@ -392,6 +392,32 @@ Status UnitTable::read_tapped(std::int32_t unit, std::uint64_t offset, std::size
   return kOk;
 }
 
+std::string UnitTable::file_name(std::int32_t unit) const {
+  const OpenUnit* u = find(unit);
+  return u == nullptr ? std::string() : u->path;
+}
+
+Status UnitTable::read_whole_file(const std::string& name, std::string& bytes) {
+  bytes.clear();
+  std::unique_ptr<File> file;
+  if (const int s = fs_.open(name, Disposition::kMustExist, true, &file); s != 0) return s;
+  Status s = kOk;
+  try {
+    std::array<char, 1 << 16> chunk;
+    for (std::uint64_t offset = 0;;) {
+      std::size_t done = 0;
+      s = file->read_at(offset, chunk.data(), chunk.size(), &done);
+      if (s != kOk || done == 0) break;
+      bytes.append(chunk.data(), done);
+      offset += done;
+    }
+  } catch (const std::bad_alloc&) {
+    s = ENOMEM;
+  }
+  file->close();
+  return s;
+}
+
 Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
   OpenUnit* u = find(unit);
   if (u == nullptr) return kNoSuchUnit;

@@ -109,7 +109,7 @@ Status Compiler::compile_source(std::int32_t source_unit, std::int32_t program_u
   jump_depth_ = 0;
   program_begun_ = false;
   line_count_ = &line_count;
-  gathering_ = units_.distinct_files(program_unit, source_unit) && window_.begin(units_, program_unit);
+  gathering_ = units_.distinct_files(program_unit, source_unit) && window_.begin(units_, program_unit, lines_);
   const Status s = compile_statements(source_unit, line_count);
   if (!gathering_) return s;
   gathering_ = false;
@@ -213,12 +213,16 @@ Status Compiler::write_next() {
 
 // A program too long for 32-bit record numbers cannot be written. A
 // gathered record reaches the file at the latest when the compilation ends.
+// The line table holds only the records that reached the file.
 Status Compiler::write_at(std::int32_t record_number, std::int32_t line) {
   if (record_number > kLastRecordNumber) return kRecordWriteFailed;
-  if (lines_ != nullptr) lines_->note(record_number, line);
-  if (!gathering_) return write_record(units_, program_unit_, record_, record_number);
+  if (!gathering_) {
+    const Status s = write_record(units_, program_unit_, record_, record_number);
+    if (s == kOk && lines_ != nullptr) lines_->note(record_number, line);
+    return s;
+  }
   std::int32_t failed_lines = 0;
-  if (window_.put(record_, record_number, *line_count_, failed_lines) != kOk) {
+  if (window_.put(record_, record_number, *line_count_, line, failed_lines) != kOk) {
     *line_count_ = failed_lines;
     return kRecordWriteFailed;
   }

@@ -306,6 +306,7 @@ ExpressionScan scan_expression(const Statement& s, std::size_t start, std::size_
     if (state == State::kAfterOperand) {
       if (ops::is_binary_operator(c)) {
         ++scan.operators;
+        scan.binary_operators.push_back(p);
         last_operator = p;
         state = State::kAfterOperator;
       } else if (c == ')') {

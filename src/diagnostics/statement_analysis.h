@@ -46,6 +46,7 @@ struct ExpressionScan {
   Fault fault;  // status 10 (syntax), 44 (literal too long), 45 (literal not convertible)
   std::vector<Operand> operands;
   int operators = 0;  // binary and prefix operators
+  std::vector<std::size_t> binary_operators;  // the positions of the binary ones
   // The position of a last character that the translator drops.
   std::optional<std::size_t> ignored;
 };

@@ -250,3 +250,44 @@ TEST(Diagnostics, EveryMessageFitsItsLength) {
 }
 
 }  // namespace
+
+namespace {
+
+// qvxrfp: the place of a run-time failure in the statement its record came
+// from, for the statuses that belong to an operator or an operand.
+TEST(RunFailurePlace, PointsAtTheOneOperatorOrOperandTheFailureBelongsTo) {
+  ScratchDir dir;
+  const qv_int program = 7351;
+  open_program(program, dir.file("p.int"));
+  ASSERT_EQ(compile_onto(dir,
+                         "BEGIN\n"                    // record 1
+                         "X = 0\n"                    // 2
+                         "Y = 5 / X\n"                // 3
+                         "Z = 1 + 4 / X / 2\n"        // 4
+                         "W = 2000000000 * 2\n"       // 5
+                         "V = X\n"                    // 6
+                         "U = 1 &\n"                  // 7
+                         "  / X\n"
+                         "END\n",
+                         program),
+            0);
+  struct Case {
+    qv_int record, of_status, line, first, last, status;
+  };
+  const Case cases[] = {
+      {3, 11, 3, 7, 7, 0},  {4, 11, 4, 0, 0, 0},  // two "/": no single place
+      {5, 18, 5, 16, 16, 0}, {6, 18, 6, 5, 5, 0},  // the operator; the value
+      {4, 18, 4, 0, 0, 0},  {3, 14, 3, 0, 0, 0},  // another status
+      {7, 11, 8, 3, 3, 0},                        // on the continuation line
+      {99, 11, 0, 0, 0, 191},
+  };
+  for (const Case& c : cases) {
+    qv_int line = -1, first = -1, last = -1, status = -1;
+    qvxrfp(&program, &c.record, &c.of_status, &line, &first, &last, &status);
+    EXPECT_EQ((std::vector<qv_int>{line, first, last, status}), (std::vector<qv_int>{c.line, c.first, c.last, c.status}))
+        << "record " << c.record << " status " << c.of_status;
+  }
+  close_unit(program);
+}
+
+}  // namespace

@@ -37,8 +37,9 @@ TEST_F(ReplTest, StatementsFromStandardInputRunAsTheyCome) {
       {{}, ".load three.qv\n.show K\n", "'loaded'\nK = 3\n", "", 0},
       // An error is told at the line typed, and the prompt goes on.
       {{}, "X = 1\nY = X / 0\nZ = 2 +\n.show Z\n.show x\n", "",
-       "<stdin>:2: error: division by zero (status 11)\n"
+       "<stdin>:2:7: error: division by zero (status 11)\n"
        " 2 | Y = X / 0\n"
+       "   |       ^\n"
        "<stdin>:3:7: error: faulty assignment: the expression ends after the operator '+' (status 18)\n"
        " 3 | Z = 2 +\n"
        "   |       ^\n"

@@ -172,12 +172,21 @@ class PromptSession {
       failures_ = true;
       return true;
     }
-    execute(program_path, compiled, [&](int program_line, const RunFault& fault, Diagnostic d) {
-      const int entry_line = entry_line_of(program, lines.size(), program_line);
+    execute(program_path, compiled, [&](int program_line, const RunFault& fault, Diagnostic d, std::int32_t record,
+                                        qv_int status) {
+      int entry_line = entry_line_of(program, lines.size(), program_line);
+      d.column = column_of_name(lines[static_cast<std::size_t>(entry_line)], fault.name);
+      // A failure of an operator or operand, where the library places it.
+      if (d.column == 0) {
+        const FailurePlace place = run_failure_place(source_path, scratch_.file("place.qvi"), record, status);
+        if (place.first_column > 0) {
+          entry_line = entry_line_of(program, lines.size(), place.line);
+          d.column = typed_column(program, entry_line, place.first_column);
+          d.last_column = typed_column(program, entry_line, place.last_column);
+        }
+      }
       d.line = start + entry_line;
-      const std::string& typed = lines[static_cast<std::size_t>(entry_line)];
-      d.column = column_of_name(typed, fault.name);
-      print_diagnostic(std::cerr, d, typed);
+      print_diagnostic(std::cerr, d, lines[static_cast<std::size_t>(entry_line)]);
     });
     return true;
   }
@@ -192,7 +201,8 @@ class PromptSession {
     print_diagnostic(std::cerr, d, lines[static_cast<std::size_t>(entry_line)]);
   }
 
-  using FaultPrinter = std::function<void(int program_line, const RunFault& fault, Diagnostic d)>;
+  using FaultPrinter =
+      std::function<void(int program_line, const RunFault& fault, Diagnostic d, std::int32_t record, qv_int status)>;
 
   // Runs the compiled program at path against the store: committed to its
   // file when the program reached its end, its changes dropped when it
@@ -241,7 +251,7 @@ class PromptSession {
           d.file = kPromptName;
           d.text = fault.text + missing_variable_hint(e.status(), fault.name, e.status() == 1 ? snapshot() : nullptr) +
                    " (status " + std::to_string(e.status()) + ")";
-          print_fault(line_of_record(compiled, e.record()), fault, d);
+          print_fault(line_of_record(compiled, e.record()), fault, d, e.record(), e.status());
           failures_ = true;
           return;
         }
@@ -331,12 +341,20 @@ class PromptSession {
       failures_ = true;
       return;
     }
-    execute(program_path, compiled, [&](int program_line, const RunFault& fault, Diagnostic d) {
+    execute(program_path, compiled, [&](int program_line, const RunFault& fault, Diagnostic d, std::int32_t record,
+                                        qv_int status) {
       d.file = file;
       d.line = program_line;
-      const std::string typed = read_source_line(file, program_line);
-      d.column = column_of_name(typed, fault.name);
-      print_diagnostic(std::cerr, d, typed);
+      d.column = column_of_name(read_source_line(file, program_line), fault.name);
+      if (d.column == 0) {
+        const FailurePlace place = run_failure_place(file, scratch_.file("place.qvi"), record, status);
+        if (place.first_column > 0) {
+          d.line = place.line;
+          d.column = place.first_column;
+          d.last_column = place.last_column;
+        }
+      }
+      print_diagnostic(std::cerr, d, read_source_line(file, d.line));
     });
   }
 

@@ -130,6 +130,7 @@ struct RunEnd {
   int exit_code = kExitProgramError;
   int signal = 0;           // the stop signal that ended it, or 0
   std::string name;         // the variable at fault, when one is
+  qv_int status = 0;        // the failing record's status of qva2pk
 };
 
 class ProgramRun {
@@ -189,6 +190,7 @@ class ProgramRun {
     const std::string hint = missing_variable_hint(e.status(), f.name, e.status() == 1 ? snapshot() : nullptr);
     RunEnd end = failure(e.record(), f.text + hint + " (status " + std::to_string(e.status()) + ")");
     end.name = f.name;
+    end.status = e.status();
     return end;
   }
 
@@ -430,13 +432,25 @@ void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
 
 // FILE:LINE: error: MESSAGE, the source line under it, and a caret under
 // the variable at fault where it stands on that line.
-void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end) {
+// A failure that belongs to an operator or an operand (a division by zero,
+// a value out of range) is placed where the library finds it.
+void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end,
+                      const std::string& scratch_program) {
   Diagnostic d;
   d.file = in.shown;
   d.line = in.compiled ? 0 : line_of_record(compiled, end.record);
   d.text = end.message;
-  const std::string source_line = read_source_line(in.path, d.line);
+  std::string source_line = read_source_line(in.path, d.line);
   d.column = column_of_name(source_line, end.name);
+  if (!in.compiled && d.column == 0 && end.status != 0) {
+    const FailurePlace place = run_failure_place(in.path, scratch_program, end.record, end.status);
+    if (place.first_column > 0) {
+      d.line = place.line;
+      d.column = place.first_column;
+      d.last_column = place.last_column;
+      source_line = read_source_line(in.path, d.line);
+    }
+  }
   print_diagnostic(std::cerr, d, source_line);
 }
 
@@ -521,7 +535,7 @@ int run_command(const std::vector<std::string>& args) {
       end.failed = true;
     }
     std::cout.flush();
-    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end);
+    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end, scratch.file("placed.qvi"));
     store.detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
     std::cerr << "qv: error: " << (e.routine() == "qvbkis" || e.routine() == "qvbkos" ? o.store + ": " : "")
