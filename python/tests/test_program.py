@@ -42,13 +42,14 @@ def test_a_callback_sees_every_command_and_a_bare_run(tmp_path):
         seen.append(command)
         if command == "":
             store["M"] = 0.1
-        if command == "'last one'":
+        if command == "last one":
+            seen.append(command.raw)
             seen.append(store["N"])
 
     with qv.Program(tmp_path / "p.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
         assert program.compile(source) == 6
         assert program.run(store, on_command) is None
-    assert seen == ["FIRST", "", "'last one'", 0.1 + 0.5]
+    assert seen == ["FIRST", "", "last one", "'last one'", 0.1 + 0.5]
 
 
 def test_a_compile_error_names_its_line(tmp_path):
@@ -56,16 +57,35 @@ def test_a_compile_error_names_its_line(tmp_path):
     with pytest.raises(qv.Error) as raised:
         qv.compile(source, tmp_path / "bad.qvi")
     e = raised.value
+    assert isinstance(e, qv.CompileError)
     assert (e.routine, e.status, e.line, e.message) == ("qvs1p1", 18, 3, "faulty assignment")
-    assert str(e) == "qvs1p1: faulty assignment (status 18) at line 3"
+    assert (e.severity, e.name) == ("error", "")
+    assert e.column > 0 and e.last_column >= e.column
+    assert e.reason.startswith("faulty assignment: ") and e.reason.endswith("(status 18)")
+    assert str(e) == f"qvs1p1: line 3, column {e.column}: {e.reason}"
+    assert e.diagnostics[0] == qv.Diagnostic(3, e.column, e.last_column, "error", "", e.reason)
+    import pickle
+    again = pickle.loads(pickle.dumps(e))
+    assert (str(again), again.column, again.diagnostics) == (str(e), e.column, e.diagnostics)
+
+
+def test_every_compile_gives_its_warnings(tmp_path):
+    source = write(tmp_path / "w.qv", "BEGIN\nRUN copy a b\nEND\n")
+    with qv.compile(source, tmp_path / "w.qvi") as program:
+        assert [(w.line, w.severity, w.name) for w in program.warnings] == [(2, "warning", "unquoted-command")]
+        assert program.warnings[0].column > 0 and program.warnings[0].message
+    bad = write(tmp_path / "bad.qv", "BEGIN\nRUN copy a b\nX = \nEND\n")
+    with pytest.raises(qv.CompileError) as raised:
+        qv.compile(bad, tmp_path / "bad.qvi")
+    assert [w.name for w in raised.value.warnings] == ["unquoted-command"]
 
 
 def test_a_run_error_names_its_record(tmp_path):
     source = write(tmp_path / "div.qv", "BEGIN\nX = 1\nY = X / 0\nEND\n")
     with qv.compile(source, tmp_path / "div.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
-        with pytest.raises(qv.Error) as raised:
+        with pytest.raises(qv.RunError) as raised:
             list(program.run(store))
-    assert (raised.value.routine, raised.value.status, raised.value.record) == ("qva2pk", 11, 3)
+    assert (raised.value.routine, raised.value.status, raised.value.record, raised.value.line) == ("qva2pk", 11, 3, 3)
 
 
 def test_the_record_limit_stops_a_runaway_program(tmp_path):
