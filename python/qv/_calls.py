@@ -17,9 +17,10 @@ _MESSAGE_FOUND = 0
 _NO_SUCH_NAME = 1
 _NAME_ROUTINES = {"qvbkdh", "qvbklc", "qvbkli", "qvbklr", "qvxldb", "qvxlcx"}
 # The open routines give the system's error number for a file they cannot
-# open, besides 59 (the unit) and 22 (also a bad option or name).
+# open, besides 59 (the unit) and 183 (another thread in the runtime); 22 is
+# also a bad option or name, which concerns the file too.
 _OPEN_ROUTINES = {"qvbkos", "qvboex", "qvboqu"}
-_UNIT_IN_USE = 59
+_NO_FILE_STATUSES = {59, 183}  # QV_STATUS_RUNTIME_BUSY is 183
 
 def encode(text: str, routine: str, name: str) -> bytes:
     """The package's text rule: a str is Latin-1, one byte per character
@@ -49,7 +50,9 @@ def call(routine: str, *arguments: Any) -> Tuple[int, List[int]]:
     """Calls the routine with the arguments (ints become the addresses of
     32-bit integers; bytes character arguments, whose lengths go at the
     end); gives the status and the integer cells, in order."""
-    cells, passed, lengths = [], [], []
+    cells: List[ctypes.c_int32] = []
+    passed: List[Any] = []
+    lengths: List[int] = []
     for a in arguments:
         if isinstance(a, bytes):
             passed.append(a)
@@ -82,7 +85,7 @@ def error(routine: str, status: int, name: Optional[str] = None) -> Error:
     message = status_message(routine, status)
     if status == _NO_SUCH_NAME and routine in _NAME_ROUTINES and name is not None:
         return NameNotFoundError(routine, status, message, name)
-    if routine in _OPEN_ROUTINES and status != _UNIT_IN_USE and name is not None:
+    if routine in _OPEN_ROUTINES and status not in _NO_FILE_STATUSES and name is not None:
         return FileError(routine, status, message, name)
     return Error(routine, status, message, name)
 

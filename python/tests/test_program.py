@@ -149,14 +149,65 @@ def test_the_library_where_the_system_finds_libraries():
     assert result.stdout == "four stores are already attached\n"
 
 
-def test_pip_installs_the_package_without_an_index(tmp_path):
+def pip_install(tmp_path, build_files):
+    """pip install of a copy of the package whose build tree (../build)
+    holds build_files (name: bytes); gives the folder installed into."""
     if subprocess.run([sys.executable, "-m", "pip", "--version"], capture_output=True).returncode != 0:
         pytest.skip("this python has no pip")
+    checkout = tmp_path / "checkout"
+    shutil.copytree(PACKAGE_ROOT, checkout / "python", ignore=shutil.ignore_patterns("__pycache__", "*.so*"))
+    (checkout / "build").mkdir()
+    for name, data in build_files.items():
+        (checkout / "build" / name).write_bytes(data)
     target = tmp_path / "site"
+    env = {k: v for k, v in os.environ.items() if k != "QV_LIBRARY"}
     install = subprocess.run([sys.executable, "-m", "pip", "install", "--no-index", "--no-deps", "--no-cache-dir",
-                              "--target", str(target), PACKAGE_ROOT], capture_output=True, text=True)
+                              "--target", str(target), str(checkout / "python")],
+                             capture_output=True, text=True, env=env)
     assert install.returncode == 0, install.stdout + install.stderr
-    result = run_python("import qv; print(qv.__file__); print(qv.status_message('qvxstp', 152))",
-                        environment(str(target), QV_LIBRARY=qv.library_path()))
+    return target
+
+
+def library_bytes():
+    with open(qv.library_path(), "rb") as f:
+        return f.read()
+
+
+def test_pip_install_after_the_readmes_build_carries_the_library(tmp_path):
+    target = pip_install(tmp_path, {"libqv.so.1": library_bytes()})
+    result = run_python("import qv; print(qv.library_path()); print(qv.status_message('qvxstp', 152)); "
+                        "print(qv.__version__)", environment(str(target)))
     assert result.returncode == 0, result.stderr
-    assert result.stdout.splitlines() == [str(target / "qv" / "__init__.py"), "the record limit is negative"]
+    assert result.stdout.splitlines() == [str(target / "qv" / "libqv.so.1"), "the record limit is negative",
+                                          qv.__version__]
+    assert (target / "qv" / "py.typed").exists()
+    assert (target / f"qv-{qv.__version__}.dist-info").is_dir()
+
+
+def test_pip_install_after_cmake_install_records_the_installed_library(tmp_path):
+    installed = tmp_path / "prefix" / "lib" / "libqv.so.1"
+    installed.parent.mkdir(parents=True)
+    installed.write_bytes(library_bytes())
+    manifest = f"{tmp_path}/prefix/include/qv.h\n{installed}\n"
+    target = pip_install(tmp_path, {"libqv.so.1": library_bytes(), "install_manifest.txt": manifest.encode()})
+    assert not (target / "qv" / "libqv.so.1").exists()
+    result = run_python("import qv; print(qv.library_path())", environment(str(target)))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == f"{installed}\n"
+    # QV_LIBRARY still wins.
+    result = run_python("import qv; print(qv.library_path())",
+                        environment(str(target), QV_LIBRARY=qv.library_path()))
+    assert result.stdout == f"{qv.library_path()}\n"
+
+
+def test_without_a_library_the_tests_skip_with_one_message(tmp_path):
+    tests = tmp_path / "tests"
+    shutil.copytree(HERE, tests, ignore=shutil.ignore_patterns("__pycache__"))
+    env = environment(PACKAGE_ROOT, QV_LIBRARY=str(tmp_path / "none" / "libqv.so"))
+    env.pop("QV_REQUIRE_LIBRARY", None)
+    result = subprocess.run([sys.executable, "-m", "pytest", "-q", "-rs", "-p", "no:cacheprovider",
+                             "-k", "store", str(tests)], env=env, capture_output=True, text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
+    skips = [line for line in result.stdout.splitlines() if line.startswith("SKIPPED")]
+    assert len(skips) == 1 and "libqv not found" in skips[0], result.stdout
+    assert "conftest.py" in skips[0]
