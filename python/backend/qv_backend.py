@@ -48,9 +48,12 @@ def _installed_library():
             installed = f.read().splitlines()
     except OSError:
         return None
+    inside = os.path.realpath(BUILD_TREE) + os.sep
     for name in LIBRARY_NAMES:
         for path in installed:
-            if os.path.basename(path) == name and os.path.exists(path):
+            # An install into the build tree itself is a test's, not the user's.
+            if os.path.basename(path) == name and os.path.exists(path) and \
+                    not os.path.realpath(path).startswith(inside):
                 return path
     return None
 
