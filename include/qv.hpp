@@ -662,11 +662,13 @@ inline void set_record_limit(qv_int max_records) {
 // record counter, which names that record, with its source line (0 when
 // the program was not compiled onto its file in this runtime, so no line
 // table is at hand) and, where the failure belongs to an operator or
-// operand, its column (0 where unknown). A run stopped by the record limit
-// has status 151 and the counter of the last record executed.
+// operand, its first and last column (qvxrfp; 0 where unknown). A run
+// stopped by the record limit has status 151 and the counter of the last
+// record executed. what() is "qva2pk: MESSAGE (status N) at record R (line
+// L, column C)".
 class RunError : public Error {
  public:
-  RunError(qv_int status, qv_int record, qv_int line = 0, qv_int column = 0)
+  RunError(qv_int status, qv_int record, qv_int line = 0, qv_int column = 0, qv_int last_column = 0)
       : Error("qva2pk", status, "", status_message("qva2pk", status),
               " at record " + std::to_string(record) +
                   (line != 0 ? " (line " + std::to_string(line) +
@@ -674,15 +676,18 @@ class RunError : public Error {
                              : std::string())),
         record_(record),
         line_(line),
-        column_(column) {}
+        column_(column),
+        last_column_(last_column) {}
   qv_int record() const noexcept { return record_; }
   qv_int line() const noexcept { return line_; }
   qv_int column() const noexcept { return column_; }
+  qv_int last_column() const noexcept { return last_column_; }
 
  private:
   qv_int record_;
   qv_int line_;
   qv_int column_;
+  qv_int last_column_;
 };
 
 // A command that a RUN statement handed over: text without apostrophes (as
@@ -732,7 +737,7 @@ class Run {
     if (status == kRecordLimitReached) return Stop::record_limit;
     if (status != 0) {
       ended_ = failed_ = true;
-      throw RunError(status, counter_, line_of(counter_));
+      throw failure(status);
     }
     raw = trim_blanks(std::string_view(buffer, sizeof buffer));
     if (raw.empty() && at_end_record()) {
@@ -754,7 +759,7 @@ class Run {
       case Stop::record_limit: break;
     }
     ended_ = failed_ = true;
-    throw RunError(kRecordLimitReached, counter_, line_of(counter_));
+    throw failure(kRecordLimitReached);
   }
 
   // Whether the run reached the end record.
@@ -777,11 +782,13 @@ class Run {
     return std::string_view(tag, sizeof tag) != "RU:";
   }
 
-  // The source line of a record, 0 when there is no line table.
-  qv_int line_of(qv_int record) const {
-    qv_int line = 0, status = 0;
-    qvxlin(&program_unit_, &record, &line, &status);
-    return status == 0 ? line : 0;
+  // The error of a failure at the counter's record, placed by qvxrfp (all
+  // 0 when there is no line table).
+  RunError failure(qv_int status) const {
+    qv_int line = 0, first = 0, last = 0, placed = 0;
+    qvxrfp(&program_unit_, &counter_, &status, &line, &first, &last, &placed);
+    if (placed != 0) line = first = last = 0;
+    return RunError(status, counter_, line, first, last);
   }
 
   qv_int program_unit_;

@@ -58,13 +58,15 @@ PROTOTYPES: Dict[str, Tuple[Any, ...]] = {
     "qvxrtu": (_pint, _pint),
     "qvxrtd": (_pint, _pint),
     "qvxlin": (_pint, _pint, _pint, _pint),
+    "qvxrfp": (_pint, _pint, _pint, _pint, _pint, _pint, _pint),
     "qvxdgn": (_pint, _pint, _pint),
     "qvxdgi": (_pint, _pint, _pint, _pint, _pint, _pint, _text, _text, _pint, _len, _len),
 }
 
 # Routines that an older library may lack: the package works without them
-# and gives less (no diagnostics but the compile's line).
-OPTIONAL = {"qvxdgn", "qvxdgi"}
+# and gives less (no diagnostics but the compile's line, no columns of a
+# run-time failure).
+OPTIONAL = {"qvxdgn", "qvxdgi", "qvxrfp"}
 
 
 def _library_names() -> List[str]:

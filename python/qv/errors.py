@@ -131,18 +131,21 @@ class CompileError(Error):
 class RunError(Error):
     """A run failed at a record: record is the record counter (the failing
     record), line its source line (None when the program was not compiled
-    in this process, so no line table is at hand), column where the
-    failure belongs to an operator or operand (None where unknown)."""
+    in this process, so no line table is at hand), column and last_column
+    the place of the operator or operand the failure belongs to (qvxrfp;
+    None where unknown)."""
 
     record: int
     line: Optional[int]
     column: Optional[int]
+    last_column: Optional[int]
 
     def __init__(self, status: int, message: str, record: int, line: Optional[int] = None,
-                 column: Optional[int] = None) -> None:
+                 column: Optional[int] = None, last_column: Optional[int] = None) -> None:
         self.record = record
         self.line = line
         self.column = column
+        self.last_column = last_column
         where = f" at record {record}"
         if line is not None:
             where += f" (line {line}" + (f", column {column})" if column is not None else ")")

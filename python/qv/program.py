@@ -174,13 +174,23 @@ class Program(_UnitFile):
         while True:
             status, _ = call("qva2pk", self.unit, store.unit, buffer, ctypes.byref(counter))
             if status != 0:
-                record = counter.value
-                raise RunError(status, _calls.status_message("qva2pk", status), record, self.line_of(record))
+                raise self._failure(status, counter.value)
             raw = decode(buffer.raw)
             if not raw and self._at_end_record(counter.value):
                 store._run_ended()
                 return
             yield Command(raw)
+
+    def _failure(self, status: int, record: int) -> RunError:
+        """The error of a run that failed at the record, placed by qvxrfp
+        where the library has it."""
+        message = _calls.status_message("qva2pk", status)
+        if not _library.library().has("qvxrfp"):
+            return RunError(status, message, record, self.line_of(record))
+        placed, (_, _, _, line, first, last) = call("qvxrfp", self.unit, record, status, 0, 0, 0)
+        if placed != 0:
+            return RunError(status, message, record)
+        return RunError(status, message, record, line, first or None, last or None)
 
     def _at_end_record(self, record: int) -> bool:
         # A blank command comes from the end record or from a bare RUN; the

@@ -85,7 +85,9 @@ def test_a_run_error_names_its_record(tmp_path):
     with qv.compile(source, tmp_path / "div.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
         with pytest.raises(qv.RunError) as raised:
             list(program.run(store))
-    assert (raised.value.routine, raised.value.status, raised.value.record, raised.value.line) == ("qva2pk", 11, 3, 3)
+    e = raised.value
+    assert (e.routine, e.status, e.record, e.line, e.column, e.last_column) == ("qva2pk", 11, 3, 3, 7, 7)
+    assert str(e) == "qva2pk: division by zero (status 11) at record 3 (line 3, column 7)"
 
 
 def test_the_record_limit_stops_a_runaway_program(tmp_path):

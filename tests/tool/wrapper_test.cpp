@@ -205,6 +205,10 @@ TEST_F(WrapperTest, CompileAndRunErrorsCarryLineAndRecord) {
     EXPECT_EQ(e.status(), 11);
     EXPECT_EQ(e.record(), 3);
     EXPECT_EQ(e.line(), 3);
+    // Y = X / 0: the "/" is the 7th column.
+    EXPECT_EQ(e.column(), 7);
+    EXPECT_EQ(e.last_column(), 7);
+    EXPECT_EQ(std::string(e.what()), "qva2pk: division by zero (status 11) at record 3 (line 3, column 7)");
   }
 }
 
