@@ -39,10 +39,9 @@ def test_a_runtime_current_in_another_thread_is_refused():
     taken, release = threading.Event(), threading.Event()
 
     def holder():
-        with runtime.__class__.__enter__(runtime):
+        with runtime:  # current here; deleted at the end of the block
             taken.set()
             release.wait()
-            runtime.use_process_wide()
 
     t = threading.Thread(target=holder)
     t.start()
