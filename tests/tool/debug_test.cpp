@@ -318,6 +318,14 @@ TEST_F(DebugTest, ListGoesOnAndSaysWhereTheProgramEnds) {
             "line 100 is past the end of loop.qv (13 lines)\n");
 }
 
+// A failure of an operator is placed under it, as qv run places it.
+TEST_F(DebugTest, AFailingOperatorIsShownWhereQvRunShowsIt) {
+  write("div.qv", "BEGIN\nR = 2\nX = R / 0\nEND\n");
+  const std::string told = "div.qv:3:7: error: record 3: division by zero (status 11)\n 3 | X = R / 0\n   |       ^\n";
+  EXPECT_EQ(qv({"debug", "div.qv"}, "continue\n").err, told);
+  EXPECT_EQ(qv({"run", "div.qv"}).err, told);
+}
+
 // The warnings qv run prints are shown before the session starts.
 TEST_F(DebugTest, TheCompilesWarningsComeFirst) {
   write("ne.qv", "BEGIN\nI = 0\nIF (I != 1) THEN\nI = 2\nENDIF\nEND\n");

@@ -160,8 +160,18 @@ bool Debugger::execute_one() {
     d.text = "record " + std::to_string(e.record()) + ": " + fault.text +
              missing_variable_hint(e.status(), fault.name, names ? &*names : nullptr) + " (status " +
              std::to_string(e.status()) + ")";
+    d.column = column_of_name(source_line(d.line), fault.name);
+    // A failure of an operator or operand, where the library places it, as
+    // qv run shows it.
+    if (d.column == 0) {
+      const FailurePlace place = run_failure_place(options_.source, scratch_.file("place.qvi"), e.record(), e.status());
+      if (place.first_column > 0) {
+        d.line = place.line;
+        d.column = place.first_column;
+        d.last_column = place.last_column;
+      }
+    }
     const std::string text = source_line(d.line);
-    d.column = column_of_name(text, fault.name);
     std::cout.flush();
     print_diagnostic(std::cerr, d, text);
     last_line_ = d.line;
