@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "compile_report.h"
-#include "formats.h"
 #include "program_listing.h"
 #include "qv.hpp"
 #include "scratch.h"
@@ -51,9 +50,9 @@ std::optional<std::vector<ProgramRecord>> compile_and_read(const std::string& so
 bool is_program_file(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0 || size % format::kRecordLength != 0) return false;
+  if (ec || size == 0 || size % QV_RECORD_LENGTH != 0) return false;
   std::optional<std::vector<ProgramRecord>> records = read_program_file(path);
-  return records && !records->empty() && is_known_tag(record_tag(records->front()));
+  return records && !records->empty() && records->front().kind != QV_RECORD_UNKNOWN;
 }
 
 FailurePlace run_failure_place(const std::string& source_path, const std::string& program_path, std::int32_t record,

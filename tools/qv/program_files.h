@@ -20,6 +20,8 @@ inline constexpr qv_int kStoreUnit = 3;
 // The units of the compilation that asks where a run failed.
 inline constexpr qv_int kPlaceSourceUnit = 7;
 inline constexpr qv_int kPlaceProgramUnit = 8;
+// The unit an intermediate file is read on for its records (qvxrec).
+inline constexpr qv_int kListingUnit = 10;
 
 // What a compilation gave.
 struct CompileOutcome {

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "common/operators.h"
-#include "store_reading.h"
+#include "program_files.h"
+#include "qv.hpp"
 #include "value_text.h"
 
 namespace qvtool {
@@ -15,7 +16,7 @@ namespace f = format;
 namespace {
 
 // Position p (1-based) of the record.
-unsigned char at(const ProgramRecord& r, std::size_t p) { return r[p - 1]; }
+unsigned char at(const ProgramRecord& r, std::size_t p) { return r.bytes[p - 1]; }
 
 std::int32_t int32_at(const unsigned char* p) {
   return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
@@ -45,7 +46,7 @@ std::size_t last_operand_end(const ProgramRecord& r, std::size_t first, std::siz
 // Text of positions first to last (1-based, inclusive), raw.
 std::string positions(const ProgramRecord& r, std::size_t first, std::size_t last) {
   if (last < first) return {};
-  return std::string(reinterpret_cast<const char*>(r.data() + first - 1), last - first + 1);
+  return std::string(reinterpret_cast<const char*>(r.bytes.data() + first - 1), last - first + 1);
 }
 
 // The items so far and a last one cut short at positions p to last.
@@ -82,7 +83,7 @@ std::vector<ValueItem> decode_value_text(const ProgramRecord& r, std::size_t fir
   std::size_t p = first;
   while (p <= last) {
     unsigned char c = at(r, p);
-    const unsigned char* bytes = r.data() + p - 1;
+    const unsigned char* bytes = r.bytes.data() + p - 1;
     ValueItem item;
     if (c == f::kVariableItem || c == f::kElementItem) {
       std::size_t q = p + 1;
@@ -131,149 +132,58 @@ std::vector<ValueItem> decode_value_text(const ProgramRecord& r, std::size_t fir
   return items;
 }
 
-namespace {
-
-// A number item as the listing shows it: 3:integer, 2.5:real, (1,2):complex.
-std::string format_number(int type, double real, double imaginary) {
-  switch (type) {
-    case f::kInteger: return std::to_string(static_cast<std::int32_t>(real)) + ":integer";
-    case f::kDouble: return format_double(real) + ":double";
-    case f::kComplex:
-      return "(" + format_real(static_cast<float>(real)) + "," + format_real(static_cast<float>(imaginary)) +
-             "):complex";
-    default: return format_real(static_cast<float>(real)) + ":real";
-  }
-}
-
-// The items of the value text at positions first to last, each made
-// readable; a text of several items is bracketed.
-std::string describe_value_text(const ProgramRecord& r, std::size_t first, std::size_t last) {
-  if (last < first) return "<empty>";
-  const std::vector<ValueItem> decoded = decode_value_text(r, first, last);
-  std::vector<std::string> items;
-  for (const ValueItem& item : decoded) {
-    switch (item.kind) {
-      case ValueItem::Kind::text: return "'" + printable(item.text) + "'";
-      case ValueItem::Kind::percent: return "%";
-      case ValueItem::Kind::variable:
-      case ValueItem::Kind::element: items.push_back(printable(item.text)); break;
-      case ValueItem::Kind::operation: items.push_back(item.name); break;
-      case ValueItem::Kind::number: items.push_back(format_number(item.type, item.real, item.imaginary)); break;
-      case ValueItem::Kind::malformed:
-        if (item.name == "item cut short") return "<item cut short: " + printable(item.text) + ">";
-        items.push_back("<no item: " + printable(item.text) + ">");
-        break;
-    }
-  }
-  std::string out;
-  for (const std::string& item : items) out += (out.empty() ? "" : " ") + item;
-  return items.size() == 1 ? out : "[" + out + "]";
-}
-
-// The value text from first up to the last ";" at or before limit; sets
-// end to that ";" (0 when there is none).
-std::string describe_operand(const ProgramRecord& r, std::size_t first, std::size_t limit, std::size_t& end) {
-  end = last_operand_end(r, first, limit);
-  if (end == 0) return "<no end mark>";
-  return describe_value_text(r, first, end - 1);
-}
-
-std::string trimmed_body(const ProgramRecord& r, std::size_t last) {
-  std::size_t e = last;
-  while (e >= f::kBodyFirst && at(r, e) == ' ') --e;
-  return positions(r, f::kBodyFirst, e);
-}
-
-std::string describe_condition(const ProgramRecord& r) {
-  std::size_t left_end = 0, right_end = 0;
-  std::string left = describe_operand(r, f::kBodyFirst, f::kLeftHalfLast, left_end);
-  std::string right = describe_operand(r, f::kRightHalfFirst, f::kRecordLength, right_end);
-  std::string op = "?";
-  if (right_end != 0 && right_end + 2 <= f::kRecordLength) {
-    op = printable(positions(r, right_end + 1, right_end + 2));
-    while (!op.empty() && op.back() == ' ') op.pop_back();
-  }
-  return left + " " + op + " " + right;
-}
-
-std::string describe_assignment(const ProgramRecord& r, bool global) {
-  std::size_t end = last_operand_end(r, f::kBodyFirst, f::kRecordLength);
-  if (end == 0) return "<no end mark>";
-  std::string value = describe_value_text(r, f::kBodyFirst, end - 1);
-  std::string target = "<no target>";
-  if (end < f::kRecordLength) {
-    unsigned char marker = at(r, end + 1);
-    std::size_t last = f::kRecordLength;
-    while (last > end + 1 && at(r, last) == ' ') --last;
-    target = printable(positions(r, end + 2, last));
-    if (marker != f::kPlainTarget && marker != f::kElementTarget)
-      target += " <target marker " + printable(std::string(1, static_cast<char>(marker))) + ">";
-  }
-  return target + (global ? " := " : " = ") + value;
-}
-
-}  // namespace
-
-// The records of the intermediate file at path.
+// The bytes of every whole record, then what the library makes of each,
+// read through a unit of its own.
 std::optional<std::vector<ProgramRecord>> read_program_file(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return std::nullopt;
   std::vector<ProgramRecord> records;
   ProgramRecord r;
-  while (file.read(reinterpret_cast<char*>(r.data()), r.size())) records.push_back(r);
+  while (file.read(reinterpret_cast<char*>(r.bytes.data()), r.bytes.size())) records.push_back(r);
+  file.close();
+  if (records.empty()) return records;
+  try {
+    qv::ProgramFile program(kListingUnit, path, qv::Open::existing, true);
+    const qv_int unit = program.unit();
+    std::string tag(3, ' '), target(QV_RECORD_LENGTH, ' '), text(QV_RECORD_TEXT_LENGTH, ' ');
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      ProgramRecord& listed = records[i];
+      const qv_int number = static_cast<qv_int>(i + 1);
+      qv_int status = 0;
+      qvxrec(&unit, &number, &listed.kind, &listed.number, tag.data(), target.data(), text.data(), &status,
+             tag.size(), target.size(), text.size());
+      if (status != 0) return std::nullopt;
+      listed.tag = tag;
+      listed.target = std::string(qv::trim_blanks(target));
+      listed.text = std::string(qv::trim_blanks(text));
+    }
+  } catch (const qv::Error&) {
+    return std::nullopt;
+  }
   return records;
 }
 
-std::string record_tag(const ProgramRecord& record) { return positions(record, 1, f::kTagLength); }
+const std::string& record_tag(const ProgramRecord& record) { return record.tag; }
 
-bool is_known_tag(const std::string& tag) {
-  static const char* const kTags[] = {"D3:", "D4:", "D5:", "D6:", "D7:", "D8:", "BE:", "EN:",
-                                      "RU:", "IF:", "WH:", "SP:", "ZU:", "ZG:", "PE:"};
-  for (const char* t : kTags)
-    if (tag == t) return true;
-  return false;
-}
-
-std::int32_t jump_target(const ProgramRecord& record) { return int32_at(record.data() + f::kJumpTargetFirst - 1); }
-
-// The record as one line.
-std::string describe_record(const ProgramRecord& r) {
-  const std::string tag = record_tag(r);
-  if (tag.size() == 3 && tag[0] == 'D' && tag[1] >= '3' && tag[1] <= '8' && tag[2] == ':')
-    return tag + " declare " + std::string(type_word(tag[1] - '0')) + " array " +
-           printable(trimmed_body(r, f::kRecordLength));
-  if (tag == f::kBlockStart) return tag + " begin block";
-  if (tag == f::kBlockEnd) return tag + " end block";
-  if (tag == f::kCommand) return tag + " run " + printable(trimmed_body(r, f::kRecordLength));
-  if (tag == f::kIf) return tag + " if " + describe_condition(r);
-  if (tag == f::kWhile) return tag + " while " + describe_condition(r);
-  if (tag == f::kJump) return tag + " jump to " + std::to_string(jump_target(r));
-  if (tag == f::kAssign) return tag + " " + describe_assignment(r, false);
-  if (tag == f::kAssignGlobal) return tag + " " + describe_assignment(r, true);
-  if (tag == f::kEnd) return tag + " end of program";
-  return printable(tag) + " <not a record tag>";
-}
+std::string describe_record(const ProgramRecord& r) { return printable(r.tag) + " " + printable(r.text); }
 
 RecordOperands record_operands(const ProgramRecord& r) {
   RecordOperands o;
-  const std::string tag = record_tag(r);
-  if (tag == f::kIf || tag == f::kWhile) {
+  if (r.kind == QV_RECORD_IF || r.kind == QV_RECORD_WHILE) {
     if (std::size_t end = last_operand_end(r, f::kBodyFirst, f::kLeftHalfLast); end != 0)
       o.values.push_back(decode_value_text(r, f::kBodyFirst, end - 1));
     if (std::size_t end = last_operand_end(r, f::kRightHalfFirst, f::kRecordLength); end != 0)
       o.values.push_back(decode_value_text(r, f::kRightHalfFirst, end - 1));
-  } else if (tag == f::kAssign || tag == f::kAssignGlobal) {
+  } else if (r.kind == QV_RECORD_ASSIGNMENT || r.kind == QV_RECORD_GLOBAL_ASSIGNMENT) {
     std::size_t end = last_operand_end(r, f::kBodyFirst, f::kRecordLength);
     if (end == 0) return o;
     o.values.push_back(decode_value_text(r, f::kBodyFirst, end - 1));
     if (end < f::kRecordLength) {
-      std::size_t last = f::kRecordLength;
-      while (last > end + 1 && at(r, last) == ' ') --last;
-      o.target = positions(r, end + 2, last);
+      o.target = r.target;
       o.element_target = at(r, end + 1) == f::kElementTarget;
     }
-  } else if (tag.size() == 3 && tag[0] == 'D') {
-    o.target = trimmed_body(r, f::kRecordLength);
+  } else if (r.kind == QV_RECORD_DECLARATION) {
+    o.target = r.target;
   }
   return o;
 }

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/operators.h"
-#include "formats.h"
 #include "qv.hpp"
 #include "value_text.h"
 
@@ -217,7 +216,7 @@ RunFault describe_run_fault(const ProgramRecord& record, qv_int status, qv_int s
   const RecordOperands o = record_operands(record);
   std::vector<ValueItem> refs = references(o);
   const std::optional<ValueItem> target = target_item(o);
-  if (target && (target->kind == ValueItem::Kind::element || record_tag(record)[0] == 'D')) refs.push_back(*target);
+  if (target && (target->kind == ValueItem::Kind::element || record.kind == QV_RECORD_DECLARATION)) refs.push_back(*target);
 
   auto name_it = [&](const ValueItem& item, std::string text) {
     fault.text = std::move(text);
@@ -229,7 +228,7 @@ RunFault describe_run_fault(const ProgramRecord& record, qv_int status, qv_int s
       for (const ValueItem& item : refs)
         if (!describe(store_unit, item.name).exists) return name_it(item, fault.text + ": " + item.name);
       // := looks its names up at block level 0 only.
-      if (record_tag(record) == format::kAssignGlobal) {
+      if (record.kind == QV_RECORD_GLOBAL_ASSIGNMENT) {
         const StoreImage* image = snapshot ? snapshot() : nullptr;
         for (const ValueItem& item : refs) {
           const StoredVariable* v = image ? find_variable(*image, item.name) : nullptr;
