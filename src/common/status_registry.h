@@ -38,6 +38,7 @@ enum Family : unsigned {
   kUseRuntime = 1u << 15,    // qvxrtu
   kDeleteRuntime = 1u << 16, // qvxrtd
   kLineTable = 1u << 17,     // qvxlin
+  kLexical = 1u << 18,       // qvxlex
 };
 
 inline constexpr unsigned kRead = kReadText | kReadNumber;
@@ -60,7 +61,7 @@ inline constexpr Routine kRoutines[] = {
     {"qva2pk", kRun},        {"qvxstp", kRecordLimit}, {"qvxldb", kReadNumber}, {"qvxsdb", kWrite},
     {"qvxlcx", kReadNumber}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
-    {"qvxlin", kLineTable},
+    {"qvxlin", kLineTable},    {"qvxlex", kLexical},
 };
 
 }  // namespace qv::families
