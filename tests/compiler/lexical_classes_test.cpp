@@ -30,7 +30,7 @@ TEST(LexicalClasses, ClassEveryByteAsTheCompilerReadsIt) {
       {"WHILE (N<>'DONE') DO", "Kkkkk PNOoSsKksP Nn"},
       {"IF (ATHENA = 1) THEN", "Kk PNKkkkN O DP Nnnn"},
       {"RUN 'say two'", "Kkk Sssssssss"},
-      {"RUN copy a b", "Kkk Ttttttt"},
+      {"RUN copy a b", "Kkk Tttt t t"},
       {"DIMI4 N(12)", "Kkkkk NPDdP"},
       {"# a comment", "Ccccccccccc"},
       {"  * star", "  Cccccc"},
