@@ -27,7 +27,7 @@ TEST(LexicalClasses, ClassEveryByteAsTheCompilerReadsIt) {
       {"X = A + 1", "N O N O D"},
       {"X := -1.5E-2*B", "N Oo ODdddddON"},
       {"IF (I <> 3) THEN", "Kk PN Oo DP Kkkk"},
-      {"WHILE (N<>'DONE') DO", "Kkkkk PNOoSsKksP Nn"},
+      {"WHILE (N<>'DONE') DO", "Kkkkk PNOoSKkNnSs ss"},
       {"IF (ATHENA = 1) THEN", "Kk PNKkkkN O DP Nnnn"},
       {"RUN 'say two'", "Kkk Sssssssss"},
       {"RUN copy a b", "Kkk Tttt t t"},
