@@ -16,6 +16,8 @@ int vars_command(const std::vector<std::string>& args);
 int get_command(const std::vector<std::string>& args);
 int set_command(const std::vector<std::string>& args);
 int debug_command(const std::vector<std::string>& args);
+int format_command(const std::vector<std::string>& args);
+int lsp_command(const std::vector<std::string>& args);
 
 // The help text of a subcommand, or of the tool for an empty name; empty
 // when there is no such subcommand.

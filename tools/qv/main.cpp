@@ -32,6 +32,8 @@ std::string help_text(const std::string& command) {
            "  vars STORE         list the variables of a store file\n"
            "  get STORE NAME     print one variable of a store file\n"
            "  set STORE NAME VALUE  set one variable of a store file\n"
+           "  fmt FILE...        put programs into the canonical layout (--check: only say)\n"
+           "  lsp                a language server for editors, on standard input and output\n"
            "\n"
            "  qv COMMAND --help  help for one command\n"
            "  qv --version       the tool's version\n"
@@ -124,6 +126,8 @@ int dispatch(const std::vector<std::string>& args) {
   if (command == "vars") return vars_command(rest);
   if (command == "get") return get_command(rest);
   if (command == "set") return set_command(rest);
+  if (command == "fmt") return format_command(rest);
+  if (command == "lsp") return lsp_command(rest);
   throw UsageError("no command '" + command + "'");
 }
 
