@@ -227,6 +227,9 @@ class Formatter {
                                bool a_goes_on) {
     const bool had_gap = b.first > a.last + 1;
     if (b.cls == '&') return a_goes_on ? "" : " ";
+    // A byte the compiler takes for a character of its own (a tab, "!")
+    // keeps its place: "!=" stays as written, for the warning that explains it.
+    if (a.cls == 'X' || b.cls == 'X') return had_gap ? " " : "";
     if (a.cls == 'K' || b.cls == 'K') return " ";
     if (a.cls == 'P' && (ga.text == "(" || ga.text == ",")) return "";
     if (b.cls == 'P' && (gb.text == ")" || gb.text == ",")) return "";
