@@ -393,6 +393,46 @@ void QV_CALL qvxrtd(const qv_int *handle, qv_int *status);
  *   compilation reserved and never wrote): line 0. */
 void QV_CALL qvxlin(const qv_int *program_unit, const qv_int *record, qv_int *line, qv_int *status);
 
+/* ---- Diagnostics -------------------------------------------------------
+ * Every qvs1p1 keeps, beside its line table and for as long as that table
+ * holds, the list of its diagnostics: the errors (why it failed, at the
+ * statement that caused it), the warnings about source that compiles but
+ * almost certainly does not say what its writer meant (a successful
+ * compilation has these too), and notes, each of which follows the error or
+ * warning it belongs to (for example the IF left open that an error
+ * reports). The warnings come first, in the order of their places, then
+ * the error and its notes. The library prints none of them. */
+/* Characters that hold every diagnostic's message, and every warning name. */
+#define QV_DIAGNOSTIC_LENGTH 256
+#define QV_DIAGNOSTIC_NAME_LENGTH 32
+#define QV_SEVERITY_ERROR 1
+#define QV_SEVERITY_WARNING 2
+#define QV_SEVERITY_NOTE 3
+
+/* qvxdgn: how many diagnostics (errors, warnings, notes) the last qvs1p1 onto
+ * program_unit produced, a successful compile included (its warnings).
+ * Status: 0; 190 no compilation onto the file open on program_unit (count 0). */
+void QV_CALL qvxdgn(const qv_int *program_unit, qv_int *count, qv_int *status);
+
+/* qvxdgi: the diagnostic at position (from 1, in the order the compiler found
+ * them): line (1-based; 0 when it concerns no line), first and last column
+ * (1-based bytes of the line, inclusive; 0 and 0 when it concerns no single
+ * place on the line), severity (QV_SEVERITY_...), name: the warning's
+ * stable name as the qv tool's -W option spells it without "-W" (for
+ * example "tabs", "logical-operator"), blank for errors and notes; message:
+ * the reason text, as the qv tool prints it after "error: " or "warning: "
+ * (an error's ends in "(status N)", N the status qvs1p1 gave). Both
+ * character arguments are cut or blank-padded; QV_DIAGNOSTIC_NAME_LENGTH
+ * and QV_DIAGNOSTIC_LENGTH characters hold every name and message. On
+ * failure the numbers are 0 and the texts blank.
+ * Status: 0; 190 as qvxdgn; 192 (QV_STATUS_NO_DIAGNOSTIC) no diagnostic at
+ *   that position (below 1 or beyond the count). */
+void QV_CALL qvxdgi(const qv_int *program_unit, const qv_int *position, qv_int *line,
+                    qv_int *first_column, qv_int *last_column, qv_int *severity,
+                    char *name, char *message, qv_int *status,
+                    qv_len name_len, qv_len message_len);
+#define QV_STATUS_NO_DIAGNOSTIC 192
+
 /* ---- Extensions: the lexical classes of a source ----------------------
  * qvxlex tells, for every byte of a source text, what the compiler takes
  * it for, so that an editor or a formatter reads programs by the

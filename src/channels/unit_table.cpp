@@ -351,7 +351,16 @@ Status UnitTable::sync(std::int32_t unit) {
 // The next line: LF ends it, a CR directly before the LF is dropped, the
 // last line needs no LF, and columns past 80 are skipped. Each fetched
 // piece of the line is found with one search for the LF and copied whole.
-Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
+void ConsumedBytes::append(const char* text, std::size_t n) noexcept {
+  if (lost) return;
+  try {
+    bytes.append(text, n);
+  } catch (const std::bad_alloc&) {
+    lost = true;
+  }
+}
+
+Status UnitTable::read_line(std::int32_t unit, SourceLine& line, ConsumedBytes* consumed) {
   OpenUnit* u = find(unit);
   if (u == nullptr) return kNoSuchUnit;
   if (u->direct_access()) return kBadRecord;
@@ -384,6 +393,7 @@ Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
     const std::size_t available = u->fill - u->pos;
     const auto* lf = static_cast<const char*>(std::memchr(piece, kLineFeed, available));
     std::size_t n = lf == nullptr ? available : static_cast<std::size_t>(lf - piece);
+    if (consumed != nullptr) consumed->append(piece, lf == nullptr ? n : n + 1);
     any = true;
     if (pending_cr && n > 0) put(&kCarriageReturn, 1);
     pending_cr = false;

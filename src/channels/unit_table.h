@@ -40,6 +40,15 @@ inline constexpr Status kBadRecord = 5;                           // record outs
 // few large reads rather than one per record.
 inline constexpr std::size_t kReadAheadBytes = limits::kReadAheadBytes;
 
+// The bytes a sequence of read_line calls took from a source, in order.
+// lost: memory for them ran out, so bytes holds only an early part.
+struct ConsumedBytes {
+  std::string bytes;
+  bool lost = false;
+
+  void append(const char* text, std::size_t n) noexcept;
+};
+
 class UnitTable {
  public:
   explicit UnitTable(FileSystem& fs = platform_file_system());
@@ -138,7 +147,10 @@ class UnitTable {
   // Next line of a sequential unit, blank-padded to 80 columns; kEndOfFile
   // after the last line, kBadRecord on a direct-access unit, or the
   // system's error number of a failed read.
-  Status read_line(std::int32_t unit, SourceLine& line);
+  // consumed, when given, receives every byte the read took from the file
+  // appended, its LF included: what a reader of the whole source needs to
+  // tell warnings at their places.
+  Status read_line(std::int32_t unit, SourceLine& line, ConsumedBytes* consumed = nullptr);
 
   // Closes the unit, removing the file when asked. Fails with kNoSuchUnit
   // when no file is open on it, or with the system's error number when the

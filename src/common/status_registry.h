@@ -38,14 +38,15 @@ enum Family : unsigned {
   kUseRuntime = 1u << 15,    // qvxrtu
   kDeleteRuntime = 1u << 16, // qvxrtd
   kLineTable = 1u << 17,     // qvxlin
-  kLexical = 1u << 18,       // qvxlex
+  kDiagnostics = 1u << 18,   // qvxdgn, qvxdgi
+  kLexical = 1u << 19,       // qvxlex
 };
 
 inline constexpr unsigned kRead = kReadText | kReadNumber;
 inline constexpr unsigned kVariables = kDescribe | kDeclare | kRead | kWrite | kList;
 inline constexpr unsigned kStores = kAttach | kDetach | kVariables | kRun;
 // The routines that work on the calling thread's current runtime.
-inline constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit | kLineTable;
+inline constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit | kLineTable | kDiagnostics;
 
 struct Routine {
   const char* name;
@@ -61,7 +62,8 @@ inline constexpr Routine kRoutines[] = {
     {"qva2pk", kRun},        {"qvxstp", kRecordLimit}, {"qvxldb", kReadNumber}, {"qvxsdb", kWrite},
     {"qvxlcx", kReadNumber}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
-    {"qvxlin", kLineTable},    {"qvxlex", kLexical},
+    {"qvxlin", kLineTable},  {"qvxdgn", kDiagnostics}, {"qvxdgi", kDiagnostics},
+    {"qvxlex", kLexical},
 };
 
 }  // namespace qv::families
@@ -207,9 +209,11 @@ inline constexpr Routine kRoutines[] = {
              "the runtime is current in a thread (make another one current there first)")                      \
   QV_STATUS(kProcessRuntime, 182, kDeleteRuntime, "the process-wide runtime (handle 0) is never deleted")      \
   QV_STATUS(kNoRuntimeMade, 184, kMakeRuntime, "no runtime could be made (out of memory or of handles)")       \
-  /* The line table. */                                                                                        \
-  QV_STATUS(kNoLineTable, 190, kLineTable, "no program was compiled onto the file open on the unit")           \
-  QV_STATUS(kRecordNotCompiled, 191, kLineTable, "the compilation wrote no record of that number")
+  /* The line table and the diagnostics kept beside it. */                                                    \
+  QV_STATUS(kNoLineTable, 190, kLineTable | kDiagnostics,                                                      \
+            "no program was compiled onto the file open on the unit")                                          \
+  QV_STATUS(kRecordNotCompiled, 191, kLineTable, "the compilation wrote no record of that number")             \
+  QV_STATUS(kNoDiagnostic, 192, kDiagnostics, "the compilation gave no diagnostic at that position")
 
 // The statuses that qv.h names with a QV_STATUS_ define (and qv.f90 with a
 // qv_status_ parameter): QV_PUBLIC_STATUS(DEFINE_SUFFIX, Name).
@@ -226,5 +230,6 @@ inline constexpr Routine kRoutines[] = {
   QV_PUBLIC_STATUS(NEGATIVE_LIMIT, kNegativeRecordLimit)   \
   QV_PUBLIC_STATUS(UNKNOWN_ROUTINE, kUnknownRoutine)       \
   QV_PUBLIC_STATUS(UNKNOWN_STATUS, kUnknownStatus)         \
-  QV_PUBLIC_STATUS(NO_VARIABLE, kNoVariableAtPosition)
+  QV_PUBLIC_STATUS(NO_VARIABLE, kNoVariableAtPosition)    \
+  QV_PUBLIC_STATUS(NO_DIAGNOSTIC, kNoDiagnostic)
 // clang-format on

@@ -9,6 +9,7 @@
 #include "compiler/block_fill.h"
 #include "compiler/expression_translator.h"
 #include "compiler/recognisers.h"
+#include "diagnostics/diagnose.h"
 
 namespace qv::compiler {
 namespace {
@@ -35,7 +36,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 // the used positions.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length,
-                      std::size_t used, std::int32_t& first_line) {
+                      std::size_t used, std::int32_t& first_line, channels::ConsumedBytes* consumed) {
   length = 0;
   first_line = 0;
   fill_blanks(statement.chars.data(), std::min(used, kStatementLength));
@@ -46,7 +47,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
   for (;;) {
     ++taken;
     if (taken > kStatementLinesMax) return kTooManyLines;
-    const Status s = units.read_line(source_unit, line);
+    const Status s = units.read_line(source_unit, line, consumed);
     if (s == channels::kEndOfFile) return taken > 1 ? kUnfinishedStatement : kSourceEnded;
     if (s != kOk) return kSourceReadFailed;
     const std::size_t last = trimmed_size(line.view());
@@ -75,9 +76,27 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
   }
 }
 
-// Statement after statement until the source ends or a statement fails.
+// The diagnostics from the bytes the compilation read; after a failure the
+// rest of the source is read for its warnings too.
 Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
-                         std::int32_t& line_count, LineTable* lines) {
+                         std::int32_t& line_count, LineTable* lines, diagnostics::DiagnosticList* diagnostics) {
+  if (diagnostics == nullptr) return compile_source(source_unit, program_unit, line_count, lines);
+  channels::ConsumedBytes consumed;
+  consumed_ = &consumed;
+  const Status s = compile_source(source_unit, program_unit, line_count, lines);
+  consumed_ = nullptr;
+  if (s != kOk && s != kSourceIsProgram && s != kSourceReadFailed) {
+    channels::SourceLine rest;
+    while (units_.read_line(source_unit, rest, &consumed) == kOk) {
+    }
+  }
+  diagnostics::diagnose(consumed.bytes, consumed.lost, s, line_count, *diagnostics);
+  return s;
+}
+
+// Statement after statement until the source ends or a statement fails.
+Status Compiler::compile_source(std::int32_t source_unit, std::int32_t program_unit,
+                                std::int32_t& line_count, LineTable* lines) {
   line_count = 0;
   if (units_.same_file(source_unit, program_unit)) return kSourceIsProgram;
   lines_ = lines;
@@ -113,7 +132,7 @@ Status Compiler::compile_statements(std::int32_t source_unit, std::int32_t& line
     const std::size_t used = statement_length_;
     std::int32_t first_line = 0;
     const Status read =
-        read_statement(units_, source_unit, statement_, lines, statement_length_, used, first_line);
+        read_statement(units_, source_unit, statement_, lines, statement_length_, used, first_line, consumed_);
     if (read == kOk) {
       statement_line_ = line_count;
       add_lines(statement_line_, first_line);
@@ -256,9 +275,10 @@ bool Compiler::top_is(std::string_view tag) const {
 }
 
 Status compile_program(channels::UnitTable& units, std::int32_t source_unit,
-                       std::int32_t program_unit, std::int32_t& line_count, LineTable* lines) {
+                       std::int32_t program_unit, std::int32_t& line_count, LineTable* lines,
+                       diagnostics::DiagnosticList* diagnostics) {
   Compiler compiler(units);
-  return compiler.compile(source_unit, program_unit, line_count, lines);
+  return compiler.compile(source_unit, program_unit, line_count, lines, diagnostics);
 }
 
 }  // namespace qv::compiler

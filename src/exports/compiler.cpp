@@ -8,8 +8,9 @@ QV_EXPORT void QV_CALL qvs1p1(const qv_int* source_unit, const qv_int* program_u
                               qv_int* status) {
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
     qv_int lines = 0;
-    const qv::Status compiled = qv::compiler::compile_program(
-        rt.units, *source_unit, *program_unit, lines, rt.line_tables.begin(rt.units, *program_unit));
+    qv::compiler::LineTable* table = rt.line_tables.begin(rt.units, *program_unit);
+    const qv::Status compiled = qv::compiler::compile_program(rt.units, *source_unit, *program_unit, lines, table,
+                                                              rt.line_tables.diagnostics_of_begun());
     *line_count = lines;
     return compiled;
   });

@@ -1,4 +1,6 @@
-#include "statement_analysis.h"
+// Statements taken apart for their diagnostics.
+
+#include "diagnostics/statement_analysis.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,17 +11,18 @@
 #include <string_view>
 #include <vector>
 
+#include "common/limits.h"
 #include "common/operators.h"
 
-namespace qvtool {
+namespace qv::diagnostics {
 
 namespace {
 
 namespace ops = qv::operators;
 
-constexpr std::size_t kNameLengthMax = 12;
-constexpr std::size_t kIntegerWidthMax = 11;
-constexpr std::size_t kRealWidthMax = 40;
+constexpr std::size_t kNameLengthMax = limits::kNameLength;
+constexpr std::size_t kIntegerWidthMax = limits::kIntegerWidthMax;
+constexpr std::size_t kRealWidthMax = limits::kRealWidthMax;
 
 constexpr std::string_view kDeclarationKeywords[] = {"DIMI4", "DIMR4", "DIMR8", "DIMCX", "DIMCH"};
 
@@ -436,4 +439,4 @@ Fault scan_declaration(const Statement& s) {
   return {};
 }
 
-}  // namespace qvtool
+}  // namespace qv::diagnostics

@@ -3,7 +3,8 @@
 // is, the operands of its expressions and where each came from, the
 // character it silently drops, and, when it fails, the position and the
 // reason. It follows the compiler's recognisers and its expression
-// translator step by step, but builds no record.
+// translator step by step, but builds no record. It runs only after a
+// compilation, for its diagnostics.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "source_text.h"
+#include "diagnostics/source_text.h"
 
-namespace qvtool {
+namespace qv::diagnostics {
 
 // The kind a statement is claimed as, in the compiler's order of asking.
 enum class StatementKind { kComment, kDeclaration, kBegin, kEnd, kRun, kIf, kEndif, kWhile, kEnddo, kAssignment };
@@ -88,4 +89,4 @@ AssignmentStatement scan_assignment(const Statement& s);
 // A declaration's fault (status 36), if any.
 Fault scan_declaration(const Statement& s);
 
-}  // namespace qvtool
+}  // namespace qv::diagnostics
