@@ -24,5 +24,8 @@ int lsp_command(const std::vector<std::string>& args);
 std::string help_text(const std::string& command);
 // The help of qv debug, which is also the session's own help.
 std::string debug_help_text();
+// The help of qv fmt and of qv lsp.
+std::string format_help_text();
+std::string lsp_help_text();
 
 }  // namespace qvtool

@@ -95,10 +95,12 @@ bool write_in_place(const std::string& path, const std::string& text, std::strin
 
 }  // namespace
 
+std::string format_help_text() { return kFormatHelp; }
+
 int format_command(const std::vector<std::string>& args) {
   Arguments a(args, {{"--check", false}});
   if (a.help()) {
-    std::cout << kFormatHelp;
+    std::cout << format_help_text();
     return kExitSuccess;
   }
   a.expect_operands(1, static_cast<std::size_t>(-1), "FILE");

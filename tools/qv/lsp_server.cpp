@@ -524,10 +524,12 @@ const char* const kLspHelp =
 
 namespace qvtool {
 
+std::string lsp_help_text() { return lsp::kLspHelp; }
+
 int lsp_command(const std::vector<std::string>& args) {
   Arguments a(args, {{"--stdio", false}});
   if (a.help()) {
-    std::cout << lsp::kLspHelp;
+    std::cout << lsp_help_text();
     return kExitSuccess;
   }
   a.expect_operands(0, 0, "");

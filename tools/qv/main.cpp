@@ -75,6 +75,8 @@ std::string help_text(const std::string& command) {
            "with --stop-on-failure, 2 for a wrong command line; a run ended by a signal ends qv by\n"
            "the same signal (130 in the shell for Ctrl-C).\n";
   if (command == "debug") return debug_help_text();
+  if (command == "fmt") return format_help_text();
+  if (command == "lsp") return lsp_help_text();
   if (command == "compile")
     return "Usage: qv compile PROGRAM [-o FILE] [-w] [--warnings-as-errors] [--diagnostics-format=json]\n"
            "Compile PROGRAM into an intermediate file: FILE, or PROGRAM with the extension .qvi.\n"
