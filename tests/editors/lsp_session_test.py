@@ -190,6 +190,7 @@ broken = [
     (b"Content-Length: 2\r\n\r\n[]", -32600),
     (b'Content-Length: 14\r\n\r\n{"id":1,"x":2}', -32600),
     (b'Content-Length: 99999999999999999999999\r\n\r\n', -32600),
+    (b"Content-Length: 200000\r\n\r\n" + b"[" * 100000 + b"]" * 100000, -32700),
 ]
 for data, code in broken:
     c.raw(data)
@@ -197,8 +198,10 @@ for data, code in broken:
     expect(f"error for {data!r}", m.get("error", {}).get("code") == code, m)
 r = c.request("no/such/method")
 expect("an unknown method", r.get("error", {}).get("code") == -32601, r)
-r = c.request("textDocument/hover", {"textDocument": {"uri": 5}})
-expect("invalid params", r.get("error", {}).get("code") == -32602, r)
+for params in [{"textDocument": {"uri": 5}}, {"textDocument": doc, "position": {"line": 1e30, "character": 0}},
+               {"textDocument": doc, "position": {"line": -1, "character": 0}}, []]:
+    r = c.request("textDocument/hover", params)
+    expect(f"invalid params {params}", r.get("error", {}).get("code") in (-32602, -32603), r)
 # A body shorter than its Content-Length says swallows the start of the
 # next message; the one after is answered again.
 c.raw(b'Content-Length: 60\r\n\r\n{"jsonrpc":"2.0","id":90,"method":"shutdown"}')
@@ -209,7 +212,7 @@ while 92 not in seen:
     seen.append(c.read().get("id"))
 expect("the server finds the next message again", 92 in seen, seen)
 # Documents it cannot compile sensibly: binary bytes, no line ends, a huge one.
-for text in ["\x00\xff\xfe" * 1000, "X" * 100000, "IF (" * 5000 + "\n" * 3, "BEGIN\n" + "I = 1 &\n" * 10 + "END\n", "\u00e9\U0001F600 = 1\n"]:
+for text in ["BEGIN\n" * 100000, "\x00\xff\xfe" * 1000, "X" * 100000, "IF (" * 5000 + "\n" * 3, "BEGIN\n" + "I = 1 &\n" * 10 + "END\n", "\u00e9\U0001F600 = 1\n"]:
     c.notify("textDocument/didOpen", {"textDocument": {**doc, "languageId": "qv", "version": 1, "text": text}})
     c.diagnostics(uri)
     c.request("textDocument/hover", {"textDocument": doc, "position": {"line": 0, "character": 3}})

@@ -9,6 +9,11 @@
 namespace qvtool::lsp {
 namespace {
 
+// Blocks nested deeper than this are left out of the outline: a program
+// that compiles opens at most 21 at once, and the outline is walked by
+// recursion.
+constexpr std::size_t kOutlineDepth = 100;
+
 bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
 char upper(char c) { return is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -173,6 +178,7 @@ void Document::analyse() {
     const TokenAt& last = tokens_[statement.back()];
     const std::string keyword = first.cls == 'K' ? first.folded : "";
     if (keyword == "BEGIN" || keyword == "IF" || keyword == "WHILE") {
+      if (open.size() >= kOutlineDepth) continue;
       Block b;
       b.keyword = keyword;
       b.opener = first;

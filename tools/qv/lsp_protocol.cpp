@@ -14,11 +14,34 @@ namespace qvtool::lsp {
 namespace {
 
 constexpr std::size_t kHeaderLineLimit = 4096;
+// No message of the protocol nests more than a few levels.
+constexpr int kNestingLimit = 100;
 constexpr std::string_view kLengthField = "content-length";
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
+}
+
+// Whether no array or object of the JSON text lies deeper than limit: a
+// deeper one would be parsed and freed by recursion as deep.
+bool nesting_within(std::string_view body, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
 }
 
 std::string trim(const std::string& s) {
@@ -98,6 +121,11 @@ Incoming Transport::read() {
   in_.read(body.data(), static_cast<std::streamsize>(body.size()));
   if (static_cast<std::size_t>(in_.gcount()) != body.size()) {
     got.kind = Incoming::Kind::kEnd;
+    return got;
+  }
+  if (!nesting_within(body, kNestingLimit)) {
+    got.kind = Incoming::Kind::kBadBody;
+    got.error = "the body nests arrays and objects deeper than " + std::to_string(kNestingLimit);
     return got;
   }
   got.message = Json::parse(body, nullptr, false);

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iostream>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <stdexcept>
 #include <map>
 #include <set>
 #include <sstream>
@@ -147,6 +150,8 @@ class Server {
       if (request) io_.write(response(id, result));
     } catch (const Json::exception& e) {
       if (request) io_.write(error_response(id, kInvalidParams, std::string("invalid params: ") + e.what()));
+    } catch (const std::invalid_argument& e) {
+      if (request) io_.write(error_response(id, kInvalidParams, e.what()));
     } catch (const std::exception& e) {
       if (request) io_.write(error_response(id, kInternalError, e.what()));
     }
@@ -252,10 +257,18 @@ class Server {
     return std::min(doc.text().size(), offset + static_cast<std::size_t>(p.column));
   }
 
+  // A position's line or character: an integer of the protocol's range.
+  static int coordinate(const Json& position, const char* key) {
+    const Json& v = position.at(key);
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > INT32_MAX)
+      throw std::invalid_argument(std::string("invalid params: ") + key + " is no position");
+    return static_cast<int>(v.get<std::int64_t>());
+  }
+
   Place place_of(const Document& doc, const Json& position) const {
     Place p;
-    p.line = position.at("line");
-    const int character = position.at("character");
+    p.line = coordinate(position, "line");
+    const int character = coordinate(position, "character");
     const std::string_view line = doc.line(static_cast<std::size_t>(std::max(p.line, 0)));
     p.column = utf8_ ? std::min(character, static_cast<int>(line.size())) : byte_column(line, character);
     return p;
