@@ -28,20 +28,36 @@ def compiled(text, tag):
     return r.returncode, out.read_bytes() if out.exists() else b""
 
 
+pending = []  # (name, text): formatted together at the end, in one run of qv fmt
+
+
 def check(name, text):
-    r = qv("fmt", "-", stdin=text)
+    pending.append((name, text))
+
+
+def check_all():
+    """Each program formatted (qv fmt -) and compiled before and after, then
+    qv fmt --check over all the results at once: nothing left to change."""
+    folder = SCRATCH / "programs"
+    folder.mkdir(exist_ok=True)
+    paths = []
+    for k, (name, text) in enumerate(pending):
+        r = qv("fmt", "-", stdin=text)
+        if r.returncode != 0:
+            failures.append(f"{name}: qv fmt - exited {r.returncode}: {r.stderr.decode(errors='replace')}")
+            continue
+        once = r.stdout
+        path = folder / f"p{k}.qv"
+        path.write_bytes(once)
+        paths.append(path)
+        if compiled(text, "before") != compiled(once, "after"):
+            failures.append(f"{name}: formatting changed the compiled program:\n{text!r}\n{once!r}")
+        for line in once.split(b"\n"):
+            if len(line.rstrip(b"\r")) > 80 and line not in text.split(b"\n"):
+                failures.append(f"{name}: a formatted line passes column 80: {line!r}")
+    r = qv("fmt", "--check", *map(str, paths))
     if r.returncode != 0:
-        failures.append(f"{name}: qv fmt - exited {r.returncode}: {r.stderr.decode(errors='replace')}")
-        return
-    once = r.stdout
-    twice = qv("fmt", "-", stdin=once).stdout
-    if twice != once:
-        failures.append(f"{name}: the layout is not idempotent:\n{once!r}\n{twice!r}")
-    if compiled(text, "before") != compiled(once, "after"):
-        failures.append(f"{name}: formatting changed the compiled program:\n{text!r}\n{once!r}")
-    for line in once.split(b"\n"):
-        if len(line.rstrip(b"\r")) > 80 and line not in text.split(b"\n"):
-            failures.append(f"{name}: a formatted line passes column 80: {line!r}")
+        failures.append(f"the layout is not idempotent:\n{r.stdout.decode(errors='replace')[:4000]}")
 
 
 # Every program the project holds: samples, the programs of the docs, the
@@ -183,6 +199,8 @@ for k in range(300):
     if len(sys.argv) > 4 and k < 3:
         sys.stdout.buffer.write(program())
     check(f"generated program {k + 1}", program())
+
+check_all()
 
 # --check: a file in the layout passes, one out of it fails with a diff,
 # and a file that cannot be read is an error; the file is rewritten in place.
