@@ -58,11 +58,12 @@ std::vector<Line> split_lines(std::string_view text) {
   return lines;
 }
 
-std::vector<Token> line_tokens(const std::string& classes, const Line& line) {
+std::vector<Token> line_tokens(std::string_view text, const std::string& classes, const Line& line) {
   std::vector<Token> tokens;
   for (std::size_t o = line.start; o < line.start + line.length; ++o) {
     const char c = classes[o];
-    if (c == ' ') continue;
+    // Blanks past column 80 are never read, as trailing blanks are not.
+    if (c == ' ' || (c == 'I' && text[o] == ' ')) continue;
     if (is_lower(c) && !tokens.empty() && tokens.back().cls == upper(c)) {
       tokens.back().last = o;
       continue;
@@ -89,7 +90,7 @@ class Formatter {
     out.reserve(text_.size() + text_.size() / 8);
     std::size_t i = 0;
     while (i < lines_.size()) {
-      std::vector<Token> first = line_tokens(classes_, lines_[i]);
+      std::vector<Token> first = line_tokens(text_, classes_, lines_[i]);
       if (first.empty()) {
         emit(out, i, std::string());
         ++i;
@@ -101,12 +102,12 @@ class Formatter {
       std::size_t next = i + 1;
       while (ends_continued(tokens.back()) && next < lines_.size()) {
         rows.push_back(next);
-        tokens.push_back(line_tokens(classes_, lines_[next]));
+        tokens.push_back(line_tokens(text_, classes_, lines_[next]));
         ++next;
         // A blank line inside a continued statement is skipped by the compiler.
         while (tokens.back().empty() && next < lines_.size()) {
           rows.push_back(next);
-          tokens.push_back(line_tokens(classes_, lines_[next]));
+          tokens.push_back(line_tokens(text_, classes_, lines_[next]));
           ++next;
         }
       }
