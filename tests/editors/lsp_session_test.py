@@ -147,6 +147,11 @@ expect("a formatted text needs no edits", c.request("textDocument/formatting", {
 where = c.request("textDocument/definition", {"textDocument": doc, "position": {"line": 10, "character": 9}})["result"]
 expect("definition: I's first assignment", where and where["range"]["start"] == {"line": 3, "character": 0}, where)
 
+c.notify("textDocument/didChange", {"textDocument": {**doc, "version": 4}, "contentChanges": [{"text": "BEGIN\nIF (I = 1) THEN\nX = 1\nEND\n"}]})
+found = c.diagnostics(uri)
+related = found[0].get("relatedInformation", []) if found else []
+expect("the unclosed IF, with a note at its END", len(found) == 1 and found[0]["range"]["start"]["line"] == 1 and
+       related and related[0]["location"]["range"]["start"]["line"] == 3, found)
 c.notify("textDocument/didSave", {"textDocument": doc, "text": "BEGIN\nEND\nX = 1\n"})
 expect("diagnostics on save", any("status 45" in d["message"] for d in c.diagnostics(uri)))
 c.notify("textDocument/didClose", {"textDocument": doc})
