@@ -113,11 +113,14 @@ hovers = [
     ({"line": 5, "character": 0}, "first assigned on line 4"),
     ({"line": 10, "character": 2}, "outside every block"),
     ({"line": 1, "character": 6}, "integer array of 3 elements"),
+    ({"line": 3, "character": 2}, "assignment in the current block"),
+    ({"line": 10, "character": 7}, "assignment outside every block"),
+    ({"line": 0, "character": 3}, "comment"),
 ]
 for position, words in hovers:
     r = c.request("textDocument/hover", {"textDocument": doc, "position": position})["result"]
     expect(f"hover at {position}", r and words in r["contents"]["value"], r)
-expect("no hover on a blank", c.request("textDocument/hover", {"textDocument": doc, "position": {"line": 0, "character": 40}})["result"] is None)
+expect("no hover on a blank", c.request("textDocument/hover", {"textDocument": doc, "position": {"line": 3, "character": 40}})["result"] is None)
 
 items = c.request("textDocument/completion", {"textDocument": doc, "position": {"line": 5, "character": 0}})["result"]["items"]
 labels = {i["label"]: i for i in items}

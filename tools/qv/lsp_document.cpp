@@ -89,6 +89,12 @@ const NameMade* Document::first_made(const std::string& name) const {
   return nullptr;
 }
 
+bool Document::is_assignment(const TokenAt& token) const {
+  for (const Place& p : assignments_)
+    if (p.line == token.first.line && p.column == token.first.column) return true;
+  return false;
+}
+
 void Document::analyse() {
   classes_ = lexical_classes(text_);
   lines_ = source_lines(text_);
@@ -218,7 +224,18 @@ void Document::analyse() {
     }
     if (first.cls != 'N' || statement.size() < 2) continue;
     const TokenAt& second = tokens_[statement[1]];
-    if (second.cls != 'O' || (second.folded != "=" && second.folded != ":=")) continue;
+    if (second.cls != 'O' || (second.folded != "=" && second.folded != ":=")) {
+      // An element's assignment: A(3) = ...
+      for (std::size_t k = 1; k + 1 < statement.size(); ++k) {
+        const TokenAt& t = tokens_[statement[k]];
+        if (t.cls == 'O') {
+          if (t.folded == "=" || t.folded == ":=") assignments_.push_back(t.first);
+          break;
+        }
+      }
+      continue;
+    }
+    assignments_.push_back(second.first);
     NameMade made;
     made.name = first.folded;
     made.token = first;

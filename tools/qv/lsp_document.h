@@ -61,6 +61,9 @@ class Document {
   const NameMade* first_made(const std::string& name) const;
   const std::vector<NameMade>& names() const { return names_; }
 
+  // Whether the token is the "=" or ":=" of an assignment.
+  bool is_assignment(const TokenAt& token) const;
+
   // The blocks at the top, and the names made outside every block.
   const std::vector<Block>& blocks() const { return blocks_; }
   const std::vector<NameMade>& global_names() const { return global_names_; }
@@ -76,6 +79,7 @@ class Document {
   std::vector<NameMade> names_;
   std::vector<Block> blocks_;
   std::vector<NameMade> global_names_;
+  std::vector<Place> assignments_;  // where each assignment's operator begins
 };
 
 // Byte columns and the client's UTF-16 columns of one line.

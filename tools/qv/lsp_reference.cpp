@@ -75,6 +75,10 @@ const std::vector<StatementMeaning>& statement_meanings() {
 
 const StatementMeaning* meaning_of(const std::string& keyword) {
   for (const StatementMeaning& m : statement_meanings()) {
+    if (keyword == "#") {
+      if (m.form.rfind("#", 0) == 0) return &m;
+      continue;
+    }
     if (keyword == "=" || keyword == ":=") {
       if (m.keywords.empty() && m.form.find(" " + keyword + " ") != std::string::npos) return &m;
       continue;

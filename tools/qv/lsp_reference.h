@@ -18,7 +18,7 @@ struct StatementMeaning {
 const std::vector<StatementMeaning>& statement_meanings();
 
 // The statement row that names the keyword (or holds the assignment
-// operator "=" or ":="), or nullptr.
+// operator "=" or ":=", or the comment mark "#"), or nullptr.
 const StatementMeaning* meaning_of(const std::string& keyword);
 
 // What the warning of this -W name warns about, or "".

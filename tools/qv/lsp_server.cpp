@@ -366,6 +366,10 @@ class Server {
         if (const StatementMeaning* m = meaning_of(t->folded)) parts.push_back("`" + m->form + "`: " + m->meaning);
       } else if (t->cls == 'N') {
         parts.push_back(variable_text(d, params.at("textDocument").at("uri"), t->folded));
+      } else if (t->cls == 'O' && d.doc.is_assignment(*t)) {
+        if (const StatementMeaning* m = meaning_of(t->folded)) parts.push_back("`" + m->form + "`: " + m->meaning);
+      } else if (t->cls == 'C') {
+        if (const StatementMeaning* m = meaning_of("#")) parts.push_back("`" + m->form + "`: " + m->meaning);
       }
       if (range.is_null()) range = range_of(d.doc, t->first, t->last);
     }
