@@ -4,6 +4,7 @@ records with the same outcome as the original (compiled or failed alike).
 
 Usage: format_test.py QV SOURCE_DIR SCRATCH_DIR"""
 
+import concurrent.futures
 import pathlib
 import random
 import re
@@ -35,26 +36,31 @@ def check(name, text):
     pending.append((name, text))
 
 
+def check_one(k, name, text):
+    """Formats one program and compiles it before and after; the
+    formatted file's path, or None."""
+    r = qv("fmt", "-", stdin=text)
+    if r.returncode != 0:
+        failures.append(f"{name}: qv fmt - exited {r.returncode}: {r.stderr.decode(errors='replace')}")
+        return None
+    once = r.stdout
+    path = SCRATCH / "programs" / f"p{k}.qv"
+    path.write_bytes(once)
+    if compiled(text, f"before{k}") != compiled(once, f"after{k}"):
+        failures.append(f"{name}: formatting changed the compiled program:\n{text!r}\n{once!r}")
+    for line in once.split(b"\n"):
+        if len(line.rstrip(b"\r")) > 80 and line not in text.split(b"\n"):
+            failures.append(f"{name}: a formatted line passes column 80: {line!r}")
+    return path
+
+
 def check_all():
-    """Each program formatted (qv fmt -) and compiled before and after, then
-    qv fmt --check over all the results at once: nothing left to change."""
-    folder = SCRATCH / "programs"
-    folder.mkdir(exist_ok=True)
-    paths = []
-    for k, (name, text) in enumerate(pending):
-        r = qv("fmt", "-", stdin=text)
-        if r.returncode != 0:
-            failures.append(f"{name}: qv fmt - exited {r.returncode}: {r.stderr.decode(errors='replace')}")
-            continue
-        once = r.stdout
-        path = folder / f"p{k}.qv"
-        path.write_bytes(once)
-        paths.append(path)
-        if compiled(text, "before") != compiled(once, "after"):
-            failures.append(f"{name}: formatting changed the compiled program:\n{text!r}\n{once!r}")
-        for line in once.split(b"\n"):
-            if len(line.rstrip(b"\r")) > 80 and line not in text.split(b"\n"):
-                failures.append(f"{name}: a formatted line passes column 80: {line!r}")
+    """Each program formatted (qv fmt -) and compiled before and after, a
+    few at a time, then qv fmt --check over all the results at once:
+    nothing left to change."""
+    (SCRATCH / "programs").mkdir(exist_ok=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        paths = [p for p in pool.map(lambda job: check_one(job[0], *job[1]), enumerate(pending)) if p]
     r = qv("fmt", "--check", *map(str, paths))
     if r.returncode != 0:
         failures.append(f"the layout is not idempotent:\n{r.stdout.decode(errors='replace')[:4000]}")
