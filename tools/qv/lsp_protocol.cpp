@@ -138,6 +138,8 @@ Incoming Transport::read() {
   return got;
 }
 
+bool Transport::input_waiting() const { return in_.rdbuf()->in_avail() > 0; }
+
 void Transport::write(const Json& message) {
   // Invalid UTF-8 from a document is replaced, never a reason to fail.
   const std::string body = message.dump(-1, ' ', false, Json::error_handler_t::replace);

@@ -41,6 +41,8 @@ class Transport {
   // The next message, or why there was none; kEnd once the input ends.
   Incoming read();
   void write(const Json& message);
+  // Whether input has arrived that read has not taken yet.
+  bool input_waiting() const;
 
  private:
   std::istream& in_;

@@ -41,7 +41,11 @@ constexpr int kSymbolNamespace = 3, kSymbolVariable = 13, kSymbolArray = 18, kSy
 constexpr int kItemKeyword = 14, kItemSnippet = 15, kItemVariable = 6;
 constexpr int kFullSync = 1;
 
+// A document's text, and what the server made of it when it last looked:
+// a text that changes again before the server gets to it is looked at once.
 struct OpenDocument {
+  std::string text;
+  bool stale = true;  // doc and diagnostics are of an older text
   Document doc;
   std::vector<SourceDiagnostic> diagnostics;
 };
@@ -114,7 +118,11 @@ class Server {
         case Incoming::Kind::kMessage:
           break;
       }
+      // A request is answered on the newest texts; changes are looked at
+      // once no more input waits.
+      if (in.message.is_object() && in.message.contains("id")) refresh();
       if (handle(in.message)) return shut_down_ ? kExitSuccess : kExitProgramError;
+      if (!io_.input_waiting()) refresh();
     }
   }
 
@@ -174,7 +182,7 @@ class Server {
     } else if (method == "textDocument/didSave") {
       const std::string uri = params.at("textDocument").at("uri");
       if (params.contains("text")) open(uri, params["text"]);
-      else if (documents_.count(uri)) open(uri, documents_.at(uri).doc.text());
+      else if (documents_.count(uri)) open(uri, documents_.at(uri).text);
     } else if (method == "textDocument/didClose") {
       const std::string uri = params.at("textDocument").at("uri");
       documents_.erase(uri);
@@ -224,14 +232,25 @@ class Server {
 
   void open(const std::string& uri, const std::string& text) {
     OpenDocument& d = documents_[uri];
-    d.doc = Document(text);
-    d.diagnostics = compiler_.compile(text).diagnostics;
-    publish(uri, d);
+    d.text = text;
+    d.stale = true;
+  }
+
+  // Analyses and compiles every document whose text changed, and
+  // publishes its diagnostics.
+  void refresh() {
+    for (auto& [uri, d] : documents_) {
+      if (!d.stale) continue;
+      d.doc = Document(d.text);
+      d.diagnostics = compiler_.compile(d.text).diagnostics;
+      d.stale = false;
+      publish(uri, d);
+    }
   }
 
   void change(const Json& params) {
     const std::string uri = params.at("textDocument").at("uri");
-    std::string text = documents_.count(uri) ? documents_.at(uri).doc.text() : "";
+    std::string text = documents_.count(uri) ? documents_.at(uri).text : "";
     for (const Json& c : params.at("contentChanges")) {
       if (!c.contains("range")) {
         text = c.at("text");
