@@ -227,6 +227,18 @@ for args, code, shown in cases:
         failures.append(f"qv {' '.join(args)}: exit {r.returncode}, printed {r.stdout!r} {r.stderr!r}")
 if bad.read_bytes() != b"BEGIN\nIF (i = 1) THEN\n  x = 1\nENDIF\nEND\n":
     failures.append(f"qv fmt did not rewrite the file as formatted: {bad.read_bytes()!r}")
+# Through a link: the file it leads to is rewritten, the link stays.
+target, link = SCRATCH / "target.qv", SCRATCH / "link.qv"
+target.write_bytes(b"begin\nend\n")
+link.unlink(missing_ok=True)
+try:
+    link.symlink_to(target)
+except OSError:
+    link = None
+if link is not None:
+    r = qv("fmt", str(link))
+    if r.returncode != 0 or not link.is_symlink() or target.read_bytes() != b"BEGIN\nEND\n":
+        failures.append(f"qv fmt through a link: exit {r.returncode}, {target.read_bytes()!r}, link kept: {link.is_symlink()}")
 
 for f in failures:
     print(f)

@@ -1,5 +1,6 @@
 // qv fmt: puts programs into the canonical layout, or with --check says
 // which are not in it and how they would change.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -74,7 +75,13 @@ bool compiles_the_same(TextCompiler& compiler, std::string_view before, std::str
   return a.routine == b.routine && a.status == b.status && a.lines == b.lines && a.program == b.program;
 }
 
-bool write_in_place(const std::string& path, const std::string& text, std::string& reason) {
+// Replaces the file's text in one step: a reader sees the old text or the
+// new, never a part. A link is followed, so the file it leads to changes
+// and the link stays.
+bool write_in_place(const std::string& name, const std::string& text, std::string& reason) {
+  std::error_code ec;
+  const std::filesystem::path real = std::filesystem::canonical(name, ec);
+  const std::string path = ec ? name : real.string();
   SystemFile file;
   std::string temporary;
   if (file.create_beside(path, temporary) != FileOutcome::kDone) {
