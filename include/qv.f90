@@ -249,6 +249,12 @@ module qv
       integer(int32), intent(out) :: line, status
     end subroutine qvxlin
 
+    subroutine qvxrfp(program_unit, record, of_status, line, first_column, last_column, status)
+      import :: int32
+      integer(int32), intent(in) :: program_unit, record, of_status
+      integer(int32), intent(out) :: line, first_column, last_column, status
+    end subroutine qvxrfp
+
     ! ---- Diagnostics ----
     subroutine qvxdgn(program_unit, count, status)
       import :: int32

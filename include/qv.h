@@ -393,6 +393,21 @@ void QV_CALL qvxrtd(const qv_int *handle, qv_int *status);
  *   compilation reserved and never wrote): line 0. */
 void QV_CALL qvxlin(const qv_int *program_unit, const qv_int *record, qv_int *line, qv_int *status);
 
+/* qvxrfp places a run-time failure: for the record a failed qva2pk stopped
+ * at (its counter) and the status it gave (of_status), line receives the
+ * record's line as qvxlin gives it, and first_column and last_column (1-based
+ * bytes of that line, inclusive) the operator or operand the failure belongs
+ * to: a division by zero (11) its one "/", a value out of range (18) its one
+ * binary operator, or an assignment's value when it has none. The place is
+ * found in the source file compiled (by the name it was opened by), read
+ * again as it is now; where it leaves more than one choice, for other
+ * statuses, or when the file cannot be read, the columns are 0 and 0. When
+ * the place lies on a continuation line of the statement, line is that
+ * line's.
+ * Status: 0; 190 and 191 as qvxlin (line and columns 0). */
+void QV_CALL qvxrfp(const qv_int *program_unit, const qv_int *record, const qv_int *of_status, qv_int *line,
+                    qv_int *first_column, qv_int *last_column, qv_int *status);
+
 /* ---- Diagnostics -------------------------------------------------------
  * Every qvs1p1 keeps, beside its line table and for as long as that table
  * holds, the list of its diagnostics: the errors (why it failed, at the

@@ -9,7 +9,7 @@
 #include "compiler/block_fill.h"
 #include "compiler/expression_translator.h"
 #include "compiler/recognisers.h"
-#include "diagnostics/diagnose.h"
+#include "diagnostics/source_collector.h"
 
 namespace qv::compiler {
 namespace {
@@ -36,7 +36,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 // the used positions.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length,
-                      std::size_t used, std::int32_t& first_line, channels::ConsumedBytes* consumed) {
+                      std::size_t used, std::int32_t& first_line) {
   length = 0;
   first_line = 0;
   fill_blanks(statement.chars.data(), std::min(used, kStatementLength));
@@ -47,7 +47,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
   for (;;) {
     ++taken;
     if (taken > kStatementLinesMax) return kTooManyLines;
-    const Status s = units.read_line(source_unit, line, consumed);
+    const Status s = units.read_line(source_unit, line);
     if (s == channels::kEndOfFile) return taken > 1 ? kUnfinishedStatement : kSourceEnded;
     if (s != kOk) return kSourceReadFailed;
     const std::size_t last = trimmed_size(line.view());
@@ -81,16 +81,14 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
                          std::int32_t& line_count, LineTable* lines, diagnostics::DiagnosticList* diagnostics) {
   if (diagnostics == nullptr) return compile_source(source_unit, program_unit, line_count, lines);
-  channels::ConsumedBytes consumed;
-  consumed_ = &consumed;
+  diagnostics::SourceCollector source(units_, source_unit);
   const Status s = compile_source(source_unit, program_unit, line_count, lines);
-  consumed_ = nullptr;
   if (s != kOk && s != kSourceIsProgram && s != kSourceReadFailed) {
     channels::SourceLine rest;
-    while (units_.read_line(source_unit, rest, &consumed) == kOk) {
+    while (units_.read_line(source_unit, rest) == kOk) {
     }
   }
-  diagnostics::diagnose(consumed.bytes, consumed.lost, s, line_count, *diagnostics);
+  source.finish(s, line_count, *diagnostics);
   return s;
 }
 
@@ -111,7 +109,7 @@ Status Compiler::compile_source(std::int32_t source_unit, std::int32_t program_u
   jump_depth_ = 0;
   program_begun_ = false;
   line_count_ = &line_count;
-  gathering_ = units_.distinct_files(program_unit, source_unit) && window_.begin(units_, program_unit);
+  gathering_ = units_.distinct_files(program_unit, source_unit) && window_.begin(units_, program_unit, lines_);
   const Status s = compile_statements(source_unit, line_count);
   if (!gathering_) return s;
   gathering_ = false;
@@ -132,7 +130,7 @@ Status Compiler::compile_statements(std::int32_t source_unit, std::int32_t& line
     const std::size_t used = statement_length_;
     std::int32_t first_line = 0;
     const Status read =
-        read_statement(units_, source_unit, statement_, lines, statement_length_, used, first_line, consumed_);
+        read_statement(units_, source_unit, statement_, lines, statement_length_, used, first_line);
     if (read == kOk) {
       statement_line_ = line_count;
       add_lines(statement_line_, first_line);
@@ -215,12 +213,16 @@ Status Compiler::write_next() {
 
 // A program too long for 32-bit record numbers cannot be written. A
 // gathered record reaches the file at the latest when the compilation ends.
+// The line table holds only the records that reached the file.
 Status Compiler::write_at(std::int32_t record_number, std::int32_t line) {
   if (record_number > kLastRecordNumber) return kRecordWriteFailed;
-  if (lines_ != nullptr) lines_->note(record_number, line);
-  if (!gathering_) return write_record(units_, program_unit_, record_, record_number);
+  if (!gathering_) {
+    const Status s = write_record(units_, program_unit_, record_, record_number);
+    if (s == kOk && lines_ != nullptr) lines_->note(record_number, line);
+    return s;
+  }
   std::int32_t failed_lines = 0;
-  if (window_.put(record_, record_number, *line_count_, failed_lines) != kOk) {
+  if (window_.put(record_, record_number, *line_count_, line, failed_lines) != kOk) {
     *line_count_ = failed_lines;
     return kRecordWriteFailed;
   }

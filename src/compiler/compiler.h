@@ -72,7 +72,7 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 // (its first non-blank line), when a line of one was read; 0 otherwise.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length,
-                      std::size_t used, std::int32_t& first_line, channels::ConsumedBytes* consumed = nullptr);
+                      std::size_t used, std::int32_t& first_line);
 
 // The state of one compilation. Nothing carries over between compilations:
 // each call of qvs1p1 builds a fresh Compiler.
@@ -142,8 +142,6 @@ class Compiler {
   RecordWindow window_;
   bool gathering_ = false;
   std::int32_t* line_count_ = nullptr;
-  // The bytes read from the source, when diagnostics are asked for.
-  channels::ConsumedBytes* consumed_ = nullptr;
 };
 
 // One compilation with a fresh Compiler: the body of qvs1p1.

@@ -32,7 +32,7 @@ LineTable* LineTables::begin(const channels::UnitTable& units, std::int32_t unit
   std::erase_if(kept_, [&](const Kept& k) { return k.unit == unit || units.opening(k.unit) != k.opening; });
   if (units.opening(unit) == 0) return nullptr;  // no file to keep a table for
   try {
-    kept_.push_back(Kept{unit, units.opening(unit), LineTable(), {}});
+    kept_.push_back(Kept{unit, units.opening(unit), LineTable(), {}, {}});
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -42,6 +42,16 @@ LineTable* LineTables::begin(const channels::UnitTable& units, std::int32_t unit
 
 diagnostics::DiagnosticList* LineTables::diagnostics_of_begun() noexcept {
   return begun_ ? &kept_.back().diagnostics : nullptr;
+}
+
+void LineTables::note_source(std::string name) noexcept {
+  if (begun_) kept_.back().source = std::move(name);
+}
+
+Status LineTables::source_of(const channels::UnitTable& units, std::int32_t unit, std::string& name) const {
+  const Kept* kept = find(units, unit);
+  name = kept == nullptr ? std::string() : kept->source;
+  return kept == nullptr ? kNoLineTable : kOk;
 }
 
 const LineTables::Kept* LineTables::find(const channels::UnitTable& units, std::int32_t unit) const noexcept {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "channels/unit_table.h"
@@ -55,6 +56,12 @@ class LineTables {
   // The diagnostics list kept with the table that begin gave last;
   // nullptr when it gave none.
   diagnostics::DiagnosticList* diagnostics_of_begun() noexcept;
+  // Keeps, with the table that begin gave last, the name of the source
+  // file compiled (to find a run-time failure's place in it later).
+  void note_source(std::string name) noexcept;
+  // The source's name kept for the last compilation onto the unit: 0, or
+  // kNoLineTable as line_of.
+  Status source_of(const channels::UnitTable& units, std::int32_t unit, std::string& name) const;
 
   // The diagnostics of the last compilation onto the unit: 0, or
   // kNoLineTable as line_of (list is then nullptr).
@@ -74,6 +81,7 @@ class LineTables {
     std::uint64_t opening = 0;  // the unit table's opening of the file compiled into
     LineTable table;
     diagnostics::DiagnosticList diagnostics;
+    std::string source;
   };
   // The kept entry of the unit's file now open there; nullptr when none.
   const Kept* find(const channels::UnitTable& units, std::int32_t unit) const noexcept;

@@ -4,7 +4,9 @@
 
 #include <optional>
 
+#include "common/limits.h"
 #include "common/status.h"
+#include "compiler/program_record.h"
 #include "common/status_messages.h"
 #include "diagnostics/statement_analysis.h"
 
@@ -27,6 +29,20 @@ constexpr Status kFaultyDeclaration = statuses::kFaultyDeclaration;
 constexpr Status kBeforeBegin = statuses::kStatementBeforeBegin;
 constexpr Status kNoFinalEnd = statuses::kNoFinalEnd;
 
+// Whether bytes look like an intermediate file: whole records, the first
+// beginning with a record tag.
+bool is_compiled_program(std::string_view bytes) {
+  namespace c = qv::compiler;
+  static constexpr std::string_view kTags[] = {
+      c::kTagDeclareInteger, c::kTagDeclareReal, c::kTagDeclareRealE, c::kTagDeclareDouble, c::kTagDeclareComplex,
+      c::kTagDeclareCharacter, c::kTagBlockStart, c::kTagBlockEnd, c::kTagCommand, c::kTagIf, c::kTagWhile,
+      c::kTagJump, c::kTagAssign, c::kTagAssignGlobal, c::kTagProgramEnd};
+  if (bytes.empty() || bytes.size() % static_cast<std::size_t>(limits::kProgramRecordLength) != 0) return false;
+  for (std::string_view tag : kTags)
+    if (bytes.starts_with(tag)) return true;
+  return false;
+}
+
 // The compiler's words for its status.
 std::string compile_message(Status status) {
   std::string_view message;
@@ -46,6 +62,14 @@ class Explainer {
 
   void explain(int line_count) {
     const std::string message = compile_message(status_);
+    // A file with NUL bytes is no program text; its "lines" are not shown.
+    if (source_.bytes().find('\0') != std::string::npos) {
+      error({0, 0}, message + (is_compiled_program(source_.bytes())
+                                   ? ": the file is a compiled program (the records of an intermediate file), "
+                                     "not source text"
+                                   : ": the file holds NUL bytes, so it is no source text"));
+      return;
+    }
     if (status_ == kTooManyLines || status_ == kUnfinished) {
       if (source_.end() == ReadEnd::kComplete) return plain(line_count, message);
       SourcePlace at = source_.end_place();
@@ -95,6 +119,8 @@ class Explainer {
     if (fault.status != status_) fault = {status_, 1, ""};
     if (s.at(1) == '\t' && (status_ == kFaultyAssignment || status_ == kUnknownStatement || status_ == kBeforeBegin))
       fault = {status_, 1, "it begins with a tab, which the compiler takes for a character, not for a blank"};
+    if (status_ == kBeforeBegin && fault.reason.empty() && !keyword_hint(s).empty())
+      fault.reason = "it is no comment or declaration" + keyword_hint(s);
     if (status_ == kBeforeBegin && *index == 0 && source_.bytes().starts_with(kByteOrderMark))
       fault.reason = "the file's byte-order mark is read as the beginning of the first statement";
     error(s.place(fault.position), fault.reason.empty() ? message : message + ": " + fault.reason);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "common/limits.h"
 #include "common/operators.h"
 #include "diagnostics/statement_analysis.h"
 #include "diagnostics/warnings.h"
@@ -134,6 +135,7 @@ class Checker {
       warn(*s.open_quote, Warning::kUnclosedQuote,
            "apostrophe never closed: the rest of the statement keeps its blanks and its case");
     const StatementKind kind = kind_of(s);
+    if (kind == StatementKind::kDeclaration) check_declaration(s);
     if (kind == StatementKind::kRun) check_command(s);
     if (kind == StatementKind::kIf || kind == StatementKind::kWhile) check_conditional(s, kind);
     if (kind == StatementKind::kAssignment) {
@@ -190,9 +192,45 @@ class Checker {
     warn(s.place(first), Warning::kBlankInName, "blanks inside a name are removed: this is the one name " + name);
   }
 
+  // DIMI4 A(0): an array that the store keeps without elements.
+  void check_declaration(const Statement& s) {
+    if (scan_declaration(s).status != 0) return;
+    const std::size_t open = s.text.find('(') + 1;
+    const std::size_t close = s.text.find(')', open) + 1;
+    if (open == 0 || close == 0) return;
+    const std::string dimension = s.range(open + 1, close - 1);
+    if (dimension.find_first_not_of('0') != std::string::npos) return;
+    const std::string name = s.range(6, open - 1);
+    warn(s.place(open + 1), Warning::kEmptyArray,
+         name + "(" + dimension + ") declares an array of no elements, so every " + name +
+             "(index) fails (an index to a name that is not an array); give a dimension from 1 to " +
+             std::to_string(limits::kDimensionMax));
+  }
+
+  // AND or OR written between two comparisons, which the language does not
+  // have: the condition fails to compile at the second comparison.
+  void check_logical_words(const Statement& s) {
+    const std::string& j = s.joined;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto separates = [&](std::size_t i) { return i >= j.size() || j[i] == kBlank || j[i] == '(' || j[i] == ')'; };
+    for (std::string_view word : {std::string_view("AND"), std::string_view("OR")}) {
+      for (std::size_t i = 1; i + word.size() < j.size(); ++i) {
+        if (s.roles[i] != CharRole::kCode || !separates(i - 1) || !separates(i + word.size())) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < word.size(); ++k) same = same && upper(j[i + k]) == word[k];
+        if (!same) continue;
+        warn(s.joined_places[i], Warning::kLogicalOperator,
+             "the language has no AND or OR: a condition is one comparison; for AND put one IF inside the other, "
+             "for OR give each comparison an IF of its own");
+        return;
+      }
+    }
+  }
+
   void check_conditional(const Statement& s, StatementKind kind) {
     ConditionalStatement c = scan_conditional(s, kind);
     const std::string closing = kind == StatementKind::kIf ? "THEN" : "DO";
+    if (c.fault.status != 0) check_logical_words(s);
     if (c.fault.status != 0) {
       // A THEN or DO inside a name or a constant, with the real one later.
       const std::size_t last = s.text.rfind(closing);

@@ -46,6 +46,7 @@ struct ExpressionScan {
   Fault fault;  // status 10 (syntax), 44 (literal too long), 45 (literal not convertible)
   std::vector<Operand> operands;
   int operators = 0;  // binary and prefix operators
+  std::vector<std::size_t> binary_operators;  // the positions of the binary ones
   // The position of a last character that the translator drops.
   std::optional<std::size_t> ignored;
 };
@@ -85,6 +86,10 @@ struct AssignmentStatement {
 };
 
 AssignmentStatement scan_assignment(const Statement& s);
+
+// " (did you mean WHILE?)" when the statement's first word is a keyword
+// misspelt by a character or two; empty otherwise.
+std::string keyword_hint(const Statement& s);
 
 // A declaration's fault (status 36), if any.
 Fault scan_declaration(const Statement& s);

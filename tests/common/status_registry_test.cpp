@@ -239,6 +239,11 @@ TEST(StatusRegistry, EveryStatusTheHeaderListsForARoutineHasAMessageForIt) {
       for (const std::string& clause : clauses_of(section.substr(colon + 1)))
         for (const Listed& l : leading_statuses(clause)) listed.push_back(l);
       expect_messages(routines, listed, section);
+      // "Never N": the routine has no words for N, so qvxmsg refuses it (171).
+      const std::regex never(R"(Never ([0-9]+))");
+      for (std::sregex_iterator it(section.begin(), section.end(), never), end; it != end; ++it)
+        for (const std::string& routine : routines)
+          EXPECT_EQ(message_of(routine, std::stoi((*it)[1])), "<none>") << routine << " in\n" << section;
     }
   }
   // Every routine has its statuses listed.

@@ -104,6 +104,9 @@ TEST(Diagnostics, EachCompilationKeepsItsErrorsWarningsAndNotes) {
       {"BEGIN\n* a\tcomment\nY = 1 2\nIF (A = 1 AND B = 1) THEN\nENDIF\nEND\n",
        14,
        {{3, 5, 5, W, "blank-in-number", "blanks inside a number are removed: this is the one number 12"},
+        {4, 11, 11, W, "logical-operator",
+         "the language has no AND or OR: a condition is one comparison; for AND put one IF inside the other, for "
+         "OR give each comparison an IF of its own"},
         {4, 11, 11, E, "", "faulty IF statement or condition: 'A' cannot follow 1: an operator is missing (status 14)"}}},
       {"BEGIN\nX = 1\t+ 2\nEND\n",
        18,
@@ -134,6 +137,68 @@ TEST(Diagnostics, EachCompilationKeepsItsErrorsWarningsAndNotes) {
     EXPECT_EQ(diagnostics_of(program, true), c.diagnostics) << c.source;
   }
   close_unit(program);
+}
+
+// The reasons say what the language has instead, and name its limits.
+TEST(Diagnostics, ReasonsNameTheLimitAndWhatToWriteInstead) {
+  struct Reason {
+    const char* source;
+    qv_int status;
+    Seen diagnostic;  // the last one
+  };
+  const Reason cases[] = {
+      {"BEGIN\nIF (A = 1) THEN\nELSE\nENDIF\nEND\n", 34,
+       {3, 1, 1, E, "", "statement of no known kind: the language has no ELSE: end the IF with ENDIF and follow it "
+                        "with a second IF that tests the opposite condition (status 34)"}},
+      {"BEGIN\nVERYLONGNAME123 = 1\nEND\n", 18,
+       {2, 1, 1, E, "", "faulty assignment: the name VERYLONGNAME123 is longer than 12 characters, the most a name "
+                        "may have (status 18)"}},
+      {"DIMI4 A(-3)\nBEGIN\nEND\n", 36,
+       {1, 9, 9, E, "", "faulty declaration: the dimension is a whole number from 1 to 32767 written in digits, "
+                        "not -3 (status 36)"}},
+      {"DIMI4 A(0)\nBEGIN\nEND\n", 0,
+       {1, 9, 9, W, "empty-array", "A(0) declares an array of no elements, so every A(index) fails (an index to a "
+                                   "name that is not an array); give a dimension from 1 to 32767"}},
+      {"BEGIN\nWHILLE (X < 3) DO\nENDDO\nEND\n", 34,
+       {2, 1, 1, E, "", "statement of no known kind: it is no statement of the language, and no assignment (it "
+                        "has no '=') (did you mean WHILE?) (status 34)"}},
+      {"BEGN\nEND\n", 44,
+       {1, 1, 1, E, "", "only comments and declarations may come before the first BEGIN: it is no comment or "
+                        "declaration (did you mean BEGIN?) (status 44)"}},
+      {"BEGIN\nIF (A = 1 OR B = 1) THEN\nENDIF\nEND\n", 14,
+       {2, 11, 11, E, "", "faulty IF statement or condition: 'O' cannot follow 1: an operator is missing (status 14)"}},
+  };
+  ScratchDir dir;
+  const qv_int program = 7331;
+  open_program(program, dir.file("p.int"));
+  for (const Reason& c : cases) {
+    EXPECT_EQ(compile_onto(dir, c.source, program), c.status) << c.source;
+    const std::vector<Seen> all = diagnostics_of(program);
+    ASSERT_FALSE(all.empty()) << c.source;
+    EXPECT_EQ(all.back(), c.diagnostic) << c.source;
+  }
+  close_unit(program);
+}
+
+// A compiled program given as source is told as such, at no line: its
+// "lines" are records, not text to show.
+TEST(Diagnostics, ACompiledProgramGivenAsSourceIsToldAsSuch) {
+  ScratchDir dir;
+  const qv_int program = 7341, again = 7343;
+  open_program(program, dir.file("p.int"));
+  ASSERT_EQ(compile_onto(dir, "BEGIN\nX = 1\nEND\n", program), 0);
+  close_unit(program);
+  const std::string compiled = qv::channels::testing::read_file(dir.file("p.int"));
+  open_program(again, dir.file("q.int"));
+  EXPECT_NE(compile_onto(dir, compiled, again), 0);
+  const std::vector<Seen> all = diagnostics_of(again);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].line, 0);
+  EXPECT_NE(all[0].message.find(": the file is a compiled program (the records of an intermediate file), not source "
+                                "text (status "),
+            std::string::npos)
+      << all[0].message;
+  close_unit(again);
 }
 
 TEST(Diagnostics, PositionsOutsideTheListAndUnitsWithoutACompilationAreRefused) {
@@ -181,6 +246,47 @@ TEST(Diagnostics, EveryMessageFitsItsLength) {
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].message.size(), std::size_t{QV_DIAGNOSTIC_LENGTH});
   EXPECT_TRUE(all[0].message.ends_with("...")) << all[0].message;
+  close_unit(program);
+}
+
+}  // namespace
+
+namespace {
+
+// qvxrfp: the place of a run-time failure in the statement its record came
+// from, for the statuses that belong to an operator or an operand.
+TEST(RunFailurePlace, PointsAtTheOneOperatorOrOperandTheFailureBelongsTo) {
+  ScratchDir dir;
+  const qv_int program = 7351;
+  open_program(program, dir.file("p.int"));
+  ASSERT_EQ(compile_onto(dir,
+                         "BEGIN\n"                    // record 1
+                         "X = 0\n"                    // 2
+                         "Y = 5 / X\n"                // 3
+                         "Z = 1 + 4 / X / 2\n"        // 4
+                         "W = 2000000000 * 2\n"       // 5
+                         "V = X\n"                    // 6
+                         "U = 1 &\n"                  // 7
+                         "  / X\n"
+                         "END\n",
+                         program),
+            0);
+  struct Case {
+    qv_int record, of_status, line, first, last, status;
+  };
+  const Case cases[] = {
+      {3, 11, 3, 7, 7, 0},  {4, 11, 4, 0, 0, 0},  // two "/": no single place
+      {5, 18, 5, 16, 16, 0}, {6, 18, 6, 5, 5, 0},  // the operator; the value
+      {4, 18, 4, 0, 0, 0},  {3, 14, 3, 0, 0, 0},  // another status
+      {7, 11, 8, 3, 3, 0},                        // on the continuation line
+      {99, 11, 0, 0, 0, 191},
+  };
+  for (const Case& c : cases) {
+    qv_int line = -1, first = -1, last = -1, status = -1;
+    qvxrfp(&program, &c.record, &c.of_status, &line, &first, &last, &status);
+    EXPECT_EQ((std::vector<qv_int>{line, first, last, status}), (std::vector<qv_int>{c.line, c.first, c.last, c.status}))
+        << "record " << c.record << " status " << c.of_status;
+  }
   close_unit(program);
 }
 

@@ -18,6 +18,7 @@ endif()
 file(GLOB qv_tool_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(qv_tool_tests ${qv_tool_test_sources})
 target_link_libraries(qv_tool_tests PRIVATE qv GTest::gtest GTest::gtest_main)
+target_include_directories(qv_tool_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(qv_tool_tests qv_tool)
 target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_PATH="$<TARGET_FILE:qv_tool>"
                                                  QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
