@@ -110,7 +110,7 @@ expect("no diagnostics once the program is whole", c.diagnostics(uri) == [])
 hovers = [
     ({"line": 4, "character": 2}, "run the body as long as the condition holds"),
     ({"line": 1, "character": 1}, "declare an integer array"),
-    ({"line": 5, "character": 0}, "first assigned on line 4"),
+    ({"line": 5, "character": 0}, "integer scalar, first assigned on line 4"),
     ({"line": 10, "character": 2}, "outside every block"),
     ({"line": 1, "character": 6}, "integer array of 3 elements"),
     ({"line": 3, "character": 2}, "assignment in the current block"),
@@ -121,6 +121,16 @@ for position, words in hovers:
     r = c.request("textDocument/hover", {"textDocument": doc, "position": position})["result"]
     expect(f"hover at {position}", r and words in r["contents"]["value"], r)
 expect("no hover on a blank", c.request("textDocument/hover", {"textDocument": doc, "position": {"line": 3, "character": 40}})["result"] is None)
+
+# A scalar's type, from the first value assigned when it names no variable.
+typed = {"uri": (folder / "types.qv").as_uri()}
+c.notify("textDocument/didOpen", {"textDocument": {**typed, "languageId": "qv", "version": 1,
+                                                  "text": "BEGIN\nD = 1.5D0\nS = 'a b'\nC = (1,-2)\nR = 2.5 * 2\nK = D\nEND\n"}})
+c.diagnostics(typed["uri"])
+for line, words in [(1, "double scalar"), (2, "character scalar"), (3, "complex scalar"), (4, "real scalar"),
+                    (5, "scalar, first assigned on line 6; it takes the type")]:
+    r = c.request("textDocument/hover", {"textDocument": typed, "position": {"line": line, "character": 0}})["result"]
+    expect(f"the type of the scalar on line {line + 1}", r and words in r["contents"]["value"], r)
 
 items = c.request("textDocument/completion", {"textDocument": doc, "position": {"line": 5, "character": 0}})["result"]["items"]
 labels = {i["label"]: i for i in items}

@@ -10,6 +10,11 @@ namespace {
 // Units of their own, clear of those the other commands open.
 constexpr qv_int kTextSourceUnit = 41;
 constexpr qv_int kTextProgramUnit = 42;
+constexpr qv_int kValueStoreUnit = 43;
+// A value longer than this would not fit the line of "V := value".
+constexpr std::size_t kValueLength = 70;
+// Records a value's run may take: "BEGIN", the assignment, "END".
+constexpr qv_int kValueRecords = 10;
 
 std::string trimmed(const char* text, std::size_t size) {
   std::string s(text, size);
@@ -94,6 +99,34 @@ TextCompilation TextCompiler::compile(std::string_view text) {
   std::ifstream compiled(program, std::ios::binary);
   out.program.assign(std::istreambuf_iterator<char>(compiled), std::istreambuf_iterator<char>());
   return out;
+}
+
+qv_int TextCompiler::value_type(std::string_view value) {
+  if (value.empty() || value.size() > kValueLength || value.find_first_of("\r\n&") != std::string_view::npos) return 0;
+  const std::string text = "BEGIN\nV := " + std::string(value) + "\nEND\n";
+  if (compile(text).status != 0) return 0;
+  const std::string program = scratch_.file("program.qvi");
+  const std::string store = scratch_.file("value.qvs");
+  const qv_int must_exist = 1, replace = 3, read_write = 0, keep = 1, remove = 2, new_store = 1;
+  qv_int status = 0, closed = 0, type = 0;
+  qvboex(&kTextProgramUnit, program.data(), &must_exist, &read_write, &status, program.size());
+  if (status != 0) return 0;
+  qvbkos(&kValueStoreUnit, store.data(), &replace, &read_write, &status, store.size());
+  if (status == 0) qvbkis(&kValueStoreUnit, &new_store, &status);
+  if (status == 0) {
+    const qv_int limit = kValueRecords, no_limit = 0;
+    qv_int set = 0, counter = 0;
+    char command[128];
+    qvxstp(&limit, &set);
+    qva2pk(&kTextProgramUnit, &kValueStoreUnit, command, &counter, &status, sizeof command);
+    qvxstp(&no_limit, &set);
+    qv_int dimension = 0, found = 0;
+    if (status == 0) qvbkdh(&kValueStoreUnit, "V", &dimension, &type, &found, 1);
+    if (status != 0 || found != 0) type = 0;
+    qvbkss(&kValueStoreUnit, &remove, &closed);
+  }
+  qvbsex(&kTextProgramUnit, &keep, &closed);
+  return type;
 }
 
 }  // namespace qvtool

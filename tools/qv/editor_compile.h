@@ -36,6 +36,10 @@ class TextCompiler {
   // The scratch folder is made once and removed with the object.
   TextCompiler() = default;
   TextCompilation compile(std::string_view text);
+  // The type code (3 to 8) of the value an expression of literals alone
+  // gives, found by compiling and running "V := value" on a scratch store;
+  // 0 when it does not compile or run, or names a variable.
+  qv_int value_type(std::string_view value);
 
  private:
   ScratchDir scratch_;

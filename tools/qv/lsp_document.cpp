@@ -240,6 +240,14 @@ void Document::analyse() {
     made.name = first.folded;
     made.token = first;
     made.global = second.folded == ":=";
+    for (std::size_t k = 2; k < statement.size(); ++k) {
+      const TokenAt& t = tokens_[statement[k]];
+      if (t.cls == 'N' || t.cls == 'X') {
+        made.value.clear();
+        break;
+      }
+      made.value += t.text;
+    }
     make(made);
   }
   Place end_of_text{static_cast<int>(lines_.empty() ? 0 : lines_.size() - 1),

@@ -33,6 +33,7 @@ struct NameMade {
   std::string declaration;  // "DIMI4" ... for a declared array, "" for an assignment
   bool global = false;      // ":=" or a declaration before the first BEGIN
   int dimension = 0;        // of a declared array
+  std::string value;        // an assignment's value, its tokens as written, when it names no variable
 };
 
 // A BEGIN, IF or WHILE and its body, with the names first made in it.

@@ -400,7 +400,7 @@ class Server {
     return h;
   }
 
-  std::string variable_text(const OpenDocument& d, const std::string& uri, const std::string& name) const {
+  std::string variable_text(const OpenDocument& d, const std::string& uri, const std::string& name) {
     std::string text = "`" + name + "`: ";
     if (const NameMade* made = d.doc.first_made(name)) {
       const int line = made->token.first.line + 1;
@@ -408,8 +408,10 @@ class Server {
         text += declared_type(made->declaration) + " array of " + std::to_string(made->dimension) + " elements, declared on line " +
                 std::to_string(line);
       } else {
-        text += "scalar, first assigned on line " + std::to_string(line) +
-                (made->global ? " (outside every block)" : "") + "; it takes the type of the value first assigned";
+        const qv_int type = compiler_.value_type(made->value);
+        text += (type != 0 ? std::string(type_word(type)) + " " : std::string()) + "scalar, first assigned on line " +
+                std::to_string(line) + (made->global ? " (outside every block)" : "") +
+                (type != 0 ? "" : "; it takes the type of the value first assigned");
       }
     } else {
       text += "neither assigned nor declared in this file";
