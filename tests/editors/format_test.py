@@ -208,6 +208,26 @@ for k in range(300):
 
 check_all()
 
+# The layout itself: each source beside what qv fmt makes of it.
+layouts = [
+    (b"begin\nx=a+1\nend\n", b"BEGIN\nx = a + 1\nEND\n"),
+    (b"BEGIN\nif(i<>3)then\nwhile (n<3) do\nn=n+1\nenddo\nend if\nEND\n",
+     b"BEGIN\nIF (i <> 3) THEN\n  WHILE (n < 3) DO\n    n = n + 1\n  ENDDO\nENDIF\nEND\n"),
+    (b"BEGIN\nBEGIN\nY := -X*(2+(-3))\nEND\nEND\n", b"BEGIN\nBEGIN\n  Y := -X * (2 + (-3))\nEND\nEND\n"),
+    (b"BEGIN\nA( 3 )=3D-2\nZ=( 1 , -2 )\nEND\n", b"BEGIN\nA(3) = 3D-2\nZ = (1,-2)\nEND\n"),
+    (b"BEGIN\nX = 1 +&\n2\nS = 'a &\n  b'\nEND\n", b"BEGIN\nX = 1 + &\n    2\nS = 'a &\n  b'\nEND\n"),
+    (b"BEGIN\n   # a  comment\nRUN copy  a b\nRUN'x'\nEND\n", b"BEGIN\n# a  comment\nRUN copy  a b\nRUN 'x'\nEND\n"),
+    (b"DIMI4N(3)\nBEGIN\nIF (I != 3) THEN\nENDIF\nIF (ATHENA = 1) THEN\nENDIF\nEND\n",
+     b"DIMI4 N(3)\nBEGIN\nIF (I != 3) THEN\nENDIF\nIF (ATHENA = 1) THEN\nENDIF\nEND\n"),
+    (b"BEGIN\nWHILE (N <> 'DONE') DO\n    X=1\nENDDO\nEND\n", b"BEGIN\nWHILE (N <> 'DONE') DO\n  X = 1\nENDDO\nEND\n"),
+    (b"BEGIN\r\nx=1   \r\nEND", b"BEGIN\r\nx = 1\r\nEND"),
+    (b"BEGIN\n\tX=1\nRUN '" + b"x" * 80 + b"'\n  END\n", b"BEGIN\n\tX = 1\nRUN '" + b"x" * 80 + b"'\nEND\n"),
+]
+for source, expected in layouts:
+    r = qv("fmt", "-", stdin=source)
+    if r.stdout != expected:
+        failures.append(f"the layout of {source!r}:\n  {r.stdout!r}\nnot\n  {expected!r}")
+
 # --check: a file in the layout passes, one out of it fails with a diff,
 # and a file that cannot be read is an error; the file is rewritten in place.
 good, bad = SCRATCH / "good.qv", SCRATCH / "bad.qv"

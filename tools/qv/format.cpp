@@ -178,7 +178,6 @@ class Formatter {
   static bool literals_closed(const std::vector<Group>& groups) {
     for (const Group& g : groups) {
       if (g.cls == 'S' && (g.text.size() < 2 || g.text.front() != '\'' || g.text.back() != '\'')) return false;
-      if (g.cls == 'K' && g.text.find('\'') != std::string::npos) return false;
     }
     return true;
   }
@@ -231,7 +230,13 @@ class Formatter {
     // A byte the compiler takes for a character of its own (a tab, "!")
     // keeps its place: "!=" stays as written, for the warning that explains it.
     if (a.cls == 'X' || b.cls == 'X') return had_gap ? " " : "";
-    if (a.cls == 'K' || b.cls == 'K') return " ";
+    if (a.cls == 'K' || b.cls == 'K') {
+      // A keyword the compiler finds inside a word (the THEN of ATHENA)
+      // stays inside it; a declaration's keyword is set off from its name.
+      const Token& other = a.cls == 'K' ? b : a;
+      const bool declaration = a.cls == 'K' && ga.text.size() > 3 && upper(ga.text[0]) == 'D' && b.cls == 'N';
+      return had_gap || declaration || other.cls == 'P' || other.cls == 'O' || other.cls == 'S' ? " " : "";
+    }
     if (a.cls == 'P' && (ga.text == "(" || ga.text == ",")) return "";
     if (b.cls == 'P' && (gb.text == ")" || gb.text == ",")) return "";
     if (a.cls == 'O') return ga.prefix ? "" : " ";
