@@ -94,6 +94,21 @@ TEST_F(InspectTest, VarsRefusesAFileThatHoldsNoStore) {
   EXPECT_EQ(qv({"vars", "missing.qvs"}).exit_code, 1);
 }
 
+// A name holding a control byte (a store written by another host) is shown
+// escaped, so that it cannot move the terminal's cursor.
+TEST_F(InspectTest, VarsShowsControlBytesInNamesEscaped) {
+  ASSERT_EQ(qv({"set", "c.qvs", "XY", "1"}).exit_code, 0);
+  std::string bytes = read(path("c.qvs"));
+  const std::size_t at = bytes.find("XY");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 1] = '\x1b';
+  write("c.qvs", bytes);
+  ToolResult r = qv({"vars", "c.qvs"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("X\\x1b  integer", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
 TEST_F(InspectTest, SetAndGetThroughTheShell) {
   struct Case {
     const char* name;

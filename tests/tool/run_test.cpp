@@ -137,7 +137,7 @@ TEST_F(RunTest, RecordByRecordRunBehavesLikeThePlainRun) {
   }
   EXPECT_EQ(qv({"run", "shapes.qv", "--show", "R"}).out, "\nOUTER\nINNER\nOUTER\nR = 2\n");
   // The failing record is the last one traced.
-  EXPECT_NE(qv({"run", "--trace", "fails.qv"}).err.find("trace: 7 ZU: X = [R 0:integer /]\nfails.qv:6: error: record 7"),
+  EXPECT_NE(qv({"run", "--trace", "fails.qv"}).err.find("trace: 7 ZU: X = [R 0:integer /]\nfails.qv:6:7: error: record 7"),
             std::string::npos);
 }
 
@@ -229,7 +229,7 @@ TEST_F(RunTest, RunTimeErrorsNameRecordMessageAndLine) {
   ToolResult r = qv({"run", "err.qv"});
   EXPECT_EQ(r.exit_code, 1);
   // A continued statement is reported at its first line.
-  EXPECT_EQ(r.err, "err.qv:6: error: record 6: division by zero (status 11)\n 6 |   J = 6 / &\n");
+  EXPECT_EQ(r.err, "err.qv:6:9: error: record 6: division by zero (status 11)\n 6 |   J = 6 / &\n   |         ^\n");
 
   write("cond.qv", "BEGIN\nS = 'TEXT'\nIF (S = 1) THEN\nENDIF\nEND\n");
   r = qv({"run", "cond.qv"});
@@ -274,7 +274,7 @@ TEST_F(RunTest, TakesTheProgramFromStandardInputOrTheCommandLine) {
       {{"run", "-e", "RUN 'one'", "-e", "RUN 'two'"}, "", "'one'\n'two'\n", ""},
       {{"run", "-e", "DIMI4 A(1)\nBEGIN\nA(1) := 3\nEND", "--show", "A"}, "", "A = [3]\n", ""},
       {{"run", "-"}, "BEGIN\nX = 1 +\nEND\n", "", "<stdin>:2:7: error: faulty assignment: the expression ends after the operator '+' (status 18)"},
-      {{"run", "-e", "X = 1 / 0"}, "", "", "-e:2: error: record 2: division by zero (status 11)"},
+      {{"run", "-e", "X = 1 / 0"}, "", "", "-e:2:7: error: record 2: division by zero (status 11)"},
   };
   for (const ProgramFrom& c : cases) {
     ToolResult r = qv(c.args, c.input);

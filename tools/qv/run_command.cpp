@@ -23,7 +23,6 @@
 #include "scratch.h"
 #include "shell_command.h"
 #include "signals.h"
-#include "source_names.h"
 #include "compile_report.h"
 #include "store_reading.h"
 #include "store_transaction.h"
@@ -111,6 +110,7 @@ struct RunEnd {
   int exit_code = kExitProgramError;
   int signal = 0;           // the stop signal that ended it, or 0
   std::string name;         // the variable at fault, when one is
+  qv_int status = 0;        // the failing record's status of qva2pk
 };
 
 class ProgramRun {
@@ -165,6 +165,7 @@ class ProgramRun {
     });
     RunEnd end = failure(e.record(), f.text + " (status " + std::to_string(e.status()) + ")");
     end.name = f.name;
+    end.status = e.status();
     return end;
   }
 
@@ -348,11 +349,26 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
                          files[i].path + "; it would be overwritten");
 }
 
+// The names the compiled program refers to: the targets, the variables and
+// elements of its values and conditions, and the arrays it declares.
+std::set<std::string> names_in_program(const std::vector<ProgramRecord>& program) {
+  std::set<std::string> names;
+  auto base = [](const std::string& reference) { return reference.substr(0, reference.find('(')); };
+  for (const ProgramRecord& r : program) {
+    const RecordOperands o = record_operands(r);
+    if (!o.target.empty()) names.insert(base(o.target));
+    for (const std::vector<ValueItem>& value : o.values)
+      for (const ValueItem& item : value)
+        if (item.kind == ValueItem::Kind::variable || item.kind == ValueItem::Kind::element) names.insert(item.name);
+  }
+  return names;
+}
+
 // Warns about --set and --init names the program never mentions: the
 // program would not see them.
-void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
+void warn_unmentioned(const RunOptions& o, const ProgramInput& in, const std::vector<ProgramRecord>& program) {
   if ((o.sets.empty() && o.inits.empty()) || o.warnings == WarningMode::kSilent) return;
-  const std::set<std::string> names = names_in_source(in.path);
+  const std::set<std::string> names = names_in_program(program);
   auto warn = [&](const std::string& option, const std::string& reference) {
     const std::string name = reference.substr(0, reference.find('('));  // an element's array
     if (names.count(name) != 0) return;
@@ -369,13 +385,25 @@ void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
 
 // FILE:LINE: error: MESSAGE, the source line under it, and a caret under
 // the variable at fault where it stands on that line.
-void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end) {
+// A failure that belongs to an operator or an operand (a division by zero,
+// a value out of range) is placed where the library finds it.
+void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end,
+                      const std::string& scratch_program) {
   Diagnostic d;
   d.file = in.shown;
   d.line = in.compiled ? 0 : line_of_record(compiled, end.record);
   d.text = end.message;
-  const std::string source_line = read_source_line(in.path, d.line);
+  std::string source_line = read_source_line(in.path, d.line);
   d.column = column_of_name(source_line, end.name);
+  if (!in.compiled && d.column == 0 && end.status != 0) {
+    const FailurePlace place = run_failure_place(in.path, scratch_program, end.record, end.status);
+    if (place.first_column > 0) {
+      d.line = place.line;
+      d.column = place.first_column;
+      d.last_column = place.last_column;
+      source_line = read_source_line(in.path, d.line);
+    }
+  }
   print_diagnostic(std::cerr, d, source_line);
 }
 
@@ -422,13 +450,13 @@ int run_command(const std::vector<std::string>& args) {
     program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
     if (!compile_reported(input.path, program_path, o.warnings, scratch.file("checked.qvi"), compiled, input.shown))
       return kExitProgramError;
-    warn_unmentioned(o, input);
   }
   std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
   if (!program) {
     std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
     return kExitProgramError;
   }
+  if (!input.compiled) warn_unmentioned(o, input, *program);
 
   // A named store is changed through a working copy that replaces it only
   // when the program reached its end (or --keep-partial asks for the state
@@ -447,7 +475,7 @@ int run_command(const std::vector<std::string>& args) {
       end.failed = true;
     }
     std::cout.flush();
-    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end);
+    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end, scratch.file("placed.qvi"));
     store.detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
     std::cerr << "qv: error: " << (e.routine() == "qvbkis" || e.routine() == "qvbkos" ? o.store + ": " : "")
