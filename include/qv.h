@@ -28,9 +28,11 @@
  * Calling convention: cdecl (the caller removes the arguments), stated by
  * QV_CALL on every routine; on Windows it is __cdecl, so a host compiled
  * with another default (/Gz, stdcall) still calls the routines correctly
- * through this header. A host that declares the routines itself as stdcall
- * does not link through the import library (it looks for decorated names
- * such as _qvbkis@12) and, bound by name at run time, corrupts its stack.
+ * through this header. For a host that declares the routines itself as
+ * stdcall, qv.dll also exports a stdcall thunk of every routine under the
+ * decorated names qvbkis@12 and QVBKIS@12 (_qvbkis@12 to the linker), and
+ * libqv-stdcall.a binds the undecorated names to those thunks
+ * (docs/host-interface.md, "Hosts that call stdcall").
  *
  * Status codes that several routines share:
  *   84   the store unit is not attached (every variable routine, qva2pk)
@@ -331,7 +333,8 @@ void QV_CALL qvxvar(const qv_int *unit, const qv_int *position, char *name, qv_i
  * characters hold every message). routine is a routine's name as in this
  * header, in either case, with or without the trailing underscore, blanks
  * after it ignored. Status 0 is "success"; a failed open's system error
- * number gets the system's words for it.
+ * number gets the system's words for it, lower case as every message
+ * ("no such file or directory").
  * Status: 0; 170 no routine has that name; 171 the routine reports no such
  *   status (the message is blank on both). */
 void QV_CALL qvxmsg(const char *routine, const qv_int *of_status, char *message, qv_int *status, qv_len routine_len, qv_len message_len);

@@ -124,7 +124,10 @@ TEST(StatusRegistry, TheHeadersDefinesAndTheFortranModulesParametersAreThePublic
 
 // The Python package names a status as NAME = n  # QV_STATUS_X.
 TEST(StatusRegistry, ThePythonPackagesStatusesAgree) {
-  const std::string text = source_file("python/qv/__init__.py");
+  std::string text;
+  for (const char* file : {"python/qv/__init__.py", "python/qv/_calls.py", "python/qv/store.py",
+                           "python/qv/program.py", "python/qv/runtime.py"})
+    text += source_file(file);
   const std::regex re(R"(\n_?[A-Z_]+ = ([0-9]+) +# QV_STATUS_([A-Z_]+))");
   const std::map<std::string, Status> expected = public_statuses();
   int seen = 0;
