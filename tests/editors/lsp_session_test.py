@@ -6,6 +6,7 @@ broken byte stream gets: the protocol's errors, and never a crash or hang.
 Usage: lsp_session_test.py QV SCRATCH_DIR"""
 
 import json
+import os
 import pathlib
 import subprocess
 import sys
@@ -192,9 +193,14 @@ r = c.request("textDocument/hover", {"textDocument": doc, "position": {"line": 1
 expect("hover gives the store's value", r and "COUNT = 42" in r["contents"]["value"], r)
 items = c.request("textDocument/completion", {"textDocument": doc, "position": {"line": 1, "character": 0}})["result"]["items"]
 expect("completion offers the store's names", any(i["label"] == "COUNT" and "store" in i.get("detail", "") for i in items), items)
+(folder / "qv-lsp.json").unlink()
+# A qv-lsp.json that is a FIFO is never read (it would never end).
+os.mkfifo(folder / "qv-lsp.json")
+r = c.request("textDocument/hover", {"textDocument": doc, "position": {"line": 1, "character": 0}})["result"]
+expect("a FIFO for qv-lsp.json holds nothing up", r and "first assigned on line 2" in r["contents"]["value"], r)
+(folder / "qv-lsp.json").unlink()
 c.notify("exit", {})
 expect("exit without shutdown is 1", c.finish() == 1)
-(folder / "qv-lsp.json").unlink()
 
 # ---- What a broken client gets -------------------------------------------
 c = Client()

@@ -24,6 +24,7 @@
 #include "lsp_protocol.h"
 #include "lsp_reference.h"
 #include "store_reading.h"
+#include "system_files.h"
 
 #ifndef QV_TOOL_VERSION
 #define QV_TOOL_VERSION "unknown"
@@ -349,8 +350,12 @@ class Server {
     const std::string path = path_of_uri(uri);
     const std::string folder = folder_of(path);
     std::string store;
-    if (!path.empty()) {
-      std::ifstream config(folder + "/" + kConfigFile, std::ios::binary);
+    FileInfo info;
+    std::string reason;
+    const std::string config_path = folder + "/" + kConfigFile;
+    // Only a regular file is read: a FIFO of that name would never end.
+    if (!path.empty() && file_info(config_path, info, reason) == FileOutcome::kDone && info.kind == FileKind::kRegular) {
+      std::ifstream config(config_path, std::ios::binary);
       if (config) {
         const Json j = Json::parse(config, nullptr, false);
         if (j.is_object() && j.contains("store") && j["store"].is_string()) store = j["store"];
