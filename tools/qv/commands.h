@@ -18,6 +18,7 @@ int set_command(const std::vector<std::string>& args);
 int debug_command(const std::vector<std::string>& args);
 int format_command(const std::vector<std::string>& args);
 int lsp_command(const std::vector<std::string>& args);
+int repl_command(const std::vector<std::string>& args);
 
 // The help text of a subcommand, or of the tool for an empty name; empty
 // when there is no such subcommand.
@@ -27,5 +28,7 @@ std::string debug_help_text();
 // The help of qv fmt and of qv lsp.
 std::string format_help_text();
 std::string lsp_help_text();
+// The help of qv repl, which is also the prompt's .help.
+std::string repl_help();
 
 }  // namespace qvtool
