@@ -92,6 +92,11 @@ TEST_F(InspectTest, VarsRefusesAFileThatHoldsNoStore) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("junk.qvs"), std::string::npos);
   EXPECT_EQ(qv({"vars", "missing.qvs"}).exit_code, 1);
+  // A file of blanks is named as such.
+  write("blank.qvs", std::string(256, ' '));
+  ToolResult blank = qv({"vars", "blank.qvs"});
+  EXPECT_EQ(blank.exit_code, 1);
+  EXPECT_NE(blank.err.find("blank.qvs holds a blank store header"), std::string::npos) << blank.err;
 }
 
 // A name holding a control byte (a store written by another host) is shown

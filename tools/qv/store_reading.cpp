@@ -265,6 +265,10 @@ StoreReadResult read_store_file(const std::string& path, StoreLock lock) {
     return result;
   }
   const unsigned char* h = store.slot(0);
+  if (std::all_of(h, h + f::kSlotLength, [](unsigned char c) { return c == ' '; })) {
+    result.error = path + " holds a blank store header (blanks where a store keeps its header): it is no store";
+    return result;
+  }
   std::int32_t level = StoreBytes::int32(h + f::kHeaderBlockLevel);
   std::int32_t base = StoreBytes::int32(h + f::kHeaderBlockBase);
   std::int32_t global_free = StoreBytes::int32(h + f::kHeaderGlobalFree);

@@ -3,36 +3,36 @@
 
 namespace qvtool {
 
-void WarningControls::add(std::string_view spec) {
-  if (spec.empty()) throw UsageError("-W needs a warning's name, as in -Wtabs or -Wno-tabs");
-  if (spec == "all" || spec == "extra") {
+void WarningControls::add(std::string_view option) {
+  if (option.empty()) throw UsageError("-W needs a warning's name, as in -Wtabs or -Wno-tabs");
+  if (option == "all" || option == "extra") {
     enabled_.clear();
     return;
   }
-  if (spec == "error") {
+  if (option == "error") {
     all_errors_ = true;
     return;
   }
-  if (spec == "no-error") {
+  if (option == "no-error") {
     all_errors_ = false;
     errors_.clear();
     return;
   }
-  if (spec.rfind("error=", 0) == 0) {
-    const std::string name(spec.substr(6));
+  if (option.rfind("error=", 0) == 0) {
+    const std::string name(option.substr(6));
     errors_[name] = true;
     enabled_[name] = true;
     return;
   }
-  if (spec.rfind("no-error=", 0) == 0) {
-    errors_[std::string(spec.substr(9))] = false;
+  if (option.rfind("no-error=", 0) == 0) {
+    errors_[std::string(option.substr(9))] = false;
     return;
   }
-  if (spec.rfind("no-", 0) == 0) {
-    enabled_[std::string(spec.substr(3))] = false;
+  if (option.rfind("no-", 0) == 0) {
+    enabled_[std::string(option.substr(3))] = false;
     return;
   }
-  enabled_[std::string(spec)] = true;
+  enabled_[std::string(option)] = true;
 }
 
 bool WarningControls::apply(std::vector<Diagnostic>& warnings) const {
@@ -75,7 +75,7 @@ std::vector<OptionSpec> with_warning_options(std::initializer_list<OptionSpec> o
 WarningControls warning_controls(const Arguments& arguments) {
   WarningControls controls;
   if (arguments.has("--warnings-as-errors")) controls.add("error");
-  for (const std::string& spec : arguments.all("-W")) controls.add(spec);
+  for (const std::string& option : arguments.all("-W")) controls.add(option);
   if (arguments.has("-w")) controls.silence_all();
   return controls;
 }

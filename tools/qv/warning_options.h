@@ -21,7 +21,7 @@ class WarningControls {
  public:
   // What follows one -W: "name", "no-name", "error", "error=name",
   // "no-error=name", "all". Throws UsageError for an empty one.
-  void add(std::string_view spec);
+  void add(std::string_view option);
   void silence_all() { silent_ = true; }
 
   // Drops the warnings that are off and makes errors of those that are
