@@ -51,7 +51,8 @@ void make_store(const std::string& path) {
 }
 
 // Ten character arrays of 8000 elements inside a block: more than 8 MiB of
-// changed records, which spill, with a committed variable changed before.
+// changed records, which spill, with a committed variable changed (or, in
+// a new store over the old one, made) before.
 void spill(Runtime& rt) {
   ASSERT_EQ(set_int(rt, "V0", 1000), kOk);
   ASSERT_EQ(rt.store.enter_block(), kOk);
@@ -62,8 +63,10 @@ void spill(Runtime& rt) {
 }
 
 TEST(Journal, TheSpillNeverOverwritesACommittedRecord) {
+  for (const std::int32_t mode : {2, 1})
   for (const bool detach : {true, false}) {
-    SCOPED_TRACE(detach ? "detached in mode 3" : "the process lost");
+    SCOPED_TRACE(std::string(detach ? "detached in mode 3" : "the process lost") + ", attached in mode " +
+                 std::to_string(mode));
     channels::testing::ScratchDir dir;
     const std::string path = dir.file("spill.qvs");
     make_store(path);
@@ -71,7 +74,7 @@ TEST(Journal, TheSpillNeverOverwritesACommittedRecord) {
     {
       Runtime rt;
       ASSERT_EQ(open_store(rt, path, 1), kOk);
-      ASSERT_EQ(rt.store.attach(kUnit, 2), kOk);
+      ASSERT_EQ(rt.store.attach(kUnit, mode), kOk);
       spill(rt);
       EXPECT_EQ(get_int(rt, "V0"), 1000);  // read back through the journal
       EXPECT_EQ(bytes_of(path).substr(0, committed.size()), committed);
