@@ -60,6 +60,10 @@ bool parse_declared_name(const StatementText& statement, std::size_t start, std:
 // kBuilt, kFaulty or kNotOfKind.
 Recognition recognise_declaration(const StatementText& statement, ProgramRecord& record);
 
+// Whether the normalised text begins with one of the five declaration
+// keywords (each kDeclarationKeywordLength characters).
+bool starts_with_declaration_keyword(std::string_view text);
+
 // Exactly BEGIN: "BE:". kBuilt, kNotOfKind or kFollowedByText.
 Recognition recognise_begin(const StatementText& statement, ProgramRecord& record);
 // The same for a statement known to be length characters long.
