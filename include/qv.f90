@@ -268,13 +268,20 @@ module qv
       integer(int32), intent(out) :: line, first_column, last_column, status
     end subroutine qvxrfp
 
-    subroutine qvxrec(program_unit, record, kind, number, tag, target, text, status)
+    subroutine qvxrec(program_unit, record, kind, number, tag, target, text, names, status)
       import :: int32
       integer(int32), intent(in) :: program_unit, record
       integer(int32), intent(out) :: kind, number
-      character(len=*), intent(out) :: tag, target, text
+      character(len=*), intent(out) :: tag, target, text, names
       integer(int32), intent(out) :: status
     end subroutine qvxrec
+
+    subroutine qvxrfr(program_unit, store_unit, record, of_status, reason, name, status)
+      import :: int32
+      integer(int32), intent(in) :: program_unit, store_unit, record, of_status
+      character(len=*), intent(out) :: reason, name
+      integer(int32), intent(out) :: status
+    end subroutine qvxrfr
 
     ! ---- Diagnostics ----
     subroutine qvxdgn(program_unit, count, status)

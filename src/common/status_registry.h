@@ -41,7 +41,7 @@ enum Family : unsigned {
   kDiagnostics = 1u << 18,   // qvxdgn, qvxdgi
   kReadExact = 1u << 19,     // qvxldb, qvxlcx: every numeric value fits, so never 18
   kLexical = 1u << 20,       // qvxlex
-  kProgramRecords = 1u << 21, // qvxrec
+  kProgramRecords = 1u << 21, // qvxrec, qvxrfr
 };
 
 inline constexpr unsigned kRead = kReadText | kReadNumber | kReadExact;
@@ -66,7 +66,7 @@ inline constexpr Routine kRoutines[] = {
     {"qvxlcx", kReadExact}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
     {"qvxlin", kLineTable},  {"qvxdgn", kDiagnostics}, {"qvxdgi", kDiagnostics}, {"qvxrfp", kLineTable},
-    {"qvxrec", kProgramRecords}, {"qvxlex", kLexical},
+    {"qvxrec", kProgramRecords}, {"qvxlex", kLexical}, {"qvxrfr", kProgramRecords},
 };
 
 }  // namespace qv::families

@@ -61,7 +61,15 @@ std::string trimmed(const ProgramRecord& r, std::size_t first, std::size_t last)
 
 // The value text at positions first to last, item by item; a text of
 // several items is bracketed.
-std::string value_text(const ProgramRecord& r, std::size_t first, std::size_t last) {
+// Adds the name of a reference NAME or NAME(index) to names.
+void add_name(std::string_view reference, std::string& names) {
+  const std::string_view name = reference.substr(0, reference.find('('));
+  if (name.empty()) return;
+  if (!names.empty()) names += ' ';
+  names += name;
+}
+
+std::string value_text(const ProgramRecord& r, std::size_t first, std::size_t last, std::string& names) {
   if (last < first) return "<empty>";
   if (r.at(first) == kCharacterMarker) return "'" + range_text(r, first + 1, last) + "'";
   if (r.at(first) == kPercentText && last == first) return "%";
@@ -71,7 +79,10 @@ std::string value_text(const ProgramRecord& r, std::size_t first, std::size_t la
     const PostfixItem item = reader.next();
     switch (item.kind) {
       case ItemKind::kVariable:
-      case ItemKind::kElement: items.emplace_back(item.reference); break;
+      case ItemKind::kElement:
+        items.emplace_back(item.reference);
+        add_name(item.reference, names);
+        break;
       case ItemKind::kConstant: items.push_back(constant_text(item.constant)); break;
       case ItemKind::kBinaryOperator: items.emplace_back(1, item.op); break;
       case ItemKind::kNegate: items.emplace_back(operators::mark(operators::UnaryOperator::kNegate)); break;
@@ -92,16 +103,17 @@ std::string value_text(const ProgramRecord& r, std::size_t first, std::size_t la
 
 // The value text from first up to the last ";" at or before limit; end
 // receives that ";" (0 when there is none).
-std::string operand_text(const ProgramRecord& r, std::size_t first, std::size_t limit, std::size_t& end) {
+std::string operand_text(const ProgramRecord& r, std::size_t first, std::size_t limit, std::size_t& end,
+                         std::string& names) {
   end = r.last_part_end(first, limit);
   if (end == 0) return "<no end mark>";
-  return value_text(r, first, end - 1);
+  return value_text(r, first, end - 1, names);
 }
 
-std::string condition_text(const ProgramRecord& r) {
+std::string condition_text(const ProgramRecord& r, std::string& names) {
   std::size_t left_end = 0, right_end = 0;
-  const std::string left = operand_text(r, kLeftHalfFirst, kLeftHalfLast, left_end);
-  const std::string right = operand_text(r, kRightHalfFirst, kRightHalfLast, right_end);
+  const std::string left = operand_text(r, kLeftHalfFirst, kLeftHalfLast, left_end, names);
+  const std::string right = operand_text(r, kRightHalfFirst, kRightHalfLast, right_end, names);
   std::string op = "?";
   if (right_end != 0 && right_end + kComparisonLength <= kRecordLength) {
     op = range_text(r, right_end + 1, right_end + kComparisonLength);
@@ -111,16 +123,17 @@ std::string condition_text(const ProgramRecord& r) {
 }
 
 // "target = value"; target receives the target alone.
-std::string assignment_text(const ProgramRecord& r, bool global, std::string& target) {
+std::string assignment_text(const ProgramRecord& r, bool global, std::string& target, std::string& names) {
   const std::size_t end = r.last_part_end(kValueFirst, kRecordLength);
   if (end == 0) return "<no end mark>";
-  const std::string value = value_text(r, kValueFirst, end - 1);
+  const std::string value = value_text(r, kValueFirst, end - 1, names);
   std::string shown = "<no target>";
   if (end < kRecordLength) {
     const std::uint8_t marker = r.at(end + 1);
     std::size_t last = kRecordLength;
     while (last > end + 1 && r.at(last) == static_cast<std::uint8_t>(kBlank)) --last;
     target = range_text(r, end + 2, last);
+    add_name(target, names);
     shown = target;
     if (marker != kVariableMarker && marker != kElementMarker)
       shown += " <target marker " + std::string(1, static_cast<char>(marker)) + ">";
@@ -130,6 +143,9 @@ std::string assignment_text(const ProgramRecord& r, bool global, std::string& ta
 
 }  // namespace
 
+std::string shortest_text(float value) { return shortest(value); }
+std::string shortest_text(double value) { return shortest(value); }
+
 RecordListing list_record(const ProgramRecord& r) {
   RecordListing out;
   const std::string_view tag = r.tag();
@@ -137,6 +153,7 @@ RecordListing list_record(const ProgramRecord& r) {
     out.kind = RecordKind::kDeclaration;
     out.number = tag[1] - '0';
     out.target = trimmed(r, kBodyFirst, kRecordLength);
+    add_name(out.target, out.names);
     out.text = "declare " + std::string(type_word(out.number)) + " array " + out.target;
   } else if (tag == kTagBlockStart) {
     out.kind = RecordKind::kBlockStart;
@@ -150,7 +167,7 @@ RecordListing list_record(const ProgramRecord& r) {
     out.text = "run " + out.target;
   } else if (tag == kTagIf || tag == kTagWhile) {
     out.kind = tag == kTagIf ? RecordKind::kIf : RecordKind::kWhile;
-    out.text = (tag == kTagIf ? "if " : "while ") + condition_text(r);
+    out.text = (tag == kTagIf ? "if " : "while ") + condition_text(r, out.names);
   } else if (tag == kTagJump) {
     out.kind = RecordKind::kJump;
     out.number = r.jump_target();
@@ -158,7 +175,7 @@ RecordListing list_record(const ProgramRecord& r) {
   } else if (tag == kTagAssign || tag == kTagAssignGlobal) {
     const bool global = tag == kTagAssignGlobal;
     out.kind = global ? RecordKind::kGlobalAssignment : RecordKind::kAssignment;
-    out.text = assignment_text(r, global, out.target);
+    out.text = assignment_text(r, global, out.target, out.names);
   } else if (tag == kTagProgramEnd) {
     out.kind = RecordKind::kEnd;
     out.text = "end of program";

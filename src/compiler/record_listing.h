@@ -35,8 +35,16 @@ struct RecordListing {
                             // kDeclaration: the reference; kCommand: the command
   std::string text;         // the record after its tag, as one line: "I = [I 1:integer +]",
                             // "if A < 1:integer", "jump to 7", "<not a record tag>"
+  std::string names;        // the names the record refers to (targets, variables and
+                            // elements, a declared array), in record order, one blank
+                            // between them; an element's without its index
 };
 
 RecordListing list_record(const ProgramRecord& record);
+
+// The shortest decimal text that reads back as the same number; "nan",
+// "inf" and "-inf" as such.
+std::string shortest_text(float value);
+std::string shortest_text(double value);
 
 }  // namespace qv::compiler

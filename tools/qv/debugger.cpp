@@ -149,11 +149,7 @@ bool Debugger::execute_one() {
     RunFault fault;
     fault.text = e.message();
     if (e.record() >= 1 && static_cast<std::size_t>(e.record()) <= program_.size())
-      fault = describe_run_fault(program_[static_cast<std::size_t>(e.record()) - 1], e.status(), store_->unit(),
-                                 [this, image = std::optional<StoreImage>()]() mutable -> const StoreImage* {
-                                   if (!image) image = store_image();
-                                   return image ? &*image : nullptr;
-                                 });
+      fault = describe_run_fault(program_file_->unit(), static_cast<qv_int>(e.record()), e.status(), store_->unit());
     std::optional<StoreImage> names;
     if (e.status() == 1 && !fault.name.empty()) names = store_image();
     d.text = "record " + std::to_string(e.record()) + ": " + fault.text +

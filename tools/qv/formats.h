@@ -1,32 +1,12 @@
-// What the tool still reads byte by byte: the operands of a failing
-// intermediate record (run_errors.cpp; tags, kinds and the listing come
-// from qvxrec) and the store file. Positions of the program file are
-// 1-based, as its layout is described; offsets inside store slots are
-// 0-based.
+// The store file, which the tool still reads byte by byte (store_reading.cpp);
+// offsets inside slots are 0-based. Intermediate records come decoded from
+// the library (qvxrec).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "qv.h"
-
 namespace qvtool::format {
-
-// ---- Intermediate program file ------------------------------------------------
-
-inline constexpr std::size_t kRecordLength = QV_RECORD_LENGTH;  // every record, no header
-inline constexpr std::size_t kBodyFirst = 4;       // first position after the tag
-inline constexpr std::size_t kLeftHalfLast = 399;  // the left operand's ";" lies at or before it
-inline constexpr std::size_t kRightHalfFirst = 400;
-
-// First bytes of the items of a value text.
-inline constexpr std::uint8_t kVariableItem = 1;
-inline constexpr std::uint8_t kElementItem = 2;
-inline constexpr std::uint8_t kTextConstant = 8;
-inline constexpr char kPercentText = '%';
-inline constexpr char kOperandEnd = ';';
-// The target marker of an assignment record whose target is an element.
-inline constexpr std::uint8_t kElementTarget = 2;
 
 // ---- Store file ------------------------------------------------------------------
 

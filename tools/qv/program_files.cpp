@@ -51,7 +51,7 @@ bool is_program_file(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
   if (ec || size == 0 || size % QV_RECORD_LENGTH != 0) return false;
-  std::optional<std::vector<ProgramRecord>> records = read_program_file(path);
+  const std::optional<std::vector<ProgramRecord>> records = read_program_file(path);
   return records && !records->empty() && records->front().kind != QV_RECORD_UNKNOWN;
 }
 

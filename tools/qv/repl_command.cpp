@@ -245,8 +245,7 @@ class PromptSession {
             return image ? &*image : nullptr;
           };
           if (e.record() >= 1 && static_cast<std::size_t>(e.record()) <= records->size())
-            fault = describe_run_fault((*records)[static_cast<std::size_t>(e.record()) - 1], e.status(), store.unit(),
-                                       snapshot);
+            fault = describe_run_fault(program_file.unit(), static_cast<qv_int>(e.record()), e.status(), store.unit());
           Diagnostic d;
           d.file = kPromptName;
           d.text = fault.text + missing_variable_hint(e.status(), fault.name, e.status() == 1 ? snapshot() : nullptr) +

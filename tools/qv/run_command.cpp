@@ -185,7 +185,7 @@ class ProgramRun {
       if (!image) image = store_image_now(store_, store_path_, ignored);
       return image ? &*image : nullptr;
     };
-    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), snapshot);
+    RunFault f = describe_run_fault(kProgramUnit, static_cast<qv_int>(e.record()), e.status(), store_.unit());
     const std::string hint = missing_variable_hint(e.status(), f.name, e.status() == 1 ? snapshot() : nullptr);
     RunEnd end = failure(e.record(), f.text + hint + " (status " + std::to_string(e.status()) + ")");
     end.name = f.name;
@@ -414,14 +414,7 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
 // elements of its values and conditions, and the arrays it declares.
 std::set<std::string> names_in_program(const std::vector<ProgramRecord>& program) {
   std::set<std::string> names;
-  auto base = [](const std::string& reference) { return reference.substr(0, reference.find('(')); };
-  for (const ProgramRecord& r : program) {
-    const RecordOperands o = record_operands(r);
-    if (!o.target.empty()) names.insert(base(o.target));
-    for (const std::vector<ValueItem>& value : o.values)
-      for (const ValueItem& item : value)
-        if (item.kind == ValueItem::Kind::variable || item.kind == ValueItem::Kind::element) names.insert(item.name);
-  }
+  for (const ProgramRecord& r : program) names.insert(r.names.begin(), r.names.end());
   return names;
 }
 
