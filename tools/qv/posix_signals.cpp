@@ -40,6 +40,8 @@ int stop_signal() { return g_stop_signal; }
 
 void note_stop_signal(int signal) { note_signal(signal); }
 
+void forget_stop_signal() { g_stop_signal = 0; }
+
 void end_by_signal(int signal) {
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;

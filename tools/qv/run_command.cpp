@@ -27,6 +27,7 @@
 #include "source_checks.h"
 #include "store_reading.h"
 #include "store_transaction.h"
+#include "attached_values.h"
 #include "value_text.h"
 
 namespace qvtool {
@@ -109,11 +110,15 @@ struct RunEnd {
   int exit_code = kExitProgramError;
   int signal = 0;           // the stop signal that ended it, or 0
   std::string name;         // the variable at fault, when one is
+  bool store_not_written = false;  // a write of the store failed (status 150)
 };
 
 class ProgramRun {
  public:
-  ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store,
+  // store_path names the store's file when the run may write it out to
+  // describe a fault (a scratch store); "" for a store whose file must
+  // hold its last committed state until the run's end.
+  ProgramRun(const RunOptions& options, const ProgramRecords& program, qv::Store& store,
              const std::string& store_path)
       : options_(options), program_(program), store_(store), store_path_(store_path) {}
 
@@ -153,12 +158,16 @@ class ProgramRun {
  private:
   // A failing record, told with the names it concerns.
   RunEnd fault(const qv::RunError& e) {
-    if (e.record() < 1 || e.record() > static_cast<std::int64_t>(program_.size()))
-      return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+    const std::optional<ProgramRecord> record = program_.record(e.record());
+    if (e.status() == QV_STATUS_WRITE_FAILED || !record) {
+      RunEnd end = failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+      end.store_not_written = e.status() == QV_STATUS_WRITE_FAILED;
+      return end;
+    }
     std::optional<StoreImage> image;
-    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), [&]() -> const StoreImage* {
+    RunFault f = describe_run_fault(*record, e.status(), store_.unit(), [&]() -> const StoreImage* {
       std::string ignored;
-      if (!image) image = store_image_now(store_, store_path_, ignored);
+      if (!image && !store_path_.empty()) image = store_image_now(store_, store_path_, ignored);
       return image ? &*image : nullptr;
     });
     RunEnd end = failure(e.record(), f.text + " (status " + std::to_string(e.status()) + ")");
@@ -183,9 +192,10 @@ class ProgramRun {
 
   // Writes the record to standard error, if the program holds it.
   void trace(std::int32_t record) const {
-    if (record < 1 || record > static_cast<std::int64_t>(program_.size())) return;
+    const std::optional<ProgramRecord> r = program_.record(record);
+    if (!r) return;
     // One write per line: standard error is unbuffered.
-    std::cerr << "trace: " + std::to_string(record) + " " + describe_record(program_[record - 1]) + "\n";
+    std::cerr << "trace: " + std::to_string(record) + " " + describe_record(*r) + "\n";
   }
 
   // Prints or executes one command; a failure to set RC ends the run.
@@ -223,31 +233,28 @@ class ProgramRun {
     try {
       store_.set(kExitStatusVariable, rc);
     } catch (const qv::Error& e) {
-      return failure(record, "cannot set " + std::string(kExitStatusVariable) + ": " + e.message() +
-                                 " (status " + std::to_string(e.status()) + ")");
+      RunEnd end = failure(record, "cannot set " + std::string(kExitStatusVariable) + ": " + e.message() +
+                                       " (status " + std::to_string(e.status()) + ")");
+      end.store_not_written = e.status() == QV_STATUS_WRITE_FAILED;
+      return end;
     }
     return std::nullopt;
   }
 
   const RunOptions& options_;
-  const std::vector<ProgramRecord>& program_;
+  const ProgramRecords& program_;
   qv::Store& store_;
   const std::string& store_path_;
 };
 
-// Prints the --show variables from the store file; false when one is missing.
-bool show_variables(const std::vector<std::string>& names, const std::string& store_path) {
-  StoreReadResult read = read_store_file(store_path);
-  if (!read.image) {
-    std::cerr << "qv: error: " << read.error << "\n";
-    return false;
-  }
+// Prints the --show variables of the store as the run left it, before it
+// is committed or rolled back; false when one cannot be read.
+bool show_variables(const std::vector<std::string>& names, const qv::Store& store) {
   bool all_found = true;
   for (const std::string& name : names) {
-    ReferenceReading value = read_reference(*read.image, name);
+    const AttachedReading value = read_attached(store, name);
     if (!value.text) {
-      // A name that exists with a wrong index still shows where it failed.
-      if (value.routine != "qvbkdh") std::cout << name << " = \n";
+      std::cout.flush();
       std::cerr << "qv: error: --show " << name << ": " << qv::status_message(value.routine, value.status) << "\n";
       all_found = false;
       continue;
@@ -379,12 +386,13 @@ void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, co
 
 // Sets the --init variables the store lacks, then the --set ones; false
 // (with a message) when one cannot be set.
-bool set_variables(const RunOptions& o, qv::Store& store) {
+bool set_variables(const RunOptions& o, qv::Store& store, RunEnd& end) {
   for (const Assignment& init : o.inits) {
     try {
       if (!store.exists(init.name)) set_host_value(store, init.name, init.value);
     } catch (const qv::Error& e) {
       std::cerr << "qv: error: --init " << init.name << ": " << e.message() << " (status " << e.status() << ")\n";
+      end.store_not_written = e.status() == QV_STATUS_WRITE_FAILED;
       return false;
     }
   }
@@ -393,10 +401,38 @@ bool set_variables(const RunOptions& o, qv::Store& store) {
       set_host_value(store, set.name, set.value);
     } catch (const qv::Error& e) {
       std::cerr << "qv: error: --set " << set.name << ": " << e.message() << " (status " << e.status() << ")\n";
+      end.store_not_written = e.status() == QV_STATUS_WRITE_FAILED;
       return false;
     }
   }
   return true;
+}
+
+// Commits the run's store or rolls it back, says which on standard error,
+// and gives the exit code.
+int finish_store(const std::string& name, bool keep_partial, StoreTransaction& transaction, const RunEnd& end,
+                 int exit_code) {
+  const std::string note = "qv: note: the store " + name;
+  if (end.store_not_written) {
+    transaction.roll_back();
+    std::cerr << "qv: error: " << store_not_written(name, QV_STATUS_WRITE_FAILED) << "\n"
+              << note << " is left as it was: nothing of this run was written\n";
+    return kExitProgramError;
+  }
+  if (end.failed && !keep_partial) {
+    transaction.roll_back();
+    std::cerr << note << " is left as it was: the run did not reach its end (--keep-partial keeps the state it "
+                         "stopped in)\n";
+    return exit_code;
+  }
+  switch (finish_transaction(transaction, name, !end.failed)) {
+    case TransactionEnd::kCommitted:
+      if (end.failed) std::cerr << note << " holds the state the run stopped in (--keep-partial)\n";
+      return exit_code;
+    case TransactionEnd::kStopped: return exit_code;
+    case TransactionEnd::kNotWritten: break;
+  }
+  return kExitProgramError;
 }
 
 }  // namespace
@@ -425,48 +461,47 @@ int run_command(const std::vector<std::string>& args) {
     }
     warn_unmentioned(o, input);
   }
-  std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
-  if (!program) {
+  const ProgramRecords program(program_path);
+  if (program.count() == 0) {
     std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
     return kExitProgramError;
   }
 
-  // A named store is changed through a working copy that replaces it only
-  // when the program reached its end (or --keep-partial asks for the state
-  // it stopped in); a temporary one lives in the scratch folder.
+  // A named store is attached in place, in the library's transaction: it
+  // is committed when the program reached its end (or --keep-partial asks
+  // for the state it stopped in), else rolled back. A temporary one lives
+  // in the scratch folder.
+  const std::string scratch_store = scratch.file("store.qvs");
   std::optional<StoreTransaction> transaction;
-  if (!o.store.empty()) transaction.emplace(o.store);
-  const std::string store_path = transaction ? transaction->working_path() : scratch.file("store.qvs");
-  const bool fresh = !transaction || transaction->fresh();
   RunEnd end;
+  bool shown = true;
   try {
     qv::ProgramFile program_file(kProgramUnit, program_path, qv::Open::existing, true);
-    qv::Store store(kStoreUnit, store_path, fresh ? qv::Store::Attach::new_store : qv::Store::Attach::existing);
-    if (set_variables(o, store)) {
-      end = ProgramRun(o, *program, store, store_path).run(program_file);
+    std::optional<qv::Store> temporary;
+    if (!o.store.empty()) {
+      transaction.emplace(o.store, kStoreUnit);
+    } else {
+      temporary.emplace(kStoreUnit, scratch_store, qv::Store::Attach::new_store);
+      temporary->on_detach(qv::Store::Detach::abandon);
+    }
+    qv::Store& store = transaction ? transaction->store() : *temporary;
+    if (set_variables(o, store, end)) {
+      end = ProgramRun(o, program, store, transaction ? "" : scratch_store).run(program_file);
     } else {
       end.failed = true;
     }
     std::cout.flush();
-    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end);
-    store.detach(qv::Store::Detach::keep);
+    // A store that could not be written is told of once, with its name.
+    if (end.failed && end.signal == 0 && !end.message.empty() && !(transaction && end.store_not_written))
+      report_run_error(input, compiled, end);
+    if (end.signal == 0 && !o.shows.empty()) shown = show_variables(o.shows, store);
   } catch (const qv::Error& e) {
-    std::cerr << "qv: error: " << (e.routine() == "qvbkis" || e.routine() == "qvbkos" ? o.store + ": " : "")
-              << e.message() << " (" << e.routine() << " status " << e.status() << ")\n";
+    std::cerr << "qv: error: " << e.message() << " (" << e.routine() << " status " << e.status() << ")\n";
     end.failed = true;
     end.exit_code = kExitProgramError;
   }
-  int exit_code = end.failed ? end.exit_code : kExitSuccess;
-  if (end.signal == 0 && !o.shows.empty() && !show_variables(o.shows, store_path) && exit_code == kExitSuccess)
-    exit_code = kExitProgramError;
-  if (transaction) {
-    if (!end.failed || o.keep_partial) transaction->commit();
-    if (end.failed && o.keep_partial)
-      std::cerr << "qv: note: the store " << o.store << " holds the state the run stopped in (--keep-partial)\n";
-    else if (end.failed)
-      std::cerr << "qv: note: the store " << o.store
-                << " is left as it was: the run did not reach its end (--keep-partial keeps the state it stopped in)\n";
-  }
+  int exit_code = end.failed ? end.exit_code : shown ? kExitSuccess : kExitProgramError;
+  if (transaction) exit_code = finish_store(o.store, o.keep_partial, *transaction, end, exit_code);
   return exit_code;
 }
 

@@ -14,8 +14,7 @@ Assignment parse_assignment(const std::string& set, const std::string& option) {
   if (eq == std::string::npos || eq == 0) throw UsageError(option + " needs NAME=VALUE, not '" + set + "'");
   std::optional<HostValue> value = parse_host_value(set.substr(eq + 1));
   if (!value)
-    throw UsageError(option + " " + set.substr(0, eq) + ": '" + set.substr(eq + 1) +
-                     "' is no integer, real or text in apostrophes");
+    throw UsageError(option + " " + set.substr(0, eq) + ": " + host_value_problem(set.substr(eq + 1)));
   return {set.substr(0, eq), *value};
 }
 

@@ -23,6 +23,11 @@ int stop_signal();
 // Notes a stop as if it had arrived (a command that died of it).
 void note_stop_signal(int signal);
 
+// Forgets the stop that arrived: it came too late to stop anything (while
+// a store was being committed, which then completed), and the tool ends
+// as if it had not come.
+void forget_stop_signal();
+
 // Ends the process as the stop ends a program that does not handle it.
 [[noreturn]] void end_by_signal(int signal);
 

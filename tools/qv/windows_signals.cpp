@@ -71,6 +71,8 @@ int stop_signal() { return g_stop_signal; }
 
 void note_stop_signal(int signal) { note(signal); }
 
+void forget_stop_signal() { g_stop_signal = 0; }
+
 void end_by_signal(int) {
   std::fflush(nullptr);
   ::ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
