@@ -302,6 +302,20 @@ TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {
     std::vector<std::string> args;
     const char* message;
   };
+  // The debugger steps through source lines, which a compiled program has
+  // lost.
+  write("p.qv", "BEGIN\nRUN X\nEND\n");
+  ASSERT_EQ(qv({"compile", "p.qv"}).exit_code, 0);
+  const Case everywhere[] = {
+      {{"compile", "."}, ". is a directory"},
+      {{"debug", "."}, ". is a directory"},
+      {{"debug", "p.qvi"}, "p.qvi is a compiled program; qv debug steps through a program's source lines"},
+  };
+  for (const Case& c : everywhere) {
+    ToolResult r = qv(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args[0] << " " << c.args[1];
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 #ifdef _WIN32
   // Windows has no FIFOs among the files of a folder; its null device is NUL.
   const Case cases[] = {

@@ -513,6 +513,10 @@ int compile_command(const std::vector<std::string>& args) {
   }
   a.expect_operands(1, 1, "PROGRAM");
   const std::string source = a.operands()[0];
+  if (std::optional<std::string> problem = not_a_regular_file(source)) {
+    std::cerr << "qv: error: " << *problem << "\n";
+    return kExitProgramError;
+  }
   std::string output = a.value("-o");
   if (output.empty()) output = std::filesystem::path(source).replace_extension(".qvi").string();
   if (same_file(output, source))

@@ -109,10 +109,9 @@ TransactionEnd finish_transaction(StoreTransaction& transaction, const std::stri
               << note << " is left as it was: nothing of this command was written\n";
     return TransactionEnd::kNotWritten;
   }
-  if (!stopped_before && stop_signal() != 0) {
+  // A stop that comes from now on is too late: the store is committed.
+  if (!stopped_before && pass_over_later_stops() != 0)
     std::cerr << note << " is committed: the stop came while it was being written\n";
-    forget_stop_signal();
-  }
   return TransactionEnd::kCommitted;
 }
 
