@@ -26,7 +26,7 @@ Link follow(std::int32_t link, std::int32_t from, std::int32_t region_free) {
 // ends at the region's end, or at once for an empty region; the statuses
 // of walk_region otherwise.
 template <typename Found>
-Status walk_chain(SlotCache& cache, Entry& entry, std::int32_t first, std::int32_t free, std::int32_t& s,
+Status walk_chain(Pager& cache, Entry& entry, std::int32_t first, std::int32_t free, std::int32_t& s,
                   Found found) {
   s = first;
   if (first >= free) return kNotFound;
