@@ -513,15 +513,15 @@ int compile_command(const std::vector<std::string>& args) {
   }
   a.expect_operands(1, 1, "PROGRAM");
   const std::string source = a.operands()[0];
-  if (std::optional<std::string> problem = not_a_regular_file(source)) {
-    std::cerr << "qv: error: " << *problem << "\n";
-    return kExitProgramError;
-  }
   std::string output = a.value("-o");
   if (output.empty()) output = std::filesystem::path(source).replace_extension(".qvi").string();
   if (same_file(output, source))
     throw UsageError("-o " + output + " is the same file as the program " + source +
                      "; it would be overwritten (name another with -o)");
+  if (std::optional<std::string> problem = not_a_regular_file(source)) {
+    std::cerr << "qv: error: " << *problem << "\n";
+    return kExitProgramError;
+  }
   if (!report_source_warnings(source, warning_mode(a.has("-w"), a.has("--warnings-as-errors"))))
     return kExitProgramError;
   CompileOutcome compiled = compile_file(source, output);
