@@ -86,20 +86,17 @@ inline constexpr Routine kRoutines[] = {
             "the store file is attached elsewhere (on another unit or by another process)")                    \
   /* The name the store file was opened by leads elsewhere now. */                                             \
   QV_STATUS(kStoreMoved, 162, kAttach,                                                                         \
-            "the store file was renamed, removed or replaced since it was opened: its name no longer leads "   \
-            "to the file open on the unit (nothing attached)")                                                 \
+            "the store file was renamed, removed or replaced since it was opened (nothing attached)")          \
   QV_MESSAGE(kWriteFailed, kAttach,                                                                            \
-             "the journal of the store's last detach could not be read or completed (nothing attached; the "   \
-             "journal is kept for the next attach)")                                                           \
+             "the journal of the store's last detach could not be read or completed (nothing attached)")       \
   QV_STATUS(kBadDetachMode, 77, kDetach, "the mode is not 1 (keep), 2 (delete) or 3 (keep without writing)")   \
   QV_STATUS(kCloseFailed, 81, kDetach, "closing the store file failed (no file open on the unit)")             \
   /* Above every system error number, so that it never collides with the open status of a file routine. */    \
-  QV_STATUS(kWriteFailed, 150, kStores,                                                                        \
+  QV_STATUS(kWriteFailed, 150, kDetach | kVariables | kRun,                                                                        \
             "a record of the store file could not be written or read back (disk full, file size limit); "      \
             "nothing more is written to it")                                                                   \
   QV_STATUS(kForkedStore, 163, kDeclare | kWrite | kRun | kDetach,                                             \
-            "the store was attached by the process this one was forked from: it takes no writes and no "       \
-            "commit here")                                                                                     \
+            "the store was attached before this process was forked: it takes no writes here")                  \
   QV_STATUS(kReadOnlyStore, 153, kDeclare | kWrite | kRun | kDetach,                                           \
             "the store's file is open read-only: nothing was changed")                                         \
   QV_STATUS(kRecordTooFar, 154, kDeclare | kWrite | kRun,                                                      \

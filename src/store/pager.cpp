@@ -433,10 +433,11 @@ Status Pager::commit_journalled() {
   Status s = send_pages(in_place ? pages_->committed : kMaxSlot, true);
   if (s == kOk && in_place) s = sync();
   if (s == kOk) s = send_first_record(true);
-  Slot header = Slot::blank();
-  if (s == kOk) {
+  // The new header: record 1's in the journal, else the committed one.
+  Slot header = pages_->committed_header;
+  if (const std::uint64_t* at = spilled_at(kFirstRecordOfSlots); s == kOk && at != nullptr) {
     Record first = kBlankRecord;
-    s = read_spilled(pages_->spilled.at(kFirstRecordOfSlots), first.data());
+    s = read_spilled(*at, first.data());
     std::memcpy(header.data(), first.data(), kSlotSize);
   }
   SealedJournal sealed;
