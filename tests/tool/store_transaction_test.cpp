@@ -101,9 +101,15 @@ TEST_F(StoreTransactionTest, AFailedRunOnAnEmptyFileLeavesItEmpty) {
 // fails (with SIGXFSZ ignored) as one past the disk's end does.
 TEST_F(StoreTransactionTest, AFullDiskIsToldAsSuchAndLeavesTheLastCommittedState) {
   write("grow.qv", "DIMCH BIG(2000)\nBEGIN\nBIG(2000) := 'x'\nCOUNT := 2\nEND\n");
+  // More than 8 MiB of a block's arrays go out to disk during the run.
+  std::string spill = "BEGIN\nCOUNT := 2\n";
+  for (int i = 1; i <= 10; ++i) spill += "DIMCH BIG" + std::to_string(i) + "(8000)\n";
+  write("spill.qv", spill + "END\n");
   const std::vector<std::string> cases[] = {
       {"run", "--store", "s.qvs", "grow.qv"},
       {"run", "--store", "s.qvs", "--keep-partial", "grow.qv"},
+      {"run", "--store", "s.qvs", "spill.qv"},
+      {"run", "--store", "s.qvs", "--keep-partial", "spill.qv"},
       {"set", "s.qvs", "WIDE(100)", "'far'"},
   };
   for (const std::vector<std::string>& args : cases) {
