@@ -162,7 +162,8 @@ TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
          std::vector<std::vector<std::string>>{{"run", "--store", "s.qvs", example("count.qv")},
                                                {"set", "s.qvs", "N", "2"},
                                                {"vars", "s.qvs"},
-                                               {"get", "s.qvs", "N"}}) {
+                                               {"get", "s.qvs", "N"},
+                                               {"debug", "--store", "s.qvs", example("count.qv")}}) {
       ToolResult r = qv(args);
       EXPECT_EQ(r.exit_code, 1) << args[0];
       EXPECT_NE(r.err.find(in_use), std::string::npos) << args[0] << ": " << r.err;
@@ -172,6 +173,7 @@ TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
   // Readers share: a reader holding the file keeps writers out, not readers.
   HeldLock shared(path("s.qvs"), kShared);
   EXPECT_EQ(qv({"get", "s.qvs", "N"}).out, "1\n");
+  EXPECT_NE(qv({"debug", "--store", "s.qvs", example("count.qv")}, "print N\n").out.find("N = 1"), std::string::npos);
   EXPECT_NE(qv({"set", "s.qvs", "N", "2"}).err.find(in_use), std::string::npos);
 }
 
