@@ -485,8 +485,9 @@ int run_command(const std::vector<std::string>& args) {
       temporary->on_detach(qv::Store::Detach::abandon);
     }
     qv::Store& store = transaction ? transaction->store() : *temporary;
+    const std::string written_out = transaction ? "" : scratch_store;  // see ProgramRun
     if (set_variables(o, store, end)) {
-      end = ProgramRun(o, program, store, transaction ? "" : scratch_store).run(program_file);
+      end = ProgramRun(o, program, store, written_out).run(program_file);
     } else {
       end.failed = true;
     }
