@@ -45,10 +45,15 @@
  *        every later write to it (set, declare, create, a program's
  *        assignment) gives 150 at once and changes nothing, reads still
  *        give what the store holds, and its mode-1 detach gives 150 and
- *        leaves the store's old header on disk
+ *        leaves the file exactly as the last mode-1 detach that gave 0
+ *        left it
  *   153  the store's file is open read-only (opened with option 2 = 1): it is
  *        read as ever, and every write to it is refused at once, nothing
  *        changed (every variable routine that writes, qva2pk)
+ *   163  the store was attached before this process was forked from the
+ *        one that attached it: it is read as ever, but every variable
+ *        routine that writes, qva2pk and the mode-1 and mode-2 detach
+ *        (qvbkss) refuse it, nothing written or deleted
  *   154  the write would put a record further past the end of the store
  *        file than a store's layout can need (more than 16384 blank
  *        records, 4 MiB, before it), as a damaged header's far-away free
@@ -59,9 +64,11 @@
  *        status was written
  *
  * When records reach a store file: a changed record stays in memory until
- * the store's mode-1 detach (or until the store holds 8 MiB of changed
- * records, when they all go out); switching the current store, running a
- * program and leaving a block write nothing.
+ * the store's mode-1 detach, which commits them atomically (a crash leaves
+ * the old store or the new, never a mix); more than 8 MiB of changed
+ * records go out early, to the journal NAME-journal beside the store or
+ * past its end, never over what the last commit left; switching the
+ * current store, running a program and leaving a block write nothing.
  */
 #ifndef QV_H
 #define QV_H
@@ -102,7 +109,8 @@ typedef size_t qv_len;   /* length of a character argument, passed by value afte
  * opt2, access: 0 read and write, 1 read only (a source is always read).
  * Status: 0 open; 59 the unit is not 1 to 2147483647 or already has a file
  *   open; 22 an invalid option, an all-blank name or a name holding a NUL
- *   byte; otherwise the system's error number of the failing call, the
+ *   byte, or a device, pipe or socket, not a disk file (such as /dev/null
+ *   or a FIFO, refused without waiting); otherwise the system's error number of the failing call, the
  *   same on every system (Linux's errno numbers; Windows errors are mapped
  *   onto them): 2 no such file, 13 permission denied, 17 exists, 20 a part
  *   of the path is a file, 21 is a directory, 22 not a disk file, 36 a name
@@ -133,22 +141,31 @@ void QV_CALL qvbsqu(const qv_int *unit, const qv_int *mode, qv_int *status);
  *   0 gives 79 too); 80 four stores are already attached; 160 the store
  *   file is attached elsewhere: on another unit, by another runtime of this
  *   process or by another process (nothing attached, the file untouched);
- *   otherwise the system's error number when the lock cannot be taken. */
+ *   162 the store file was renamed, removed or replaced since it was
+ *   opened: its name no longer leads to the file open on the unit (nothing
+ *   attached); 150 the journal an earlier detach left beside the store
+ *   could not be read or finished (nothing attached, the journal kept);
+ *   otherwise the system's error number when the lock cannot be taken.
+ * Either mode first finishes (or, on a read-only file, reads through) a
+ *   journal a crash left of an earlier mode-1 detach, and removes one that
+ *   was never sealed. */
 void QV_CALL qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* qvbkss detaches the store on the unit and closes the unit.
- *   mode 1 writes the header and all pending data, syncs and keeps the file
- *   (the store is complete on disk afterwards); mode 2 deletes the file;
- *   mode 3 keeps the file without writing the header or pending data
- *   (what the store changed since its attach reaches the file only where
- *   more than 8 MiB of changed records had to go out earlier).
+ *   mode 1 commits: it writes the header and all pending data, syncs and
+ *   keeps the file (the store is complete on disk afterwards), atomically:
+ *   a crash at any moment leaves the old store or the new, never a mix;
+ *   mode 2 deletes the file; mode 3 keeps the file as the last commit left
+ *   it, writing nothing of what changed since.
  * Status: 0 (also for unit 0, which closes nothing); 77 mode not 1, 2 or 3
  *   (nothing done); 81 closing failed, e.g. no file open on the unit (the
- *   store is detached all the same); 150 (mode 1) a record or the sync could
+ *   store is detached all the same); 150 (mode 1) a record or a sync could
  *   not be written, now or at an earlier write of the store's changed
- *   records (the old header stays on disk); 153 (mode 1) a read-only
- *   store whose header would have to change (a store attached in mode 1,
- *   or one whose block level differs from its attach's); 150 and 153
+ *   records (the file holds exactly the last commit's store); 153 (mode 1)
+ *   a read-only store whose header would have to change (a store attached
+ *   in mode 1, or one whose block level differs from its attach's); 163
+ *   (modes 1 and 2) the store was attached before this process was forked
+ *   (nothing written or deleted, the unit closed); 150, 153 and 163
  *   outrank 81, and the store is detached all the same. */
 void QV_CALL qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
 

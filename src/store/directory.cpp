@@ -72,6 +72,20 @@ bool is_data_kind(int kind) {
   return kind == kCharacterScalar || (kind >= kFirstNumericArray && kind <= kCharacterArray);
 }
 
+// Whether an entry of a kind with data slots, found at slot in a region
+// that ends before free, spans exactly the slots its kind and count take
+// up to its link, inside the region: a crafted entry claiming more
+// elements than lie before the next entry (or than the region holds) is
+// never handed out, so that no element write reaches another entry.
+bool data_fits(const Entry& entry, std::int32_t slot, std::int32_t free) {
+  const int kind = entry.kind();
+  if (!is_data_kind(kind)) return true;
+  const std::int32_t count = entry_count(entry);
+  if (count < 0) return false;
+  const std::int64_t end = std::int64_t{slot} + slots_for(kind, count);
+  return end == entry.next() && end <= free;
+}
+
 // A new entry image: blanks, then kind, count, level byte and name.
 Entry new_entry(const Name& name, int kind, std::int32_t count, std::int32_t level) {
   Entry entry;
@@ -185,6 +199,9 @@ Status Store::search_entry(LookupMemos::Cell& memo, const Name& name, Entry& ent
   if (status != kOk && header_.block_level > 0 && header_.block_free != header_.block_base) {
     const Status block = search_region(index_.block, name, entry, header_.block_base, header_.block_free, s);
     if (block == kOk || status == kNotFound) status = block;
+  }
+  if (status == kOk && !data_fits(entry, s, s < header_.block_base ? header_.global_free : header_.block_free)) {
+    status = kSearchIncomplete;
   }
   lookup_.unit = unit;
   lookup_.name = name;

@@ -237,7 +237,8 @@ void Pager::close_journal(bool remove) {
   if (!pages_->journal.started()) return;
   std::unique_ptr<channels::File> file = pages_->journal.finish();
   file->close();
-  if (remove) units_.remove_beside(unit_, kJournalSuffix);
+  // A forked child never removes what belongs to its parent's store.
+  if (remove && !forked()) units_.remove_beside(unit_, kJournalSuffix);
 }
 
 // The pages in record order, each run of consecutive records bound for
