@@ -60,6 +60,31 @@ TEST_F(StoreTransactionTest, ACommitChangesTheStoreFileInPlace) {
   EXPECT_TRUE(std::filesystem::is_symlink(path("soft.qvs")));
   EXPECT_EQ(qv({"get", "s.qvs", "N"}).out, "7\n");
 }
+
+// In a shared folder with the sticky bit, a user may write a store that
+// another user owns and made writable, but not replace it: the commit in
+// place works, and the store keeps its owner.
+TEST_F(StoreTransactionTest, AnotherUsersStoreInAStickyFolderIsChangedAndKeepsItsOwner) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root, to run the tool as another user";
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(path("shared")));
+  ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
+  ASSERT_EQ(qv({"set", "shared/s.qvs", "N", "1"}).exit_code, 0);
+  ASSERT_EQ(chmod(path("shared/s.qvs").c_str(), 0666), 0);
+  const auto as_nobody = [] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+  };
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"set", "shared/s.qvs", "N", "2"},
+                                             {"run", "--store", "shared/s.qvs", "-e", "N := N + 1"}}) {
+    ToolResult r = qv(args, "", as_nobody);
+    EXPECT_EQ(r.exit_code, 0) << shown(args) << r.err;
+    struct stat st {};
+    ASSERT_EQ(stat(path("shared/s.qvs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u) << shown(args);
+  }
+  EXPECT_EQ(qv({"get", "shared/s.qvs", "N"}).out, "3\n");
+}
 #endif
 
 // A host that opened the store file just before a commit and attaches it
