@@ -19,6 +19,9 @@ namespace {
 // at it and the lock (another command created or committed it just then).
 constexpr int kAttachAttempts = 100;
 constexpr std::size_t kCopyChunk = 1 << 16;
+// The status of a detach whose closing of the file failed (the store is
+// detached all the same; every write and sync before it succeeded).
+constexpr qv_int kCloseFailed = 81;
 
 // Why the store at path could not be opened or attached, for people.
 std::string attach_problem(const std::string& path, const std::string& routine, qv_int status) {
@@ -170,6 +173,8 @@ qv_int StoreTransaction::commit() {
   try {
     store_->detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
+    // Closing the file failed after the commit, which is on disk.
+    if (e.status() == kCloseFailed) return 0;
     return e.status();
   }
   return 0;
