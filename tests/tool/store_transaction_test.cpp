@@ -112,6 +112,29 @@ TEST_F(StoreTransactionTest, AHostThatOpenedTheStoreBeforeACommitKeepsItsUpdate)
   }
 }
 
+// Readers that read the file directly first let the library finish what
+// a crash left of a commit: here a torn journal, which an attach removes.
+TEST_F(StoreTransactionTest, ReadersFinishAJournalACrashLeftBeforeTheyRead) {
+  write("p.qv", "BEGIN\nRUN 'x'\nEND\n");
+  ASSERT_EQ(qv({"set", "s.qvs", "N", "4"}).exit_code, 0);
+  struct Case {
+    std::vector<std::string> args;
+    const char* out;  // the start of what it prints
+    const char* input;
+  };
+  const Case cases[] = {
+      {{"get", "s.qvs", "N"}, "4\n", ""},
+      {{"debug", "--store", "s.qvs", "p.qv"}, "p.qv: ", "print N\n"},
+  };
+  for (const Case& c : cases) {
+    write("s.qvs-journal", std::string(700, 'x'));
+    ToolResult r = qv(c.args, c.input);
+    EXPECT_EQ(r.exit_code, 0) << shown(c.args) << r.err;
+    EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << shown(c.args) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(path("s.qvs-journal"))) << shown(c.args);
+  }
+}
+
 TEST_F(StoreTransactionTest, AFailedRunOnAnEmptyFileLeavesItEmpty) {
   write("empty.qvs", "");
   write("fail.qv", "BEGIN\nA := 1\nX = 1 / 0\nEND\n");

@@ -101,7 +101,7 @@ void Debugger::start() {
   const bool existing = !options_.store.empty() && std::filesystem::exists(options_.store, ec);
   block_level_ = 0;
   if (existing) {
-    copy_store(options_.store, store_path_);
+    copy_store(options_.store, store_path_, kStoreUnit);
     StoreReadResult read = read_store_file(store_path_);
     if (read.image) block_level_ = read.image->block_level;
   }

@@ -91,7 +91,8 @@ int get_command(const std::vector<std::string>& args) {
   a.expect_operands(2, 2, "STORE and NAME");
   const std::string store_path = a.operands()[0], name = a.operands()[1];
   // The file is read as it lies on disk, read-only and under a shared
-  // lock; nothing is attached, so nothing can be written.
+  // lock, once what a crash may have left of a commit is finished.
+  settle_store(store_path, kStoreUnit);
   StoreReadResult read = read_store_file(store_path);
   if (!read.image) {
     std::cerr << "qv: error: " << read.error << "\n";

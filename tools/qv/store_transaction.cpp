@@ -19,6 +19,8 @@ namespace {
 // at it and the lock (another command created or committed it just then).
 constexpr int kAttachAttempts = 100;
 constexpr std::size_t kCopyChunk = 1 << 16;
+// The name of a store's journal is the store's with this after it.
+constexpr std::string_view kJournalSuffix = "-journal";
 // The status of a detach whose closing of the file failed (the store is
 // detached all the same; every write and sync before it succeeded).
 constexpr qv_int kCloseFailed = 81;
@@ -78,7 +80,21 @@ bool write_empty_header(const std::string& path, qv_int unit, const FileInfo& be
 
 }  // namespace
 
-void copy_store(const std::string& from, const std::string& to) {
+void settle_store(const std::string& path, qv_int unit) {
+  const std::string journal = path + std::string(kJournalSuffix);
+  std::error_code ec;
+  if (!std::filesystem::exists(journal, ec)) return;
+  try {
+    qv::Store store(unit, path, qv::Store::Attach::existing);
+    store.detach(qv::Store::Detach::abandon);
+  } catch (const qv::Error& e) {
+    throw std::runtime_error(path + ": a commit that a crash interrupted left " + journal +
+                             ", which the next attach with write access finishes: " + e.message());
+  }
+}
+
+void copy_store(const std::string& from, const std::string& to, qv_int unit) {
+  settle_store(from, unit);
   SystemFile file;
   std::string error;
   if (!open_regular_file(from, file, error)) throw std::runtime_error(error);

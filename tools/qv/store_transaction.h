@@ -65,11 +65,19 @@ enum class TransactionEnd {
 // plain commit.
 TransactionEnd finish_transaction(StoreTransaction& transaction, const std::string& name, bool stops = true);
 
+// Finishes what a crash left of a commit of the store at path, its journal
+// beside it, as the library's next attach would (a sealed journal is
+// written in place, any other removed), so that the file read directly
+// holds one committed state; nothing when there is no journal. Throws
+// std::runtime_error when there is one and the store cannot be attached
+// on unit to finish it (a file the user may only read).
+void settle_store(const std::string& path, qv_int unit);
+
 // Copies the store file from into a new file to (a session's private
-// copy), under the shared lock readers take: a store attached elsewhere is
+// copy), settled first, under the shared lock readers take: a store attached elsewhere is
 // refused, as its file may not hold a whole state then. Throws
 // std::runtime_error naming from when it cannot be read.
-void copy_store(const std::string& from, const std::string& to);
+void copy_store(const std::string& from, const std::string& to, qv_int unit);
 
 // "the store PATH could not be written: MESSAGE (status 150)", the words
 // for a commit or a run that failed to write the store.
