@@ -124,6 +124,7 @@ TEST_F(StoreTransactionTest, ReadersFinishAJournalACrashLeftBeforeTheyRead) {
   };
   const Case cases[] = {
       {{"get", "s.qvs", "N"}, "4\n", ""},
+      {{"vars", "s.qvs"}, "N ", ""},
       {{"debug", "--store", "s.qvs", "p.qv"}, "p.qv: ", "print N\n"},
   };
   for (const Case& c : cases) {

@@ -72,6 +72,7 @@ int vars_command(const std::vector<std::string>& args) {
     return kExitSuccess;
   }
   a.expect_operands(1, 1, "STORE");
+  settle_store(a.operands()[0], kStoreUnit);
   StoreReadResult read = read_store_file(a.operands()[0]);
   if (!read.image) {
     std::cerr << "qv: error: " << read.error << "\n";
