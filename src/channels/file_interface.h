@@ -88,8 +88,10 @@ class FileSystem {
 
 // Moves on in a child process each time the process forks, so that
 // whatever was opened before a fork can tell that it is now in a copy of
-// its process. Always 0 where processes do not fork.
+// its process. Always 0 where processes do not fork. It counts forks only
+// once watch_forks() was called (which gives it too); a load, nothing more.
 std::uint64_t fork_generation();
+std::uint64_t watch_forks();
 
 // The implementation of this platform.
 FileSystem& platform_file_system();

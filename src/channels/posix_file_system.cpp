@@ -221,10 +221,12 @@ void count_fork() { forks.fetch_add(1, std::memory_order_relaxed); }
 
 }  // namespace
 
-std::uint64_t fork_generation() {
+std::uint64_t fork_generation() { return forks.load(std::memory_order_relaxed); }
+
+std::uint64_t watch_forks() {
   static const bool installed = ::pthread_atfork(nullptr, nullptr, count_fork) == 0;
   (void)installed;
-  return forks.load(std::memory_order_relaxed);
+  return fork_generation();
 }
 
 // The one instance, never destroyed: a host may close files from its own

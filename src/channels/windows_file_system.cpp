@@ -363,6 +363,7 @@ class WindowsFileSystem final : public FileSystem {
 
 // Windows processes do not fork.
 std::uint64_t fork_generation() { return 0; }
+std::uint64_t watch_forks() { return 0; }
 
 // The one instance, never destroyed: a host may close files from its own
 // exit handlers, after static objects are gone.

@@ -263,7 +263,7 @@ class Pager {
     // A spill wrote records in place since the last commit.
     bool spilled_in_place = false;
     // The fork generation of the process that attached the store.
-    std::uint64_t fork = channels::fork_generation();
+    std::uint64_t fork = channels::watch_forks();
 
     void clear() {
       table.clear();

@@ -31,7 +31,7 @@ Status set_int(Runtime& rt, const std::string& name, std::int32_t value) {
   return variables::set_number(rt.store, kUnit, name, values::TypedValue::integer(value));
 }
 
-std::int32_t get_int(Runtime& rt, const std::string& name) {
+[[maybe_unused]] std::int32_t get_int(Runtime& rt, const std::string& name) {
   std::int32_t value = 0, type = 0;
   return variables::read_as_integer(rt.store, kUnit, name, value, type) == kOk ? value : -1;
 }
@@ -46,7 +46,7 @@ void make_store(const std::string& path) {
   ASSERT_EQ(rt.store.detach(kUnit, 1), kOk);
 }
 
-std::string bytes_of(const std::string& path) {
+[[maybe_unused]] std::string bytes_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
