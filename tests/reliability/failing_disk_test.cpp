@@ -58,9 +58,6 @@ struct Model {
   Values now;      // the variables the attached store holds for certain
   std::optional<Values> kept;  // at the last mode-1 detach that succeeded
   bool session_kept = false;   // the session just ended with such a detach
-  // Every value each variable was given, also by a setting that failed or
-  // in a session whose detach failed: the file may hold any of them.
-  std::map<std::string, std::set<std::string>> given;
 };
 
 // One host call of the workload: the call, and what it does to the model
@@ -110,7 +107,6 @@ class Workload {
   }
   static void record(Model& m, const std::string& name, const std::string& value, Status s) {
     if (s == kOk) m.now[name] = value;
-    m.given[name].insert(value);
   }
   // An array's elements start undefined; only elements set later are
   // compared.

@@ -110,13 +110,17 @@ TEST(SecondWriter, AStoreWhoseNameLeadsElsewhereIsRefusedAtAttach) {
     const char* what;
     void (*change)(const std::string& path, const std::string& other);
   };
+  // On Windows a file open here cannot be replaced, and one deleted keeps
+  // its name until its last handle closes: only the rename applies.
   const Case cases[] = {
       {"renamed", [](const std::string& path, const std::string& other) { fs::rename(path, other); }},
+#ifndef _WIN32
       {"removed", [](const std::string& path, const std::string&) { fs::remove(path); }},
       {"replaced", [](const std::string& path, const std::string& other) {
          make_store(other);
          fs::rename(other, path);
        }},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
