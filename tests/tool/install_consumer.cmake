@@ -46,6 +46,10 @@ separate_arguments(flags UNIX_COMMAND "${step_output}")
 # The run-time path as docs/host-interface.md gives it: the libdir of qv.pc.
 step(pkg-config --variable=libdir qv)
 string(STRIP "${step_output}" libdir)
+# A clean path, the one the library lies in: the recipe writes it into hosts.
+if(NOT libdir STREQUAL "${prefix}/lib")
+  message(FATAL_ERROR "qv.pc's libdir is ${libdir}, not ${prefix}/lib")
+endif()
 step(${CXX} -std=c++20 ${consumer_flags} ${CONSUMER_DIR}/consumer.cpp ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pc-consumer)
 step(${WORK_DIR}/pc-consumer ${WORK_DIR})
 expect_consumer_output("${step_output}")

@@ -309,7 +309,7 @@ TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {
   write("p.qv", "BEGIN\nRUN X\nEND\n");
   ASSERT_EQ(qv({"compile", "p.qv"}).exit_code, 0);
   const Case everywhere[] = {
-      {{"compile", "."}, ". is a directory"},
+      {{"compile", "."}, "cannot open .: is a directory"},
       {{"debug", "."}, ". is a directory"},
       {{"debug", "p.qvi"}, "p.qvi is a compiled program; qv debug steps through a program's source lines"},
   };

@@ -18,6 +18,7 @@ endif()
 file(GLOB qv_tool_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*_test.cpp)
 add_executable(qv_tool_tests ${qv_tool_test_sources})
 target_link_libraries(qv_tool_tests PRIVATE qv GTest::gtest GTest::gtest_main)
+target_include_directories(qv_tool_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(qv_tool_tests qv_tool)
 target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_PATH="$<TARGET_FILE:qv_tool>"
                                                  QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
@@ -38,4 +39,16 @@ foreach(standard 17 20)
   target_compile_options(qv_wrapper_cxx${standard} PRIVATE -pedantic)
   target_link_libraries(qv_wrapper_cxx${standard} PRIVATE qv)
   add_test(NAME tool.wrapper_cxx${standard} COMMAND qv_wrapper_cxx${standard} ${CMAKE_CURRENT_BINARY_DIR})
+endforeach()
+
+# What qv.hpp refuses at compile time (a char given to set()): each trap of
+# standards/wrapper_traps.cpp fails to compile with the wrapper's message,
+# and the file compiles without one.
+set(qv_trap_compile ${CMAKE_CXX_COMPILER} -std=c++17 -fsyntax-only -I${CMAKE_SOURCE_DIR}/include
+    ${CMAKE_CURRENT_LIST_DIR}/standards/wrapper_traps.cpp)
+add_test(NAME tool.wrapper_traps_none COMMAND ${qv_trap_compile})
+foreach(trap 1 2 3 4)
+  add_test(NAME tool.wrapper_trap${trap} COMMAND ${qv_trap_compile} -DQV_TRAP=${trap})
+  set_tests_properties(tool.wrapper_trap${trap} PROPERTIES
+    PASS_REGULAR_EXPRESSION "a char is a character, not a number")
 endforeach()

@@ -65,6 +65,8 @@ std::string help_text(const std::string& command) {
            "  --trace            write each record executed to standard error\n"
            "  -w                 print no warnings about the program\n"
            "  --warnings-as-errors  stop with exit status 1 when there are warnings\n"
+           "  --diagnostics-format=json  print the warnings and errors as one JSON array on\n"
+           "                     standard error, for editors and CI (text is the default)\n"
            "\n"
            "Exit status: 0 when the program reached its end (whatever its commands returned: it sees\n"
            "them in RC), 1 for a compile or run-time error or a stop, the failing command's status\n"
@@ -72,14 +74,16 @@ std::string help_text(const std::string& command) {
            "the same signal (130 in the shell for Ctrl-C).\n";
   if (command == "debug") return debug_help_text();
   if (command == "compile")
-    return "Usage: qv compile PROGRAM [-o FILE] [-w] [--warnings-as-errors]\n"
+    return "Usage: qv compile PROGRAM [-o FILE] [-w] [--warnings-as-errors] [--diagnostics-format=json]\n"
            "Compile PROGRAM into an intermediate file: FILE, or PROGRAM with the extension .qvi.\n"
-           "Warnings about the program are printed first (-w: none; --warnings-as-errors: they fail).\n";
+           "Warnings about the program are printed first (-w: none; --warnings-as-errors: they fail);\n"
+           "--diagnostics-format=json prints them and the error as one JSON array.\n";
   if (command == "check")
-    return "Usage: qv check PROGRAM...\n"
+    return "Usage: qv check PROGRAM... [--diagnostics-format=json]\n"
            "Print the warnings about each PROGRAM (source that compiles but likely does not mean what\n"
            "it says), and its compile error if it has one, as FILE:LINE:COL: warning: TEXT [-Wname]\n"
-           "with the source line and a caret. Exit status 1 when there is any, else 0.\n";
+           "with the source line and a caret, or all of them as one JSON array on standard error\n"
+           "(--diagnostics-format=json). Exit status 1 when there is any, else 0.\n";
   if (command == "list")
     return "Usage: qv list FILE\n"
            "Print the intermediate file FILE record by record: tags, value texts item by item,\n"

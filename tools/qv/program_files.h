@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "program_listing.h"
 #include "qv.h"
 
@@ -24,6 +25,7 @@ struct CompileOutcome {
   qv_int status = 0;
   qv_int lines = 0;     // the line count of qvs1p1
   std::vector<qv_int> record_lines;  // the source line of each record written (qvxlin), record 1 first
+  std::vector<Diagnostic> diagnostics;  // the compilation's (qvxdgn, qvxdgi), naming no file yet
 };
 
 // The source line of a record of the compiled program, 0 when it cannot be
@@ -60,12 +62,5 @@ class ProgramRecords {
 std::optional<std::vector<ProgramRecord>> compile_and_read(const std::string& source_path,
                                                            const std::string& program_path,
                                                            CompileOutcome& compiled);
-
-// Writes a compile error the way editors read it,
-// "PROGRAM:LINE:COL: error: MESSAGE: REASON (status N)" with the source line
-// and a caret, to standard error; PROGRAM is shown_name when given (a program
-// from standard input or -e).
-void report_compile_error(const std::string& source_path, const CompileOutcome& outcome,
-                          const std::string& shown_name = "");
 
 }  // namespace qvtool

@@ -24,7 +24,7 @@
 #include "shell_command.h"
 #include "signals.h"
 #include "source_names.h"
-#include "source_checks.h"
+#include "compile_report.h"
 #include "store_reading.h"
 #include "store_transaction.h"
 #include "attached_values.h"
@@ -57,6 +57,7 @@ struct RunOptions {
   bool trace = false;
   std::int64_t max_steps = 0;  // 0: no limit
   WarningMode warnings = WarningMode::kShow;
+  DiagnosticFormat format = DiagnosticFormat::kText;
 };
 
 // The assignments of a repeatable NAME=VALUE option.
@@ -70,7 +71,7 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true}, {"--show", true},
                      {"--exec", false}, {"--stop-on-failure", false}, {"--keep-partial", false},
                      {"--trace", false}, {"--max-steps", true}, {"-e", true}, {"-w", false},
-                     {"--warnings-as-errors", false}});
+                     {"--warnings-as-errors", false}, {"--diagnostics-format", true}});
   help = a.help();
   RunOptions o;
   if (help) return o;
@@ -90,6 +91,7 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   if (o.keep_partial && o.store.empty()) throw UsageError("--keep-partial needs --store");
   o.trace = a.has("--trace");
   o.warnings = warning_mode(a.has("-w"), a.has("--warnings-as-errors"));
+  o.format = diagnostic_format(a.value("--diagnostics-format"));
   o.shows = a.all("--show");
   o.sets = parse_assignments(a, "--set");
   o.inits = parse_assignments(a, "--init");
@@ -444,6 +446,7 @@ int run_command(const std::vector<std::string>& args) {
     std::cout << help_text("run");
     return kExitSuccess;
   }
+  const JsonDiagnostics json(o.format);
   ScratchDir scratch;
   const ProgramInput input = take_program(o, scratch);
   if (stop_signal() != 0) return kExitProgramError;  // Ctrl-C while the program was read; main ends by it
@@ -453,12 +456,8 @@ int run_command(const std::vector<std::string>& args) {
   CompileOutcome compiled;
   if (!input.compiled) {
     program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
-    if (!report_source_warnings(input.path, o.warnings, input.shown)) return kExitProgramError;
-    compiled = compile_file(input.path, program_path);
-    if (compiled.status != 0) {
-      report_compile_error(input.path, compiled, input.shown);
+    if (!compile_reported(input.path, program_path, o.warnings, scratch.file("checked.qvi"), compiled, input.shown))
       return kExitProgramError;
-    }
     warn_unmentioned(o, input);
   }
   const ProgramRecords program(program_path);
@@ -507,7 +506,7 @@ int run_command(const std::vector<std::string>& args) {
 }
 
 int compile_command(const std::vector<std::string>& args) {
-  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}});
+  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}, {"--diagnostics-format", true}});
   if (a.help()) {
     std::cout << help_text("compile");
     return kExitSuccess;
@@ -519,17 +518,12 @@ int compile_command(const std::vector<std::string>& args) {
   if (same_file(output, source))
     throw UsageError("-o " + output + " is the same file as the program " + source +
                      "; it would be overwritten (name another with -o)");
-  if (std::optional<std::string> problem = not_a_regular_file(source)) {
-    std::cerr << "qv: error: " << *problem << "\n";
+  const JsonDiagnostics json(diagnostic_format(a.value("--diagnostics-format")));
+  ScratchDir scratch;
+  CompileOutcome compiled;
+  if (!compile_reported(source, output, warning_mode(a.has("-w"), a.has("--warnings-as-errors")),
+                        scratch.file("checked.qvi"), compiled))
     return kExitProgramError;
-  }
-  if (!report_source_warnings(source, warning_mode(a.has("-w"), a.has("--warnings-as-errors"))))
-    return kExitProgramError;
-  CompileOutcome compiled = compile_file(source, output);
-  if (compiled.status != 0) {
-    report_compile_error(source, compiled);
-    return kExitProgramError;
-  }
   return kExitSuccess;
 }
 
