@@ -116,6 +116,15 @@ std::unique_ptr<channels::File> JournalWriter::finish() {
   return std::move(file_);
 }
 
+bool may_be_journal(channels::File& file) {
+  std::uint8_t head[kJournalHeaderBytes];
+  std::size_t done = 0;
+  if (file.read_at(0, head, sizeof head, &done) != 0) return false;
+  if (done == 0) return true;
+  if (done >= sizeof kJournalMagic && std::memcmp(head, kJournalMagic, sizeof kJournalMagic) == 0) return true;
+  return std::all_of(head, head + done, [](std::uint8_t b) { return b == 0; });
+}
+
 // The header first, then the whole body through the checksum.
 Status read_sealed_journal(channels::File& file, SealedJournal& journal, bool& sealed) {
   sealed = false;

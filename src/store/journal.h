@@ -83,6 +83,12 @@ class JournalWriter {
   std::uint32_t entries_ = 0;
 };
 
+// Whether the file can be a journal, sealed or not: empty, or beginning
+// with the magic, or with 512 zero bytes (where an unsealed journal's
+// header will go). A file of that name that is none (another program's,
+// or a store the host named so) is never emptied, applied or removed.
+bool may_be_journal(channels::File& file);
+
 // A sealed journal as its header describes it.
 struct SealedJournal {
   std::uint32_t entries = 0;

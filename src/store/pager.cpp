@@ -218,9 +218,16 @@ Status Pager::write_run(std::int32_t first, const std::uint8_t* data, std::size_
   return kOk;
 }
 
+// A file of the journal's name that is no journal is left alone, and the
+// store takes no journal (P7).
 Status Pager::start_journal() {
   if (pages_->journal.started()) return kOk;
   std::unique_ptr<channels::File> file;
+  if (units_.open_beside(unit_, kJournalSuffix, channels::Disposition::kMustExist, true, file) == kOk) {
+    const bool ours = may_be_journal(*file);
+    file->close();
+    if (!ours) return fail();
+  }
   if (units_.open_beside(unit_, kJournalSuffix, channels::Disposition::kReplace, false, file) != kOk) return fail();
   pages_->journal.start(std::move(file));
   return kOk;
@@ -509,6 +516,10 @@ Status Pager::recover(bool read_only) {
   const Status opened = units_.open_beside(unit_, kJournalSuffix, channels::Disposition::kMustExist, read_only, file);
   if (opened == ENOENT) return kOk;
   if (opened != kOk) return kWriteFailed;
+  if (!may_be_journal(*file)) {
+    file->close();
+    return kOk;
+  }
   SealedJournal journal;
   bool sealed = false;
   if (read_sealed_journal(*file, journal, sealed) != kOk) {

@@ -51,7 +51,8 @@ void make_store(const std::string& path) {
 }
 
 // Ten character arrays of 8000 elements inside a block: more than 8 MiB of
-// changed records, which spill, with a committed variable changed before.
+// changed records, which spill, with a committed variable changed (or, in
+// a new store over the old one, made) before.
 void spill(Runtime& rt) {
   ASSERT_EQ(set_int(rt, "V0", 1000), kOk);
   ASSERT_EQ(rt.store.enter_block(), kOk);
@@ -62,8 +63,10 @@ void spill(Runtime& rt) {
 }
 
 TEST(Journal, TheSpillNeverOverwritesACommittedRecord) {
+  for (const std::int32_t mode : {2, 1})
   for (const bool detach : {true, false}) {
-    SCOPED_TRACE(detach ? "detached in mode 3" : "the process lost");
+    SCOPED_TRACE(std::string(detach ? "detached in mode 3" : "the process lost") + ", attached in mode " +
+                 std::to_string(mode));
     channels::testing::ScratchDir dir;
     const std::string path = dir.file("spill.qvs");
     make_store(path);
@@ -71,7 +74,7 @@ TEST(Journal, TheSpillNeverOverwritesACommittedRecord) {
     {
       Runtime rt;
       ASSERT_EQ(open_store(rt, path, 1), kOk);
-      ASSERT_EQ(rt.store.attach(kUnit, 2), kOk);
+      ASSERT_EQ(rt.store.attach(kUnit, mode), kOk);
       spill(rt);
       EXPECT_EQ(get_int(rt, "V0"), 1000);  // read back through the journal
       EXPECT_EQ(bytes_of(path).substr(0, committed.size()), committed);
@@ -146,7 +149,8 @@ TEST(Journal, ASealedJournalIsReadByAReadOnlyAttachAndCompletedByAWritableOne) {
 }
 
 // A journal that is not sealed, or sealed for another state of the store,
-// is never applied, and a writable attach removes it.
+// is never applied, and a writable attach removes it; a file of the
+// journal's name that is no journal at all is left alone.
 TEST(Journal, AJournalThatIsNotTheStoresIsRemovedUnapplied) {
   channels::testing::ScratchDir dir;
   const std::string path = dir.file("foreign.qvs");
@@ -156,15 +160,17 @@ TEST(Journal, AJournalThatIsNotTheStoresIsRemovedUnapplied) {
   struct Case {
     const char* what;
     std::string journal;
+    bool removed;
   };
   std::string other_state = sealed;
   other_state[32] ^= 1;  // the old header it names, and so its checksum
   const Case cases[] = {
-      {"empty", ""},
-      {"torn", sealed.substr(0, sealed.size() - 100)},
-      {"a header alone", sealed.substr(0, 512)},
-      {"its checksum wrong", other_state},
-      {"garbage", std::string(4096, 'x')},
+      {"empty", "", true},
+      {"torn", sealed.substr(0, sealed.size() - 100), true},
+      {"a header alone", sealed.substr(0, 512), true},
+      {"unsealed", std::string(512, '\0') + sealed.substr(512), true},
+      {"its checksum wrong", other_state, true},
+      {"another program's file", std::string(4096, 'x'), false},
   };
   const std::string committed = bytes_of(path);
   for (const Case& c : cases) {
@@ -175,9 +181,27 @@ TEST(Journal, AJournalThatIsNotTheStoresIsRemovedUnapplied) {
     ASSERT_EQ(rt.store.attach(kUnit, 2), kOk);
     EXPECT_EQ(get_int(rt, "V0"), 0);
     EXPECT_EQ(rt.store.detach(kUnit, 3), kOk);
-    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_EQ(std::filesystem::exists(path + "-journal"), !c.removed);
     EXPECT_EQ(bytes_of(path), committed);
   }
+}
+
+// A store that another store's name puts where its journal would go: the
+// commit that needs a journal refuses (150) rather than empty the other
+// store, and both files stay as they were.
+TEST(Journal, AFileInTheJournalsPlaceThatIsNoJournalIsNeverOverwritten) {
+  channels::testing::ScratchDir dir;
+  const std::string path = dir.file("x.qvs");
+  make_store(path);
+  make_store(path + "-journal");
+  const std::string committed = bytes_of(path), other = bytes_of(path + "-journal");
+  Runtime rt;
+  ASSERT_EQ(open_store(rt, path, 1), kOk);
+  ASSERT_EQ(rt.store.attach(kUnit, 2), kOk);
+  ASSERT_EQ(set_int(rt, "V39", -1), kOk);
+  EXPECT_EQ(rt.store.detach(kUnit, 1), kWriteFailed);
+  EXPECT_EQ(bytes_of(path), committed);
+  EXPECT_EQ(bytes_of(path + "-journal"), other);
 }
 
 }  // namespace
