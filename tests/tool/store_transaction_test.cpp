@@ -128,7 +128,8 @@ TEST_F(StoreTransactionTest, ReadersFinishAJournalACrashLeftBeforeTheyRead) {
       {{"debug", "--store", "s.qvs", "p.qv"}, "p.qv: ", "print N\n"},
   };
   for (const Case& c : cases) {
-    write("s.qvs-journal", std::string(700, 'x'));
+    // A journal's magic, then no header that checks: a journal torn by a crash.
+    write("s.qvs-journal", "qvjourn1" + std::string(692, 'x'));
     ToolResult r = qv(c.args, c.input);
     EXPECT_EQ(r.exit_code, 0) << shown(c.args) << r.err;
     EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << shown(c.args) << r.out;
