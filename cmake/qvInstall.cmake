@@ -29,6 +29,7 @@ if(WIN32)
 endif()
 # The user's documentation.
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(qv_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/qv)
 install(EXPORT qvTargets NAMESPACE qv:: DESTINATION ${qv_cmake_dir})

@@ -16,6 +16,7 @@
 #include "common/fixed_text.h"
 #include "common/limits.h"
 #include "common/status.h"
+#include "common/system_errors.h"
 
 namespace qv::channels {
 
@@ -32,8 +33,8 @@ using SourceLine = FixedText<kSourceColumns>;
 inline constexpr Status kUnitRejected = statuses::kUnitRejected;  // unit check: not 1..2^31-1 or in use
 inline constexpr Status kInvalidOpen = statuses::kInvalidOpen;    // bad option, blank name, NUL in name
 inline constexpr Status kEndOfFile = -1;                          // read_line: no more lines
-inline constexpr Status kNoSuchUnit = 9;                          // no file is open on the unit (EBADF)
-inline constexpr Status kBadRecord = 5;                           // record outside the file or wrong length (EIO)
+inline constexpr Status kNoSuchUnit = system_error::kBadHandle;  // no file is open on the unit
+inline constexpr Status kBadRecord = system_error::kIo;            // record outside the file or wrong length
 
 // How many bytes a record read that misses the record cache reads from
 // the file at once, so that attaching a store and reading it back takes a

@@ -25,7 +25,9 @@ function(expect_consumer_output text)
 endfunction()
 
 step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f lib/libqv.so lib/libqv.so.1 include/qv.h include/qv.hpp include/qv.f90 bin/qv lib/pkgconfig/qv.pc lib/cmake/qv/qvConfig.cmake)
+foreach(f lib/libqv.so lib/libqv.so.1 include/qv.h include/qv.hpp include/qv.f90 bin/qv lib/pkgconfig/qv.pc lib/cmake/qv/qvConfig.cmake
+        share/man/man1/qv.1 share/bash-completion/completions/qv share/zsh/site-functions/_qv
+        share/fish/vendor_completions.d/qv.fish share/doc/qv/LICENSE)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()

@@ -29,6 +29,11 @@ if(NOT WIN32)
   add_dependencies(qv_tool_tests qv_no_locks)
   target_compile_definitions(qv_tool_tests PRIVATE QV_NO_LOCKS_LIBRARY="$<TARGET_FILE:qv_no_locks>")
 endif()
+# The sessions at a pseudo-terminal expect the line editor's echo: the
+# tool edits lines through libedit when the build found it.
+if(QV_LIBEDIT_INCLUDE_DIR AND QV_LIBEDIT_LIBRARY)
+  target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_LINE_EDITING)
+endif()
 qv_gtest_suite(qv_tool_tests tool)
 
 # qv.hpp compiles as C++17 and as C++20, warnings as errors, and its
@@ -52,3 +57,22 @@ foreach(trap 1 2 3 4)
   set_tests_properties(tool.wrapper_trap${trap} PROPERTIES
     PASS_REGULAR_EXPRESSION "a char is a character, not a number")
 endforeach()
+
+# The shell completion, checked by bash.
+find_program(QV_BASH bash)
+if(QV_BASH AND NOT WIN32)
+  add_test(NAME tool.bash_completion
+           COMMAND ${QV_BASH} ${CMAKE_CURRENT_LIST_DIR}/completion_check.bash
+                   ${PROJECT_SOURCE_DIR}/tools/completion/qv.bash)
+else()
+  qv_skipped_test(tool.bash_completion "bash, which checks the completion script, is not there")
+endif()
+
+# The manual page is well-formed for man's formatter.
+find_program(QV_GROFF groff)
+if(QV_GROFF AND NOT WIN32)
+  add_test(NAME tool.manual_page COMMAND ${QV_GROFF} -man -ww -z ${PROJECT_SOURCE_DIR}/tools/man/qv.1)
+  set_tests_properties(tool.manual_page PROPERTIES FAIL_REGULAR_EXPRESSION "warning|error")
+else()
+  qv_skipped_test(tool.manual_page "groff, which checks the manual page, is not there")
+endif()

@@ -23,23 +23,13 @@ std::vector<Diagnostic> named(std::vector<Diagnostic> diagnostics, const std::st
 
 }  // namespace
 
-WarningMode warning_mode(bool silent, bool as_errors) {
-  if (as_errors) return WarningMode::kErrors;
-  return silent ? WarningMode::kSilent : WarningMode::kShow;
-}
-
-std::size_t print_warnings(const std::string& source_path, const CompileOutcome& compiled, WarningMode mode,
-                           const std::string& shown_name) {
-  if (mode == WarningMode::kSilent) return 0;
+std::size_t print_warnings(const std::string& source_path, const CompileOutcome& compiled,
+                           const WarningControls& controls, const std::string& shown_name, bool* failed) {
   std::vector<Diagnostic> warnings;
-  for (Diagnostic& d : named(compiled.diagnostics, source_path, shown_name)) {
-    if (d.severity != Severity::kWarning) continue;
-    if (mode == WarningMode::kErrors) {
-      d.severity = Severity::kError;
-      d.option = "error=" + d.option;
-    }
-    warnings.push_back(std::move(d));
-  }
+  for (Diagnostic& d : named(compiled.diagnostics, source_path, shown_name))
+    if (d.severity == Severity::kWarning) warnings.push_back(std::move(d));
+  const bool any_error = controls.apply(warnings);
+  if (failed != nullptr) *failed = any_error;
   print_all(source_path, warnings);
   return warnings.size();
 }
@@ -48,9 +38,11 @@ void report_compile_error(const std::string& source_path, const CompileOutcome& 
                           const std::string& shown_name) {
   const std::string& shown = shown_name.empty() ? source_path : shown_name;
   if (compiled.routine != "qvs1p1") {
+    // The library's status goes with its routine's name, so that it does
+    // not read as the tool's exit status.
     std::cerr << "qv: error: cannot open " << (compiled.routine == "qvboqu" ? shown : "the program file")
-              << ": " << qv::status_message(compiled.routine, compiled.status) << " (status " << compiled.status
-              << ")\n";
+              << ": " << qv::status_message(compiled.routine, compiled.status) << " (" << compiled.routine
+              << " status " << compiled.status << ")\n";
     return;
   }
   std::vector<Diagnostic> errors;
@@ -59,14 +51,18 @@ void report_compile_error(const std::string& source_path, const CompileOutcome& 
   print_all(source_path, errors);
 }
 
-bool compile_reported(const std::string& source_path, const std::string& program_path, WarningMode mode,
-                      const std::string& scratch_path, CompileOutcome& compiled, const std::string& shown_name) {
-  if (mode == WarningMode::kErrors) {
+bool compile_reported(const std::string& source_path, const std::string& program_path,
+                      const WarningControls& controls, const std::string& scratch_path, CompileOutcome& compiled,
+                      const std::string& shown_name) {
+  const bool checked_first = controls.may_fail();
+  if (checked_first) {
     compiled = compile_file(source_path, scratch_path);
-    if (print_warnings(source_path, compiled, mode, shown_name) > 0) return false;
+    bool failed = false;
+    print_warnings(source_path, compiled, controls, shown_name, &failed);
+    if (failed) return false;
   }
   compiled = compile_file(source_path, program_path);
-  if (mode != WarningMode::kErrors) print_warnings(source_path, compiled, mode, shown_name);
+  if (!checked_first) print_warnings(source_path, compiled, controls, shown_name);
   if (compiled.status == 0) return true;
   report_compile_error(source_path, compiled, shown_name);
   return false;

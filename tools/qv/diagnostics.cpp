@@ -85,8 +85,8 @@ void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view s
   }
   std::string head = d.file;
   if (d.line > 0) {
-    head += ":" + std::to_string(d.line);
-    if (d.column > 0) head += ":" + std::to_string(d.column);
+    head.append(":").append(std::to_string(d.line));
+    if (d.column > 0) head.append(":").append(std::to_string(d.column));
   }
   head += ": ";
   head += severity_word(d.severity);
@@ -101,7 +101,7 @@ void print_diagnostic(std::ostream& out, const Diagnostic& d, std::string_view s
     head += "\n";
     // The caret line only where a column is told.
     if (d.column > 0) {
-      head += " " + std::string(number.size(), ' ') + " | ";
+      head.append(" ").append(number.size(), ' ').append(" | ");
       for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(d.column); ++i) {
         const char c = i < source_line.size() ? source_line[i] : ' ';
         if (is_utf8_continuation(c) && i > 0) continue;  // one column per character

@@ -71,6 +71,22 @@ std::optional<ProgramRecord> ProgramRecords::record(std::int64_t n) const {
   return r;
 }
 
+FailurePlace run_failure_place(const std::string& source_path, const std::string& program_path, std::int32_t record,
+                               qv_int status) {
+  FailurePlace place;
+  try {
+    qv::SourceFile source(kPlaceSourceUnit, source_path);
+    qv::ProgramFile program(kPlaceProgramUnit, program_path);
+    qv::compile(source, program);
+    const qv_int unit = kPlaceProgramUnit;
+    qv_int line = 0, first = 0, last = 0, answer = 0;
+    qvxrfp(&unit, &record, &status, &line, &first, &last, &answer);
+    if (answer == 0) place = {line, first, last};
+  } catch (const qv::Error&) {
+  }
+  return place;
+}
+
 int line_of_record(const CompileOutcome& compiled, std::int32_t record) {
   if (record < 1 || static_cast<std::size_t>(record) > compiled.record_lines.size()) return 0;
   return compiled.record_lines[static_cast<std::size_t>(record) - 1];

@@ -18,6 +18,9 @@ namespace qvtool {
 inline constexpr qv_int kSourceUnit = 1;
 inline constexpr qv_int kProgramUnit = 2;
 inline constexpr qv_int kStoreUnit = 3;
+// The units of the compilation that asks where a run failed.
+inline constexpr qv_int kPlaceSourceUnit = 7;
+inline constexpr qv_int kPlaceProgramUnit = 8;
 
 // What a compilation gave.
 struct CompileOutcome {
@@ -36,6 +39,17 @@ int line_of_record(const CompileOutcome& compiled, std::int32_t record);
 // program_path (created or replaced), on the given units.
 CompileOutcome compile_file(const std::string& source_path, const std::string& program_path,
                             qv_int source_unit = kSourceUnit, qv_int program_unit = kProgramUnit);
+
+// Where a failing record's fault lies in its source (qvxrfp): the line and
+// the operator's or operand's columns, 0 when the library cannot tell. The
+// source is compiled again into program_path for a line table to ask.
+struct FailurePlace {
+  int line = 0;
+  int first_column = 0;
+  int last_column = 0;
+};
+FailurePlace run_failure_place(const std::string& source_path, const std::string& program_path, std::int32_t record,
+                               qv_int status);
 
 // Whether the file holds a compiled program, told by its content: whole
 // records, the first with a record tag. Only the first record is read.

@@ -1,5 +1,6 @@
 // qv run: compile a program, run it against a store, carry out or print its
 // commands.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "file_checks.h"
 #include "diagnostics.h"
 #include "program_files.h"
+#include "output_file.h"
 #include "program_listing.h"
 #include "qv.hpp"
 #include "run_errors.h"
@@ -23,12 +25,15 @@
 #include "scratch.h"
 #include "shell_command.h"
 #include "signals.h"
-#include "source_names.h"
 #include "compile_report.h"
 #include "store_reading.h"
+#include "terminal.h"
+#include "statement_trace.h"
 #include "store_transaction.h"
 #include "attached_values.h"
+#include "suggestions.h"
 #include "value_text.h"
+#include "warning_options.h"
 
 namespace qvtool {
 
@@ -54,9 +59,10 @@ struct RunOptions {
   bool exec = false;
   bool stop_on_failure = false;
   bool keep_partial = false;
-  bool trace = false;
+  bool trace = false;          // --trace: each statement with its values
+  bool trace_records = false;  // --trace=records: each record
   std::int64_t max_steps = 0;  // 0: no limit
-  WarningMode warnings = WarningMode::kShow;
+  WarningControls warnings;
   DiagnosticFormat format = DiagnosticFormat::kText;
 };
 
@@ -67,11 +73,22 @@ std::vector<Assignment> parse_assignments(const Arguments& a, const std::string&
   return out;
 }
 
-RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
-  Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true}, {"--show", true},
-                     {"--exec", false}, {"--stop-on-failure", false}, {"--keep-partial", false},
-                     {"--trace", false}, {"--max-steps", true}, {"-e", true}, {"-w", false},
-                     {"--warnings-as-errors", false}, {"--diagnostics-format", true}});
+RunOptions parse_run_options(std::vector<std::string> args, bool& help) {
+  // --trace takes a view: statements (the plain --trace) or records.
+  bool trace_records = false;
+  for (std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg.rfind("--trace=", 0) != 0) continue;
+    const std::string view = arg.substr(8);
+    if (view != "records" && view != "statements")
+      throw UsageError("--trace takes statements or records, not '" + view + "'");
+    trace_records = trace_records || view == "records";
+    arg = "--trace";
+  }
+  Arguments a(args, with_warning_options({{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true},
+                                          {"--show", true}, {"--exec", false}, {"--stop-on-failure", false},
+                                          {"--keep-partial", false}, {"--trace", false}, {"--max-steps", true},
+                                          {"-e", true}, {"--diagnostics-format", true}}));
   help = a.help();
   RunOptions o;
   if (help) return o;
@@ -89,8 +106,9 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   if (o.stop_on_failure && !o.exec) throw UsageError("--stop-on-failure needs --exec");
   o.keep_partial = a.has("--keep-partial");
   if (o.keep_partial && o.store.empty()) throw UsageError("--keep-partial needs --store");
-  o.trace = a.has("--trace");
-  o.warnings = warning_mode(a.has("-w"), a.has("--warnings-as-errors"));
+  o.trace = a.has("--trace") && !trace_records;
+  o.trace_records = trace_records;
+  o.warnings = warning_controls(a);
   o.format = diagnostic_format(a.value("--diagnostics-format"));
   o.shows = a.all("--show");
   o.sets = parse_assignments(a, "--set");
@@ -112,6 +130,7 @@ struct RunEnd {
   int exit_code = kExitProgramError;
   int signal = 0;           // the stop signal that ended it, or 0
   std::string name;         // the variable at fault, when one is
+  qv_int status = 0;        // the failing record's status of qva2pk
   bool store_not_written = false;  // a write of the store failed (status 150)
 };
 
@@ -121,8 +140,8 @@ class ProgramRun {
   // describe a fault (a scratch store); "" for a store whose file must
   // hold its last committed state until the run's end.
   ProgramRun(const RunOptions& options, const ProgramRecords& program, qv::Store& store,
-             const std::string& store_path)
-      : options_(options), program_(program), store_(store), store_path_(store_path) {}
+             const std::string& store_path, StatementTrace* statements)
+      : options_(options), program_(program), store_(store), store_path_(store_path), statements_(statements) {}
 
   // Runs the program open in program_file. To count or trace records it
   // runs one record per call of qva2pk: each call then executes the record
@@ -130,7 +149,7 @@ class ProgramRun {
   // jump it skipped) and after a jump (whose counter names the record
   // before its target).
   RunEnd run(const qv::ProgramFile& program_file) {
-    const bool one_by_one = options_.trace || options_.max_steps > 0;
+    const bool one_by_one = options_.trace || options_.trace_records || options_.max_steps > 0;
     qv::set_record_limit(one_by_one ? 1 : kRecordsBetweenSignalChecks);
     qv::Run run(program_file, store_);
     std::int64_t steps = 0;
@@ -142,15 +161,18 @@ class ProgramRun {
         return failure(next, "stopped after " + std::to_string(steps) + " records (--max-steps " +
                                  std::to_string(options_.max_steps) + ")");
       qv::Run::Stop stop;
+      if (statements_ != nullptr) statements_->before(store_, next);
       try {
         stop = run.step(command);
       } catch (const qv::RunError& e) {
-        if (options_.trace && e.record() == next) trace(next);
+        if (options_.trace_records && e.record() == next) trace(next);
+        if (statements_ != nullptr && e.record() == next) statements_->after(store_, next, false);
         return fault(e);
       }
       if (stop == qv::Run::Stop::record_limit && !one_by_one) continue;
       ++steps;
-      if (options_.trace) trace(next);
+      if (options_.trace_records) trace(next);
+      if (statements_ != nullptr) statements_->after(store_, next);
       if (stop == qv::Run::Stop::end) return {};
       if (stop == qv::Run::Stop::command)
         if (std::optional<RunEnd> end = carry_out(command, run.record())) return *end;
@@ -167,13 +189,16 @@ class ProgramRun {
       return end;
     }
     std::optional<StoreImage> image;
-    RunFault f = describe_run_fault(*record, e.status(), store_.unit(), [&]() -> const StoreImage* {
+    const auto snapshot = [&]() -> const StoreImage* {
       std::string ignored;
       if (!image && !store_path_.empty()) image = store_image_now(store_, store_path_, ignored);
       return image ? &*image : nullptr;
-    });
-    RunEnd end = failure(e.record(), f.text + " (status " + std::to_string(e.status()) + ")");
+    };
+    RunFault f = describe_run_fault(*record, e.status(), store_.unit(), snapshot);
+    const std::string hint = missing_variable_hint(e.status(), f.name, store_);
+    RunEnd end = failure(e.record(), f.text + hint + " (status " + std::to_string(e.status()) + ")");
     end.name = f.name;
+    end.status = e.status();
     return end;
   }
 
@@ -247,17 +272,40 @@ class ProgramRun {
   const ProgramRecords& program_;
   qv::Store& store_;
   const std::string& store_path_;
+  StatementTrace* statements_;  // --trace, or nullptr
 };
 
+// Why a --show name is not in the store after the run, in the user's
+// terms: its case, a block variable the program's END released, a near
+// name. names: the store's.
+std::string missing_name_hint(const std::string& name, const std::vector<std::string>& names,
+                              const std::set<std::string>& program_names) {
+  std::string upper;
+  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool stored_upper = std::find(names.begin(), names.end(), upper) != names.end();
+  if (!stored_upper && program_names.count(upper) != 0)
+    return std::string(upper != name ? " (the program's names are upper case: " + upper + ")" : "") + "; " + upper +
+           " was a block variable of the program, released at the END of its block (create it with " + upper +
+           " := ... to keep it)";
+  return name_hint(name, names);
+}
+
 // Prints the --show variables of the store as the run left it, before it
-// is committed or rolled back; false when one cannot be read.
-bool show_variables(const std::vector<std::string>& names, const qv::Store& store) {
+// is committed or rolled back; false when one cannot be read. Nothing of a
+// variable that cannot be shown goes to standard output.
+bool show_variables(const std::vector<std::string>& names, const qv::Store& store,
+                    const std::set<std::string>& program_names) {
   bool all_found = true;
   for (const std::string& name : names) {
     const AttachedReading value = read_attached(store, name);
     if (!value.text) {
+      const std::string base = name.substr(0, name.find('('));
+      std::vector<std::string> stored;
+      if (value.routine == "qvbkdh")
+        for (const qv::Variable& v : store.variables()) stored.push_back(v.name);
       std::cout.flush();
-      std::cerr << "qv: error: --show " << name << ": " << qv::status_message(value.routine, value.status) << "\n";
+      std::cerr << "qv: error: --show " << name << ": " << qv::status_message(value.routine, value.status)
+                << (value.routine == "qvbkdh" ? missing_name_hint(base, stored, program_names) : "") << "\n";
       all_found = false;
       continue;
     }
@@ -320,6 +368,9 @@ ProgramInput take_program(const RunOptions& o, const ScratchDir& scratch) {
     in.path = command_line_program(o.expressions, scratch.file("command-line.qv"));
   } else if (o.source == "-") {
     in.shown = kStdinName;
+    if (input_is_terminal())
+      std::cerr << "qv: reading the program from the terminal; end it with Ctrl-D (qv alone starts a prompt "
+                   "that runs each statement as it is typed)\n";
     in.path = copy_program(std::cin, in.shown, scratch.file("stdin.qv"));
   } else {
     in.shown = in.path = in.named_file = o.source;
@@ -336,6 +387,15 @@ ProgramInput take_program(const RunOptions& o, const ScratchDir& scratch) {
   return in;
 }
 
+// Whether the two names lead to one file; kStdinName stands for the file
+// standard input reads (a program given as "-" that is also named as an
+// output would be overwritten as it is read).
+bool same_file_or_input(const std::string& a, const std::string& b) {
+  if (a == kStdinName) return is_standard_input(b);
+  if (b == kStdinName) return is_standard_input(a);
+  return same_file(a, b);
+}
+
 // Refuses a command line on which one file would be written over another
 // it also names: the program, the --keep file and the store, compared by
 // identity, so that other names of a file (./x, links) count too.
@@ -346,20 +406,40 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
   };
   std::vector<Named> files;
   if (!in.named_file.empty()) files.push_back({"the program", in.named_file});
+  if (o.expressions.empty() && o.source == "-") files.push_back({"standard input", std::string(kStdinName)});
   if (!o.keep.empty()) files.push_back({"--keep", o.keep});
   if (!o.store.empty()) files.push_back({"--store", o.store});
   for (std::size_t i = 0; i < files.size(); ++i)
     for (std::size_t j = i + 1; j < files.size(); ++j)
-      if (same_file(files[i].path, files[j].path))
-        throw UsageError(files[j].role + " " + files[j].path + " is the same file as " + files[i].role + " " +
-                         files[i].path + "; it would be overwritten");
+      if (same_file_or_input(files[i].path, files[j].path))
+        throw UsageError(files[j].role + " " + files[j].path + " is the same file as " +
+                         (files[i].path == kStdinName ? "the program read from standard input"
+                                                      : files[i].role + " " + files[i].path) +
+                         "; it would be overwritten");
+}
+
+// The names the compiled program refers to: the targets, the variables and
+// elements of its values and conditions, and the arrays it declares.
+std::set<std::string> names_in_program(const ProgramRecords& program) {
+  std::set<std::string> names;
+  auto base = [](const std::string& reference) { return reference.substr(0, reference.find('(')); };
+  for (std::int64_t n = 1; n <= program.count(); ++n) {
+    const std::optional<ProgramRecord> r = program.record(n);
+    if (!r) break;
+    const RecordOperands o = record_operands(*r);
+    if (!o.target.empty()) names.insert(base(o.target));
+    for (const std::vector<ValueItem>& value : o.values)
+      for (const ValueItem& item : value)
+        if (item.kind == ValueItem::Kind::variable || item.kind == ValueItem::Kind::element) names.insert(item.name);
+  }
+  return names;
 }
 
 // Warns about --set and --init names the program never mentions: the
 // program would not see them.
-void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
-  if ((o.sets.empty() && o.inits.empty()) || o.warnings == WarningMode::kSilent) return;
-  const std::set<std::string> names = names_in_source(in.path);
+void warn_unmentioned(const RunOptions& o, const ProgramInput& in, const ProgramRecords& program) {
+  if ((o.sets.empty() && o.inits.empty()) || o.warnings.silent()) return;
+  const std::set<std::string> names = names_in_program(program);
   auto warn = [&](const std::string& option, const std::string& reference) {
     const std::string name = reference.substr(0, reference.find('('));  // an element's array
     if (names.count(name) != 0) return;
@@ -376,13 +456,25 @@ void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
 
 // FILE:LINE: error: MESSAGE, the source line under it, and a caret under
 // the variable at fault where it stands on that line.
-void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end) {
+// A failure that belongs to an operator or an operand (a division by zero,
+// a value out of range) is placed where the library finds it.
+void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end,
+                      const std::string& scratch_program) {
   Diagnostic d;
   d.file = in.shown;
   d.line = in.compiled ? 0 : line_of_record(compiled, end.record);
   d.text = end.message;
-  const std::string source_line = read_source_line(in.path, d.line);
+  std::string source_line = read_source_line(in.path, d.line);
   d.column = column_of_name(source_line, end.name);
+  if (!in.compiled && d.column == 0 && end.status != 0) {
+    const FailurePlace place = run_failure_place(in.path, scratch_program, end.record, end.status);
+    if (place.first_column > 0) {
+      d.line = place.line;
+      d.column = place.first_column;
+      d.last_column = place.last_column;
+      source_line = read_source_line(in.path, d.line);
+    }
+  }
   print_diagnostic(std::cerr, d, source_line);
 }
 
@@ -455,16 +547,24 @@ int run_command(const std::vector<std::string>& args) {
   std::string program_path = input.path;
   CompileOutcome compiled;
   if (!input.compiled) {
-    program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
+    // --keep's file is written beside it and takes its name once the
+    // compile succeeded: a failed compile leaves it as it was.
+    std::optional<OutputFile> kept;
+    if (!o.keep.empty()) kept.emplace(o.keep);
+    program_path = kept ? kept->path() : scratch.file("program.qvi");
     if (!compile_reported(input.path, program_path, o.warnings, scratch.file("checked.qvi"), compiled, input.shown))
       return kExitProgramError;
-    warn_unmentioned(o, input);
+    if (kept) {
+      kept->commit();
+      program_path = o.keep;
+    }
   }
   const ProgramRecords program(program_path);
   if (program.count() == 0) {
     std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
     return kExitProgramError;
   }
+  if (!input.compiled) warn_unmentioned(o, input, program);
 
   // A named store is attached in place, in the library's transaction: it
   // is committed when the program reached its end (or --keep-partial asks
@@ -486,15 +586,24 @@ int run_command(const std::vector<std::string>& args) {
     qv::Store& store = transaction ? transaction->store() : *temporary;
     const std::string written_out = transaction ? "" : scratch_store;  // see ProgramRun
     if (set_variables(o, store, end)) {
-      end = ProgramRun(o, program, store, written_out).run(program_file);
+      // A compiled program has no source lines: its trace shows records.
+      std::optional<StatementTrace> statements;
+      if (o.trace && !input.compiled) statements.emplace(input.shown, input.path, compiled.record_lines);
+      RunOptions run_options = o;
+      run_options.trace_records = o.trace_records || (o.trace && input.compiled);
+      end = ProgramRun(run_options, program, store, written_out, statements ? &*statements : nullptr).run(program_file);
     } else {
       end.failed = true;
     }
     std::cout.flush();
     // A store that could not be written is told of once, with its name.
     if (end.failed && end.signal == 0 && !end.message.empty() && !(transaction && end.store_not_written))
-      report_run_error(input, compiled, end);
-    if (end.signal == 0 && !o.shows.empty()) shown = show_variables(o.shows, store);
+      report_run_error(input, compiled, end, scratch.file("placed.qvi"));
+    if (end.signal == 0 && !o.shows.empty()) {
+      const std::set<std::string> program_names =
+          input.compiled ? std::set<std::string>() : names_in_program(program);
+      shown = show_variables(o.shows, store, program_names);
+    }
   } catch (const qv::Error& e) {
     std::cerr << "qv: error: " << e.message() << " (" << e.routine() << " status " << e.status() << ")\n";
     end.failed = true;
@@ -506,7 +615,7 @@ int run_command(const std::vector<std::string>& args) {
 }
 
 int compile_command(const std::vector<std::string>& args) {
-  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}, {"--diagnostics-format", true}});
+  Arguments a(args, with_warning_options({{"-o", true}, {"--diagnostics-format", true}}));
   if (a.help()) {
     std::cout << help_text("compile");
     return kExitSuccess;
@@ -521,9 +630,13 @@ int compile_command(const std::vector<std::string>& args) {
   const JsonDiagnostics json(diagnostic_format(a.value("--diagnostics-format")));
   ScratchDir scratch;
   CompileOutcome compiled;
-  if (!compile_reported(source, output, warning_mode(a.has("-w"), a.has("--warnings-as-errors")),
-                        scratch.file("checked.qvi"), compiled))
+  // The output is written beside its target and takes its name only after
+  // a successful compile: a failure leaves no output and an existing
+  // target as it was.
+  OutputFile out(output);
+  if (!compile_reported(source, out.path(), warning_controls(a), scratch.file("checked.qvi"), compiled))
     return kExitProgramError;
+  out.commit();
   return kExitSuccess;
 }
 
