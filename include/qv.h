@@ -61,8 +61,8 @@
  *        records, 4 MiB, before it), as a damaged header's far-away free
  *        slot or block base would make it: nothing was written or changed
  *   183  another thread is inside a call on the calling thread's current
- *        runtime (every routine but qvxrtn, qvxrtu, qvxrtd and qvxmsg,
- *        which uses no runtime): nothing was done and no argument but the
+ *        runtime (every routine but qvxrtn, qvxrtu, qvxrtd, and qvxmsg and
+ *        qvxlex, which use no runtime): nothing was done and no argument but the
  *        status was written
  *
  * When records reach a store file: a changed record stays in memory until
@@ -467,6 +467,35 @@ void QV_CALL qvxdgi(const qv_int *program_unit, const qv_int *position, qv_int *
                     char *name, char *message, qv_int *status,
                     qv_len name_len, qv_len message_len);
 #define QV_STATUS_NO_DIAGNOSTIC 192
+
+/* ---- Extensions: the lexical classes of a source ----------------------
+ * qvxlex tells, for every byte of a source text, what the compiler takes
+ * it for, so that an editor or a formatter reads programs by the
+ * compiler's own rules. text is a whole source (lines ended by LF, a CR
+ * before an LF belongs to the line end) or any part of one that begins a
+ * statement; it is read as qvs1p1 reads a source: each line cut at 80
+ * columns, lines whose last non-blank character is "&" joined to the
+ * next, blank lines skipped, blanks outside apostrophes dropped and
+ * letters folded before a statement is recognised by how it begins.
+ * classes receives one class letter per byte of text (as far as both
+ * lengths reach; positions of classes past the text become blanks). An
+ * upper-case letter begins a token and the same letter in lower case
+ * continues it, across dropped blanks and continued lines:
+ *   K k  a keyword: BEGIN, END, ENDIF, ENDDO, RUN, a declaration's DIMI4,
+ *        DIMR4, DIMR8, DIMCX or DIMCH, IF and the first THEN after its
+ *        "(", WHILE and the first DO after its "(" (also inside a name
+ *        or a character constant, where the compiler ends the condition)
+ *   N n  a name          D d  a number      O o  an operator or comparison
+ *   S s  a character literal, apostrophes and blanks in it included (an
+ *        unclosed one to the end of its statement)
+ *   C c  a comment, from its "#" or "*" to the end of its statement
+ *   T t  a RUN command's text outside apostrophes
+ *   P    "(", ")" or ","       X  any other byte (a tab, a byte above 127)
+ *   &    the "&" that continues a line
+ *   I    past column 80, never read
+ *   (blank) a blank the compiler drops, a line end, a CR before LF.
+ * Status: 0. */
+void QV_CALL qvxlex(const char *text, char *classes, qv_int *status, qv_len text_len, qv_len classes_len);
 
 #ifdef __cplusplus
 }

@@ -40,6 +40,7 @@ enum Family : unsigned {
   kLineTable = 1u << 17,     // qvxlin, qvxrfp
   kDiagnostics = 1u << 18,   // qvxdgn, qvxdgi
   kReadExact = 1u << 19,     // qvxldb, qvxlcx: every numeric value fits, so never 18
+  kLexical = 1u << 20,       // qvxlex
 };
 
 inline constexpr unsigned kRead = kReadText | kReadNumber | kReadExact;
@@ -63,6 +64,7 @@ inline constexpr Routine kRoutines[] = {
     {"qvxlcx", kReadExact}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
     {"qvxlin", kLineTable},  {"qvxdgn", kDiagnostics}, {"qvxdgi", kDiagnostics}, {"qvxrfp", kLineTable},
+    {"qvxlex", kLexical},
 };
 
 }  // namespace qv::families

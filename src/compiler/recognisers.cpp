@@ -210,4 +210,9 @@ Status recognise_enddo(const StatementText& statement, std::size_t length, Progr
   return recognise_word(statement, length, record, kKeywordEnddo, kNotEnddo, kEnddoFollowedByText);
 }
 
+bool starts_with_declaration_keyword(std::string_view text) {
+  return std::any_of(kDeclarationKeywords.begin(), kDeclarationKeywords.end(),
+                     [text](const DeclarationKeyword& k) { return text.starts_with(k.keyword); });
+}
+
 }  // namespace qv::compiler
