@@ -186,6 +186,7 @@ void clear_fast_form(FastForm& fast) {
   fast.memos.clear();
   fast.routine = FastPaths::first_run;
   fast.general = nullptr;
+  fast.typed_checked = 0;
 }
 
 void clear_part(Part& part) {

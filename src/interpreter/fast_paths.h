@@ -76,32 +76,50 @@ class FastPaths {
   // Runs the form by its general routine, then makes the form's routine
   // the one made for the types its variables now have, where one is.
   [[gnu::noinline]] static FastOutcome quicken(FastPaths& paths, Instruction& in);
-  static FastRoutine typed_routine(const Instruction& in);
+  static FastRoutine typed_routine(Instruction& in);
   static FastRoutine general_routine_for(const FastForm& fast);
-  // The routines made for types (fast_paths.cpp): "T = A op 1", "T = A op B",
-  // "T = A op1 (B op2 1)" with T of A's type, and "A cmp 1", for integer
-  // and real scalars known when the routine is chosen. Each runs only while
-  // every handle it reads or writes stands with the type it was made for,
-  // and hands the form to quicken otherwise, with nothing changed.
-  // Global: the handles are taken to stand only while the clock shows
-  // their own value (a global answer's one comparison). The same routine
-  // without Global weighs every handle as the store does, inline; it is
-  // the one chosen for a form with a handle in the block region, and the
-  // one a global routine hands over to when a test fails.
-  template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool V, bool Global>
+  // The routines made for types (fast_paths.cpp): "T = A op 1" and
+  // "T = A op B", "T = A op1 (B op2 1)" with T of A's type, and "A cmp 1",
+  // for the numeric types of QV_TYPED_NUMBERS known when the routine is
+  // chosen. A constant is taken in the type the operation widens it to
+  // where that loses nothing (FastForm::typed_constant), so that fewer
+  // routines serve. Each runs only while every handle it reads stands
+  // with the type it was made for, weighed inline as the store weighs it
+  // (a global handle by one comparison), and hands the form to quicken
+  // otherwise, with nothing changed. The target's type is the handle's
+  // own, converted to as assign_value converts.
+  template <Operation Op, std::uint8_t A, std::uint8_t K, bool V>
   [[gnu::noinline]] static FastOutcome assign_typed(FastPaths& paths, Instruction& in);
-  template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K, bool Global>
+  template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K>
   [[gnu::noinline]] static FastOutcome assign_term_typed(FastPaths& paths, Instruction& in);
-  template <Comparison C, std::uint8_t A, std::uint8_t K, bool Global>
+  template <Comparison C, std::uint8_t A, std::uint8_t K>
   [[gnu::noinline]] static FastOutcome test_typed(FastPaths& paths, Instruction& in);
-  // The value word of a memo's handle when it stands with type code type.
-  template <bool Global>
-  bool typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word);
-  template <bool Global>
-  bool handle_stands(store::ScalarHandle& handle) {
-    if constexpr (Global) return handle.clock == store_.epoch();
-    return store_.stands(handle);
+  // The value word of a memo's handle when it stands with type code type,
+  // weighed as the store weighs it.
+  [[gnu::always_inline]] bool typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word) {
+    if (memo.held.type != type || !store_.stands(memo.held)) return false;
+    word = store_.standing_value_word(memo.held);
+    return true;
   }
+  // The value word of a memo's handle that the form's weighing vouches for.
+  [[gnu::always_inline]] std::uint64_t vouched_word(const NameMemo& memo) const {
+    return store_.standing_value_word(memo.held);
+  }
+  // Whether the form's handles were weighed at the clock value the clock
+  // still shows (FastForm::typed_checked).
+  [[gnu::always_inline]] bool vouched(const FastForm& fast) const { return fast.typed_checked == store_.epoch(); }
+  // The value, of type code R, written into the target: as it is where the
+  // target's handle stands on R (R's words need no conversion but a real's
+  // range test), else by store_converted; a target that does not stand by
+  // store_again. global: every handle read was a global one; with the
+  // target's global too, the form is vouched for at this clock value.
+  template <std::uint8_t R>
+  static FastOutcome store_typed(FastPaths& paths, Instruction& in, std::uint64_t word, bool global);
+  [[gnu::noinline]] static FastOutcome store_converted(FastPaths& paths, Instruction& in, Number value);
+  [[gnu::noinline]] static FastOutcome store_again(FastPaths& paths, Instruction& in, Number value);
+  // The form handed to its general routine, which may give its memos
+  // other handles: the form is vouched for no more.
+  [[gnu::noinline]] static FastOutcome hand_over(FastPaths& paths, Instruction& in);
   // An assignment whose value has the shape S; a condition whose operands
   // have the shapes L and R; the same for any shapes.
   template <Shape S>

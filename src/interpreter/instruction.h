@@ -141,6 +141,17 @@ struct FastForm {
   FastRoutine routine = nullptr;
   // The routine made for the form's shapes alone.
   FastRoutine general = nullptr;
+  // The constant a routine made for types takes, in the type its
+  // operation widens it to where that is exact (fast_paths.cpp).
+  Number typed_constant{};
+  // The clock value at which the routine made for types last weighed every
+  // handle it reads and writes and found them all global, standing, and
+  // of its types; 0 for none (the clock never shows 0). While the clock
+  // shows it, none of them can have moved or changed its type (store.h,
+  // invariant 4), so the routine reads and writes without weighing. Set
+  // back to 0 whenever the form goes to a routine that may give its memos
+  // other handles.
+  std::uint64_t typed_checked = 0;
 };
 
 struct Instruction {

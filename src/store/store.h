@@ -368,7 +368,9 @@ class Store {
   Answer answer_at(std::int32_t slot) const { return Answer{clock_of(slot), scope_events_, slot}; }
   // Whether a kept answer or handle stands (invariants 4 and 5).
   bool stands(const Answer& answer) const { return kept_stands(answer.clock, answer.scope, answer.slot); }
-  bool stands(const ScalarHandle& handle) const { return kept_stands(handle.clock, handle.scope, handle.slot); }
+  [[gnu::always_inline]] bool stands(const ScalarHandle& handle) const {
+    return kept_stands(handle.clock, handle.scope, handle.slot);
+  }
   // The value word of a handle's scalar, or a new one written there as
   // store_scalar_value would write it; false, with nothing read or
   // written, when the handle no longer stands.
@@ -428,7 +430,7 @@ class Store {
   // a global answer of this clock value by one comparison, one in the
   // block region by the clock, the level, the region's end and the scope
   // count.
-  bool kept_stands(std::uint64_t clock, std::uint64_t scope, std::int32_t slot) const {
+  [[gnu::always_inline]] bool kept_stands(std::uint64_t clock, std::uint64_t scope, std::int32_t slot) const {
     if (clock == epoch()) return true;
     return clock == (epoch() | kBlockRegionClock) && header_.block_level > 0 && slot < header_.block_free &&
            scope == scope_events_;
