@@ -55,7 +55,7 @@ bool memo_of(FastForm& fast, const Name& name, std::uint16_t& index) {
   }
   if (fast.memos.size() > std::numeric_limits<std::uint16_t>::max()) return false;
   index = static_cast<std::uint16_t>(fast.memos.size());
-  fast.memos.push_back(NameMemo{name, store::Answer{}, store::ScalarHandle{}});
+  fast.memos.push_back(FormVariable{name, store::FoundSlot{}, store::ScalarHandle{}});
   return true;
 }
 

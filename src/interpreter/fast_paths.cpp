@@ -25,7 +25,7 @@ Number general_binary(Operation op, Number left, Number right) {
 // while the store says the answer stands; otherwise find_entry is asked
 // and its answer remembered, with a handle when the entry is a numeric
 // scalar in a page. A store that remembers no answers is asked every time.
-const std::uint8_t* FastPaths::entry_of(NameMemo& memo, store::Slot& scratch) {
+const std::uint8_t* FastPaths::entry_of(FormVariable& memo, store::Slot& scratch) {
   if (store_.stands(memo.answer) && store_.read_slot(scratch, memo.answer.slot) == kOk &&
       store::same_name(scratch.data() + store::entry_field::kName, memo.name.chars.data())) {
     return scratch.data();
@@ -42,19 +42,19 @@ const std::uint8_t* FastPaths::entry_of(NameMemo& memo, store::Slot& scratch) {
   return scratch.data();
 }
 
-void FastPaths::remember(NameMemo& memo, std::int32_t slot) {
+void FastPaths::remember(FormVariable& memo, std::int32_t slot) {
   forget(memo);
   if (!store_.remembers_answers()) return;
   memo.answer = store_.answer_at(slot);
   store_.hold_scalar(slot, nullptr, memo.held);
 }
 
-void FastPaths::forget(NameMemo& memo) {
-  memo.answer = store::Answer{};
+void FastPaths::forget(FormVariable& memo) {
+  memo.answer = store::FoundSlot{};
   memo.held = store::ScalarHandle{};
 }
 
-Number FastPaths::read_again(NameMemo& memo) {
+Number FastPaths::read_again(FormVariable& memo) {
   store::Slot scratch;
   const std::uint8_t* entry = entry_of(memo, scratch);
   if (entry == nullptr) return Number{0, kGiveUp};
@@ -107,7 +107,7 @@ Number FastPaths::evaluate_on_stack(const FastExpression& e) {
 // creates it: a scalar of the value's own type holding the value (a
 // block's temporary, made anew at every pass of a loop, which the store
 // remakes where the handle held on it says, when it can).
-FastOutcome FastPaths::assign_found_again(NameMemo& target, const Number& value) {
+FastOutcome FastPaths::assign_found_again(FormVariable& target, const Number& value) {
   if (remade(target, value)) return {true, false, kOk};
   store::Slot scratch;
   const std::uint8_t* entry = entry_of(target, scratch);
@@ -261,7 +261,7 @@ template <std::uint8_t R>
 }
 
 FastOutcome FastPaths::store_converted(FastPaths& paths, Instruction& in, Number value) {
-  NameMemo& target = *in.fast.target;
+  FormVariable& target = *in.fast.target;
   std::uint64_t stored = 0;
   if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return hand_over(paths, in);
   paths.store_.set_standing_value_word(target.held, stored);
@@ -283,7 +283,7 @@ FastOutcome FastPaths::hand_over(FastPaths& paths, Instruction& in) {
 }
 
 namespace {
-bool global_handle(const NameMemo& memo) { return (memo.held.clock & store::kBlockRegionClock) == 0; }
+bool global_handle(const FormVariable& memo) { return (memo.held.clock & store::kBlockRegionClock) == 0; }
 }  // namespace
 
 // The arithmetic is scalar_result's and the conversion convert_word's, as
@@ -343,7 +343,7 @@ FastOutcome FastPaths::assign_term_typed(FastPaths& paths, Instruction& in) {
 template <Comparison C, std::uint8_t A, std::uint8_t K>
 FastOutcome FastPaths::test_typed(FastPaths& paths, Instruction& in) {
   FastForm& fast = in.fast;
-  NameMemo& left = *fast.left.items[0].memo;
+  FormVariable& left = *fast.left.items[0].memo;
   std::uint64_t a = 0;
   if (paths.vouched(fast)) [[likely]] {
     a = paths.vouched_word(left);
@@ -406,7 +406,7 @@ FastRoutine FastPaths::typed_routine(Instruction& in) {
 
   FastForm& fast = in.fast;
   const FastItem* items = fast.left.items.data();
-  const auto type = [](const NameMemo* memo) { return memo->held.type; };
+  const auto type = [](const FormVariable* memo) { return memo->held.type; };
   FastRoutine routine = nullptr;
   const bool variable_op_variable = fast.left.shape == Shape::kVariableOpVariable;
   if (fast.form == FastForm::Form::kAssignment &&

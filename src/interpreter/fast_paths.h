@@ -96,18 +96,18 @@ class FastPaths {
   [[gnu::noinline]] static FastOutcome test_typed(FastPaths& paths, Instruction& in);
   // The value word of a memo's handle when it stands with type code type,
   // weighed as the store weighs it.
-  [[gnu::always_inline]] bool typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word) {
+  [[gnu::always_inline]] bool typed_word(FormVariable& memo, std::uint8_t type, std::uint64_t& word) {
     if (memo.held.type != type || !store_.stands(memo.held)) return false;
     word = store_.standing_value_word(memo.held);
     return true;
   }
   // The value word of a memo's handle that the form's weighing vouches for.
-  [[gnu::always_inline]] std::uint64_t vouched_word(const NameMemo& memo) const {
+  [[gnu::always_inline]] std::uint64_t vouched_word(const FormVariable& memo) const {
     return store_.standing_value_word(memo.held);
   }
   // Whether the form's handles were weighed at the clock value the clock
   // still shows (FastForm::typed_checked).
-  [[gnu::always_inline]] bool vouched(const FastForm& fast) const { return fast.typed_checked == store_.epoch(); }
+  [[gnu::always_inline]] bool vouched(const FastForm& fast) const { return fast.typed_checked == store_.clock(); }
   // The value, of type code R, written into the target: as it is where the
   // target's handle stands on R (R's words need no conversion but a real's
   // range test), else by store_converted; a target that does not stand by
@@ -139,26 +139,26 @@ class FastPaths {
   Number with_right(const FastItem& op, Number value);
   // The numeric scalar a memo names, as find_entry finds it: its value, or
   // kGiveUp (not found, not a numeric scalar, a failure).
-  Number read(NameMemo& memo);
-  [[gnu::noinline]] Number read_again(NameMemo& memo);
+  Number read(FormVariable& memo);
+  [[gnu::noinline]] Number read_again(FormVariable& memo);
   // A target whose handle does not stand, remade by the store where a
   // block's end left it (its handle then stands on it); false, with
   // nothing changed, when the store cannot.
-  bool remade(NameMemo& target, const Number& value) {
+  bool remade(FormVariable& target, const Number& value) {
     if (!store_.remake_scalar(target.name, value.type, value.word, target.held)) return false;
     target.answer = store_.answer_at(target.held.slot);
     return true;
   }
   // assign's work for a target whose handle does not stand.
-  [[gnu::noinline]] FastOutcome assign_found_again(NameMemo& target, const Number& value);
+  [[gnu::noinline]] FastOutcome assign_found_again(FormVariable& target, const Number& value);
   // The 32 bytes of the entry that the memo names, as find_entry would
   // find them now, copied into scratch; nullptr when the lookup gives no
   // entry (last_search_ tells why).
-  const std::uint8_t* entry_of(NameMemo& memo, store::Slot& scratch);
+  const std::uint8_t* entry_of(FormVariable& memo, store::Slot& scratch);
   // Keeps the slot find_entry just gave for the memo's name, with a handle
   // when it holds a numeric scalar in a page; forget drops what it keeps.
-  void remember(NameMemo& memo, std::int32_t slot);
-  static void forget(NameMemo& memo);
+  void remember(FormVariable& memo, std::int32_t slot);
+  static void forget(FormVariable& memo);
 
   store::Store& store_;
   std::array<Number, kStackCapacity> stack_{};
@@ -179,7 +179,7 @@ class FastPaths {
 
 // A numeric scalar's value is its type code and its value bytes, as
 // read_scalar gives it. A memo without a handle has none that stands.
-[[gnu::always_inline]] inline Number FastPaths::read(NameMemo& memo) {
+[[gnu::always_inline]] inline Number FastPaths::read(FormVariable& memo) {
   if (std::uint64_t word = 0; store_.value_word(memo.held, word)) [[likely]] return Number{word, memo.held.type};
   return read_again(memo);
 }
@@ -255,7 +255,7 @@ template <FastExpression::Shape S>
 // A value of any type but kGiveUp is numeric.
 [[gnu::always_inline]] inline FastOutcome FastPaths::assign_value(FastForm& fast, Number value) {
   if (value.type == kGiveUp) return {};
-  NameMemo& target = *fast.target;
+  FormVariable& target = *fast.target;
   if (store_.stands(target.held)) [[likely]] {
     std::uint64_t stored = 0;
     if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return {};

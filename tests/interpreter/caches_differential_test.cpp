@@ -295,7 +295,7 @@ class ProgramGenerator {
   void tight_loop() {
     open("WHILE (WL < " + std::to_string(10 + rng_.below(30)) + ") DO");
     const int count = 3 + static_cast<int>(rng_.below(6));
-    // Half the loops hold nothing else: the epoch then stands from pass
+    // Half the loops hold nothing else: the clock then stays from pass
     // to pass but for the commands.
     plain_ = rng_.chance(50);
     static const std::vector<std::uint32_t> plain_kinds = {0, 0, 0, 0, 50, 50, 75};  // assignment, IF, RUN
