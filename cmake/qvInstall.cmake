@@ -22,9 +22,14 @@ if(WIN32)
   # chains, which make their own import library from it.
   install(FILES $<TARGET_LINKER_FILE:qv> DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME libqv.a)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qv.def DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  # libqv-stdcall.a binds every undecorated name to the stdcall thunks, for
+  # hosts that call the routines stdcall (docs/host-interface.md).
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/libqv-stdcall.a ${CMAKE_CURRENT_BINARY_DIR}/qv-stdcall.def
+    DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 # The user's documentation.
 install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(qv_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/qv)
 install(EXPORT qvTargets NAMESPACE qv:: DESTINATION ${qv_cmake_dir})
@@ -35,8 +40,14 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/qvConfigVersion.cma
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qvConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/qvConfigVersion.cmake
   DESTINATION ${qv_cmake_dir})
 
-# The prefix is found from where qv.pc lies, so an install moved or made
-# with cmake --install --prefix still points at itself.
-file(RELATIVE_PATH qv_pc_to_prefix /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/qv.pc.in ${CMAKE_CURRENT_BINARY_DIR}/qv.pc @ONLY)
+# qv.pc names the prefix of the install itself, as it is when cmake
+# --install runs (--prefix included), so that its libdir is a clean path
+# that a host may record as its run-time path.
+install(CODE "
+  set(qv_pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  set(CMAKE_INSTALL_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/qv.pc.in\" \"${CMAKE_CURRENT_BINARY_DIR}/qv.pc\" @ONLY)
+")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/qv.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -3,7 +3,8 @@
 # wine server that stays up until the last test is done, so no test creates
 # the prefix or starts a server of its own (a server started by a test would
 # hold the test's output open, and ctest would wait for it to quit). Its
-# output goes to wine-prefix.log.
+# output goes to wine-prefix.log. The prefix (some 600 MB) is removed when
+# the server stops after the last test, so no run leaves it in the tree.
 #
 # qv_run_under_wine() gives every test of the calling directory the Wine
 # fixture and environment; the fixture's two tests are made by the first
@@ -22,8 +23,10 @@ function(qv_run_under_wine)
     add_test(NAME windows_wine_start COMMAND sh -c
       "exec >\"$0.log\" 2>&1 </dev/null; mkdir -p \"$0\" && \"$1\" -p && \"$2\" wineboot.exe --init"
       ${CMAKE_BINARY_DIR}/wine-prefix ${QV_WINESERVER} ${CMAKE_CROSSCOMPILING_EMULATOR})
-    # Stops the server (none running is no failure: nothing is left over).
-    add_test(NAME windows_wine_stop COMMAND sh -c "\"$0\" -k; exit 0" ${QV_WINESERVER})
+    # Stops the server (none running is no failure: nothing is left over)
+    # and removes the prefix.
+    add_test(NAME windows_wine_stop COMMAND sh -c "\"$0\" -k; \"$0\" -w; rm -rf \"$1\"; exit 0"
+             ${QV_WINESERVER} ${CMAKE_BINARY_DIR}/wine-prefix)
     set_tests_properties(windows_wine_start PROPERTIES FIXTURES_SETUP wine)
     set_tests_properties(windows_wine_stop PROPERTIES FIXTURES_CLEANUP wine)
     set_tests_properties(windows_wine_start windows_wine_stop PROPERTIES

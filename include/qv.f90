@@ -36,8 +36,15 @@ module qv
   integer(int32), parameter :: qv_status_unknown_status = 171
   integer(int32), parameter :: qv_status_no_variable = 172
   integer(int32), parameter :: qv_status_runtime_busy = 183
+  integer(int32), parameter :: qv_status_no_diagnostic = 192
   ! A message buffer of this length holds every message of qvxmsg.
   integer(int32), parameter :: qv_message_length = 128
+  ! Buffers of these lengths hold every message and every name of qvxdgi.
+  integer(int32), parameter :: qv_diagnostic_length = 256
+  integer(int32), parameter :: qv_diagnostic_name_length = 32
+  integer(int32), parameter :: qv_severity_error = 1
+  integer(int32), parameter :: qv_severity_warning = 2
+  integer(int32), parameter :: qv_severity_note = 3
 
   interface
 
@@ -241,6 +248,27 @@ module qv
       integer(int32), intent(in) :: program_unit, record
       integer(int32), intent(out) :: line, status
     end subroutine qvxlin
+
+    subroutine qvxrfp(program_unit, record, of_status, line, first_column, last_column, status)
+      import :: int32
+      integer(int32), intent(in) :: program_unit, record, of_status
+      integer(int32), intent(out) :: line, first_column, last_column, status
+    end subroutine qvxrfp
+
+    ! ---- Diagnostics ----
+    subroutine qvxdgn(program_unit, count, status)
+      import :: int32
+      integer(int32), intent(in) :: program_unit
+      integer(int32), intent(out) :: count, status
+    end subroutine qvxdgn
+
+    subroutine qvxdgi(program_unit, position, line, first_column, last_column, severity, name, message, status)
+      import :: int32
+      integer(int32), intent(in) :: program_unit, position
+      integer(int32), intent(out) :: line, first_column, last_column, severity
+      character(len=*), intent(out) :: name, message
+      integer(int32), intent(out) :: status
+    end subroutine qvxdgi
 
   end interface
 

@@ -28,9 +28,11 @@
  * Calling convention: cdecl (the caller removes the arguments), stated by
  * QV_CALL on every routine; on Windows it is __cdecl, so a host compiled
  * with another default (/Gz, stdcall) still calls the routines correctly
- * through this header. A host that declares the routines itself as stdcall
- * does not link through the import library (it looks for decorated names
- * such as _qvbkis@12) and, bound by name at run time, corrupts its stack.
+ * through this header. For a host that declares the routines itself as
+ * stdcall, qv.dll also exports a stdcall thunk of every routine under the
+ * decorated names qvbkis@12 and QVBKIS@12 (_qvbkis@12 to the linker), and
+ * libqv-stdcall.a binds the undecorated names to those thunks
+ * (docs/host-interface.md, "Hosts that call stdcall").
  *
  * Status codes that several routines share:
  *   84   the store unit is not attached (every variable routine, qva2pk)
@@ -331,7 +333,8 @@ void QV_CALL qvxvar(const qv_int *unit, const qv_int *position, char *name, qv_i
  * characters hold every message). routine is a routine's name as in this
  * header, in either case, with or without the trailing underscore, blanks
  * after it ignored. Status 0 is "success"; a failed open's system error
- * number gets the system's words for it.
+ * number gets the system's words for it, lower case as every message
+ * ("no such file or directory").
  * Status: 0; 170 no routine has that name; 171 the routine reports no such
  *   status (the message is blank on both). */
 void QV_CALL qvxmsg(const char *routine, const qv_int *of_status, char *message, qv_int *status, qv_len routine_len, qv_len message_len);
@@ -392,6 +395,61 @@ void QV_CALL qvxrtd(const qv_int *handle, qv_int *status);
  *   number (below 1, beyond its last record, or a jump a failed
  *   compilation reserved and never wrote): line 0. */
 void QV_CALL qvxlin(const qv_int *program_unit, const qv_int *record, qv_int *line, qv_int *status);
+
+/* qvxrfp places a run-time failure: for the record a failed qva2pk stopped
+ * at (its counter) and the status it gave (of_status), line receives the
+ * record's line as qvxlin gives it, and first_column and last_column (1-based
+ * bytes of that line, inclusive) the operator or operand the failure belongs
+ * to: a division by zero (11) its one "/", a value out of range (18) its one
+ * binary operator, or an assignment's value when it has none. The place is
+ * found in the source file compiled (by the name it was opened by), read
+ * again as it is now; where it leaves more than one choice, for other
+ * statuses, or when the file cannot be read, the columns are 0 and 0. When
+ * the place lies on a continuation line of the statement, line is that
+ * line's.
+ * Status: 0; 190 and 191 as qvxlin (line and columns 0). */
+void QV_CALL qvxrfp(const qv_int *program_unit, const qv_int *record, const qv_int *of_status, qv_int *line,
+                    qv_int *first_column, qv_int *last_column, qv_int *status);
+
+/* ---- Diagnostics -------------------------------------------------------
+ * Every qvs1p1 keeps, beside its line table and for as long as that table
+ * holds, the list of its diagnostics: the errors (why it failed, at the
+ * statement that caused it), the warnings about source that compiles but
+ * almost certainly does not say what its writer meant (a successful
+ * compilation has these too), and notes, each of which follows the error or
+ * warning it belongs to (for example the IF left open that an error
+ * reports). The warnings come first, in the order of their places, then
+ * the error and its notes. The library prints none of them. */
+/* Characters that hold every diagnostic's message, and every warning name. */
+#define QV_DIAGNOSTIC_LENGTH 256
+#define QV_DIAGNOSTIC_NAME_LENGTH 32
+#define QV_SEVERITY_ERROR 1
+#define QV_SEVERITY_WARNING 2
+#define QV_SEVERITY_NOTE 3
+
+/* qvxdgn: how many diagnostics (errors, warnings, notes) the last qvs1p1 onto
+ * program_unit produced, a successful compile included (its warnings).
+ * Status: 0; 190 no compilation onto the file open on program_unit (count 0). */
+void QV_CALL qvxdgn(const qv_int *program_unit, qv_int *count, qv_int *status);
+
+/* qvxdgi: the diagnostic at position (from 1, in the order the compiler found
+ * them): line (1-based; 0 when it concerns no line), first and last column
+ * (1-based bytes of the line, inclusive; 0 and 0 when it concerns no single
+ * place on the line), severity (QV_SEVERITY_...), name: the warning's
+ * stable name as the qv tool's -W option spells it without "-W" (for
+ * example "tabs", "logical-operator"), blank for errors and notes; message:
+ * the reason text, as the qv tool prints it after "error: " or "warning: "
+ * (an error's ends in "(status N)", N the status qvs1p1 gave). Both
+ * character arguments are cut or blank-padded; QV_DIAGNOSTIC_NAME_LENGTH
+ * and QV_DIAGNOSTIC_LENGTH characters hold every name and message. On
+ * failure the numbers are 0 and the texts blank.
+ * Status: 0; 190 as qvxdgn; 192 (QV_STATUS_NO_DIAGNOSTIC) no diagnostic at
+ *   that position (below 1 or beyond the count). */
+void QV_CALL qvxdgi(const qv_int *program_unit, const qv_int *position, qv_int *line,
+                    qv_int *first_column, qv_int *last_column, qv_int *severity,
+                    char *name, char *message, qv_int *status,
+                    qv_len name_len, qv_len message_len);
+#define QV_STATUS_NO_DIAGNOSTIC 192
 
 #ifdef __cplusplus
 }

@@ -4,11 +4,14 @@
 //   - status_message() turns the status of any routine into words (the
 //     library's one table of messages, through qvxmsg; the qv command-line
 //     tool uses it too);
-//   - qv::Error carries the routine, the status and that message; every
-//     wrapper below throws it on a non-zero status (the C interface itself
-//     never throws);
+//   - qv::Error carries the routine, the status, that message and the name
+//     of the variable or file it concerns; every wrapper below throws it on
+//     a non-zero status (the C interface itself never throws);
 //   - SourceFile, ProgramFile and Store own a unit each and close it when
-//     they go (a store is detached in mode 1 by default, so it persists);
+//     they go. A Store is one transaction, as a connection of Python's
+//     sqlite3 is: when it goes it commits (detaches in mode 1) unless an
+//     exception is unwinding or a run on it did not reach its end, when it
+//     rolls back (mode 3: the file keeps what it held at the attach);
 //   - compile() and run() drive the host cycle of compile, run and command;
 //     record_lines() gives the source line of each compiled record;
 //     set_record_limit() and run_in_slices() bound how many records one
@@ -19,7 +22,13 @@
 // Numbers cross without silent narrowing: get<double> and set(name, double)
 // go through qvxldb and qvxsdb (a double variable keeps every bit),
 // std::complex<double> through qvxlcx and qvxscx; a 4-byte real only where
-// the host asks for qv_real.
+// the host asks for qv_real. set() takes every integer type, range-checked
+// into the 4-byte integer, and refuses a char at compile time (a char is a
+// character, not a number: set(name, std::string(1, c)) sets the text).
+//
+// Commands: a RUN command's text comes without its apostrophes, as the qv
+// tool carries it out (RUN 'say two' gives say two), and raw as the
+// program holds it (Command).
 //
 // It compiles as C++17 and as C++20.
 //
@@ -29,6 +38,9 @@
 #define QV_HPP
 
 #include <complex>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -56,6 +68,16 @@ inline std::string_view trim_blanks(std::string_view text) {
   std::size_t n = text.size();
   while (n > 0 && text[n - 1] == ' ') --n;
   return text.substr(0, n);
+}
+
+// A command's text without apostrophes: the language's apostrophes only
+// quote (no command can hold one), so every one goes, as the qv tool
+// removes them before the shell sees the command.
+inline std::string command_text(std::string_view raw) {
+  std::string text;
+  for (char c : raw)
+    if (c != '\'') text += c;
+  return text;
 }
 
 // ---- Type codes ----------------------------------------------------------
@@ -101,27 +123,48 @@ inline std::string status_message(std::string_view routine, qv_int status) {
 
 // ---- Errors ----------------------------------------------------------------
 
-// A routine reported a non-zero status.
+// A routine reported a non-zero status. what() says the routine, the name
+// of the variable or file it concerns (when there is one), the message and
+// the status: "qvbklc: N: the variable is numeric: read it as a number
+// (status 69)".
 class Error : public std::runtime_error {
  public:
-  Error(std::string routine, qv_int status)
-      : std::runtime_error(routine + ": " + status_message(routine, status) + " (status " +
-                           std::to_string(status) + ")"),
-        routine_(std::move(routine)),
-        status_(status) {}
+  Error(std::string routine, qv_int status, std::string name = {}, std::string detail = {})
+      : Error(routine, status, name, detail.empty() ? status_message(routine, status) : detail, "") {}
 
   const std::string& routine() const noexcept { return routine_; }
   qv_int status() const noexcept { return status_; }
-  std::string message() const { return status_message(routine_, status_); }
+  // The library's words for the status (what() without routine, name and
+  // status), or the wrapper's own where it refused before the library.
+  const std::string& message() const noexcept { return message_; }
+  // The variable or file the error concerns; empty when none.
+  const std::string& name() const noexcept { return name_; }
+
+ protected:
+  // what() gets where after the status: a place, as " at line 3".
+  Error(const std::string& routine, qv_int status, const std::string& name, const std::string& message,
+        const std::string& where)
+      : Error(routine, status, name, message,
+              Whole{routine + ": " + (name.empty() ? "" : name + ": ") + message + " (status " +
+                    std::to_string(status) + ")" + where}) {}
+  // what() is the text given.
+  struct Whole {
+    std::string text;
+  };
+  Error(const std::string& routine, qv_int status, const std::string& name, const std::string& message,
+        const Whole& what)
+      : std::runtime_error(what.text), routine_(routine), status_(status), message_(message), name_(name) {}
 
  private:
   std::string routine_;
   qv_int status_;
+  std::string message_;
+  std::string name_;
 };
 
-// Throws Error unless status is 0.
-inline void check(std::string_view routine, qv_int status) {
-  if (status != 0) throw Error(std::string(routine), status);
+// Throws Error unless status is 0; name is the variable or file concerned.
+inline void check(std::string_view routine, qv_int status, std::string_view name = {}) {
+  if (status != 0) throw Error(std::string(routine), status, std::string(name));
 }
 
 // ---- Files -----------------------------------------------------------------
@@ -154,7 +197,7 @@ class UnitFile {
     const qv_int opt2 = read_only ? 1 : 0;
     qv_int status = 0;
     open(&unit_, path.data(), &opt1, &opt2, &status, path.size());
-    check(open_name, status);
+    check(open_name, status, path);
   }
   UnitFile(const UnitFile&) = delete;
   UnitFile& operator=(const UnitFile&) = delete;
@@ -179,7 +222,7 @@ class UnitFile {
     qv_int status = 0;
     const qv_int mode = static_cast<qv_int>(keep);
     close(&unit_, &mode, &status);
-    check(close_name_, status);
+    check(close_name_, status, path_);
   }
 
  private:
@@ -209,25 +252,116 @@ class ProgramFile : public detail::UnitFile<qvboex, qvbsex> {
 
 // ---- Compiling -------------------------------------------------------------
 
-// A compilation that failed: the status of qvs1p1 and its line count, which
-// is the number of the last line of the failing statement.
-class CompileError : public Error {
- public:
-  CompileError(qv_int status, qv_int line) : Error("qvs1p1", status), line_(line) {}
-  qv_int line() const noexcept { return line_; }
-
- private:
-  qv_int line_;
+// One diagnostic of a compile (qvxdgi): an error, a warning or a note.
+struct Diagnostic {
+  enum class Severity : qv_int { error = QV_SEVERITY_ERROR, warning = QV_SEVERITY_WARNING, note = QV_SEVERITY_NOTE };
+  qv_int line = 0;          // from 1
+  qv_int first_column = 0;  // from 1, inclusive; 0 and 0: no single place on the line
+  qv_int last_column = 0;
+  Severity severity = Severity::error;
+  std::string name;         // a warning's name as qv's -W option spells it without "-W"; empty otherwise
+  std::string message;      // the reason, as the qv tool prints it
 };
 
-// Compiles the source into the program file; gives the number of lines read.
+// Every diagnostic of the last compile onto the program file, in the
+// compiler's order (warnings, then an error and its notes); empty before
+// any. Read it before the program file is closed, which ends the list.
+inline std::vector<Diagnostic> diagnostics(const ProgramFile& program) {
+  std::vector<Diagnostic> found;
+  const qv_int unit = program.unit();
+  qv_int count = 0, status = 0;
+  qvxdgn(&unit, &count, &status);
+  if (status != 0) return found;
+  for (qv_int position = 1; position <= count; ++position) {
+    char name[QV_DIAGNOSTIC_NAME_LENGTH];
+    char message[QV_DIAGNOSTIC_LENGTH];
+    Diagnostic d;
+    qv_int severity = 0;
+    qvxdgi(&unit, &position, &d.line, &d.first_column, &d.last_column, &severity, name, message, &status,
+           sizeof name, sizeof message);
+    if (status != 0) break;
+    d.severity = static_cast<Diagnostic::Severity>(severity);
+    d.name = trim_blanks(std::string_view(name, sizeof name));
+    d.message = trim_blanks(std::string_view(message, sizeof message));
+    found.push_back(std::move(d));
+  }
+  return found;
+}
+
+// The warnings alone of the last compile onto the program file (a
+// successful compile has them too).
+inline std::vector<Diagnostic> warnings(const ProgramFile& program) {
+  std::vector<Diagnostic> found;
+  for (Diagnostic& d : diagnostics(program))
+    if (d.severity == Diagnostic::Severity::warning) found.push_back(std::move(d));
+  return found;
+}
+
+// A compilation that failed: the status of qvs1p1, its line count (line():
+// the last line of the failing statement, as qvs1p1 gives it) and its
+// error, the first diagnostic of severity error (diagnostic(): the line
+// the error is placed on, first and last column, 0 when it concerns no
+// single place, severity error, an empty name, since only warnings have
+// names, and the reason, the text the qv tool prints after "error: ");
+// diagnostics() holds every diagnostic of the compile, warnings included.
+// what() is "qvs1p1: line L, column C: REASON" (from a library without
+// diagnostics: "qvs1p1: MESSAGE (status N) at line L").
+class CompileError : public Error {
+ public:
+  CompileError(qv_int status, qv_int line, std::vector<Diagnostic> all = {})
+      : CompileError(status, line, first_error(all), all) {}
+
+  qv_int line() const noexcept { return line_; }
+  const Diagnostic& diagnostic() const noexcept { return error_; }
+  qv_int column() const noexcept { return error_.first_column; }
+  const std::string& reason() const noexcept { return error_.message; }
+  const std::vector<Diagnostic>& diagnostics() const noexcept { return diagnostics_; }
+  std::vector<Diagnostic> warnings() const {
+    std::vector<Diagnostic> found;
+    for (const Diagnostic& d : diagnostics_)
+      if (d.severity == Diagnostic::Severity::warning) found.push_back(d);
+    return found;
+  }
+
+ private:
+  static Diagnostic first_error(const std::vector<Diagnostic>& all) {
+    for (const Diagnostic& d : all)
+      if (d.severity == Diagnostic::Severity::error) return d;
+    return {};
+  }
+  static std::string place(const Diagnostic& error) {
+    return "line " + std::to_string(error.line) +
+           (error.first_column != 0 ? ", column " + std::to_string(error.first_column) : std::string());
+  }
+  CompileError(qv_int status, qv_int line, const Diagnostic& error, const std::vector<Diagnostic>& all)
+      : Error("qvs1p1", status, "", status_message("qvs1p1", status),
+              error.message.empty() ? Whole{"qvs1p1: " + status_message("qvs1p1", status) + " (status " +
+                                            std::to_string(status) + ") at line " + std::to_string(line)}
+                                    : Whole{"qvs1p1: " + place(error) + ": " + error.message}),
+        line_(line),
+        error_(error),
+        diagnostics_(all) {
+    if (error_.message.empty()) {
+      error_.line = line;
+      error_.message = message();
+    }
+  }
+
+  qv_int line_;
+  Diagnostic error_;
+  std::vector<Diagnostic> diagnostics_;
+};
+
+// Compiles the source into the program file; gives the number of lines
+// read. diagnostics() and warnings() give what the compile found; a failed
+// compile throws CompileError.
 inline qv_int compile(const SourceFile& source, const ProgramFile& program) {
   const qv_int source_unit = source.unit();
   const qv_int program_unit = program.unit();
   qv_int lines = 0;
   qv_int status = 0;
   qvs1p1(&source_unit, &program_unit, &lines, &status);
-  if (status != 0) throw CompileError(status, lines);
+  if (status != 0) throw CompileError(status, lines, diagnostics(program));
   return lines;
 }
 
@@ -267,8 +401,37 @@ struct Variable {
   Description description;
 };
 
-// A store file, open and attached on a unit; detached when it goes (mode 1
-// by default: the store is complete on disk and can be attached again).
+namespace detail {
+
+template <typename T>
+inline constexpr bool is_character_v =
+    std::is_same_v<T, char> || std::is_same_v<T, wchar_t> || std::is_same_v<T, char16_t> ||
+    std::is_same_v<T, char32_t>
+#if defined(__cpp_char8_t)
+    || std::is_same_v<T, char8_t>
+#endif
+    ;
+
+// Whether an integer of any type fits the 4-byte integer.
+template <typename T>
+constexpr bool fits_qv_int(T value) noexcept {
+  if constexpr (std::is_signed_v<T>) {
+    return static_cast<std::intmax_t>(value) >= INT32_MIN && static_cast<std::intmax_t>(value) <= INT32_MAX;
+  } else {
+    return static_cast<std::uintmax_t>(value) <= static_cast<std::uintmax_t>(INT32_MAX);
+  }
+}
+
+}  // namespace detail
+
+// A store file, open and attached on a unit: one transaction. When it goes
+// it commits (detaches in mode 1: the store is complete on disk and can be
+// attached again) when it goes normally, and rolls back (mode 3: the file
+// keeps what it held at the attach) when it goes while an exception
+// unwinds or while a run on it has not reached its end (a Run left before
+// its end, a run that threw, run_in_slices stopped early). A new store
+// whose file the attach created is removed by a rollback. on_detach() and
+// detach() choose the mode themselves.
 class Store {
  public:
   // How to attach: a new, empty store (the file is created, or emptied if
@@ -278,19 +441,21 @@ class Store {
   // without writing what is pending.
   enum class Detach : qv_int { keep = 1, remove = 2, abandon = 3 };
 
-  Store(qv_int unit, std::string_view path, Attach attach) : unit_(unit) {
+  Store(qv_int unit, std::string_view path, Attach attach) : unit_(unit), path_(path) {
+    std::error_code ignored_error;
+    created_ = attach == Attach::new_store && !std::filesystem::exists(std::filesystem::path(path_), ignored_error);
     const qv_int opt1 = static_cast<qv_int>(attach == Attach::new_store ? Open::replace : Open::existing);
     const qv_int opt2 = 0;
     qv_int status = 0;
     qvbkos(&unit_, path.data(), &opt1, &opt2, &status, path.size());
-    check("qvbkos", status);
+    check("qvbkos", status, path);
     const qv_int mode = static_cast<qv_int>(attach);
     qvbkis(&unit_, &mode, &status);
     if (status != 0) {
       qv_int ignored = 0;
       const qv_int keep = static_cast<qv_int>(Detach::abandon);
       qvbkss(&unit_, &keep, &ignored);  // closes the unit again
-      throw Error("qvbkis", status);
+      throw Error("qvbkis", status, std::string(path));
     }
   }
   Store(const Store&) = delete;
@@ -298,32 +463,43 @@ class Store {
   ~Store() {
     if (attached_) {
       qv_int status = 0;
-      const qv_int mode = static_cast<qv_int>(on_detach_);
+      const qv_int mode = static_cast<qv_int>(
+          on_detach_ ? *on_detach_ : std::uncaught_exceptions() > exceptions_at_attach_ ? rollback_mode() : ending_mode());
       qvbkss(&unit_, &mode, &status);
     }
   }
 
   qv_int unit() const noexcept { return unit_; }
+  const std::string& path() const noexcept { return path_; }
 
-  // What the destructor does (mode 1, keep, unless told otherwise).
+  // What the destructor does, whatever happens (by default: commit or roll
+  // back, as above).
   void on_detach(Detach mode) noexcept { on_detach_ = mode; }
 
   // Detaches now in the given mode.
-  void detach(Detach mode = Detach::keep) {
+  void detach(Detach mode) {
     if (!attached_) return;
     attached_ = false;
     qv_int status = 0;
     const qv_int m = static_cast<qv_int>(mode);
     qvbkss(&unit_, &m, &status);
-    check("qvbkss", status);
+    check("qvbkss", status, path_);
   }
+  // Detaches now: commits, or rolls back while a run on the store has not
+  // reached its end.
+  void detach() { detach(ending_mode()); }
+  void commit() { detach(Detach::keep); }
+  void rollback() { detach(rollback_mode()); }
+
+  // Whether a run on the store started and has not reached its end.
+  bool run_unfinished() const noexcept { return unfinished_runs_ > 0; }
 
   // Whether a variable of that name exists.
   bool exists(std::string_view name) const {
     qv_int dimension = 0, type = 0, status = 0;
     qvbkdh(&unit_, name.data(), &dimension, &type, &status, name.size());
     if (status == 1) return false;
-    check("qvbkdh", status);
+    check("qvbkdh", status, name);
     return true;
   }
 
@@ -332,7 +508,7 @@ class Store {
     Description d;
     qv_int status = 0;
     qvbkdh(&unit_, name.data(), &d.dimension, &d.type, &status, name.size());
-    check("qvbkdh", status);
+    check("qvbkdh", status, name);
     return d;
   }
 
@@ -341,7 +517,7 @@ class Store {
     const qv_int code = static_cast<qv_int>(type);
     qv_int status = 0;
     qvbkdm(&unit_, reference.data(), &code, &status, reference.size());
-    check("qvbkdm", status);
+    check("qvbkdm", status, reference);
   }
 
   // Reads a numeric variable or element as an integer (truncated).
@@ -358,7 +534,7 @@ class Store {
     double value[2] = {0, 0};
     qv_int type = 0, status = 0;
     qvxlcx(&unit_, name.data(), value, &type, &status, name.size());
-    check("qvxlcx", status);
+    check("qvxlcx", status, name);
     return {value[0], value[1]};
   }
 
@@ -382,7 +558,7 @@ class Store {
     char value[kValueWidth];
     qv_int type = 0, status = 0;
     qvbklc(&unit_, name.data(), value, &type, &status, name.size(), sizeof value);
-    check("qvbklc", status);
+    check("qvbklc", status, name);
     return std::string(trim_blanks(std::string_view(value, sizeof value)));
   }
 
@@ -402,22 +578,33 @@ class Store {
   }
 
   // Sets a variable or element; a scalar that does not exist is created
-  // with the value's type (qv_int integer, qv_real real, double double,
-  // std::complex<double> complex, a text character). A number is
-  // converted to an existing variable's type, or refused (Error).
-  void set(std::string_view name, qv_int value) { set_number(qvbksi, "qvbksi", name, value); }
+  // with the value's type (any integer type integer, qv_real real, double
+  // double, std::complex<double> complex, a text character). A number is
+  // converted to an existing variable's type, or refused (Error). An
+  // integer beyond the 4-byte integer is refused with Error (qvbksi, 18)
+  // before the library sees it; a char does not compile.
+  template <typename Integer, std::enable_if_t<std::is_integral_v<Integer>, int> = 0>
+  void set(std::string_view name, Integer value) {
+    static_assert(!detail::is_character_v<Integer>,
+                  "qv::Store::set: a char is a character, not a number: set a text (std::string(1, c)) "
+                  "or convert it to an integer type first");
+    if (!detail::fits_qv_int(value))
+      throw Error("qvbksi", 18, std::string(name),
+                  std::to_string(value) + " is beyond the 4-byte integer's range (-2147483648 to 2147483647)");
+    set_number(qvbksi, "qvbksi", name, static_cast<qv_int>(value));
+  }
   void set(std::string_view name, qv_real value) { set_number(qvbksr, "qvbksr", name, value); }
   void set(std::string_view name, double value) { set_number(qvxsdb, "qvxsdb", name, value); }
   void set(std::string_view name, std::complex<double> value) {
     const double parts[2] = {value.real(), value.imag()};
     qv_int status = 0;
     qvxscx(&unit_, name.data(), parts, &status, name.size());
-    check("qvxscx", status);
+    check("qvxscx", status, name);
   }
   void set(std::string_view name, std::string_view text) {
     qv_int status = 0;
     qvbksc(&unit_, name.data(), text.data(), &status, name.size(), text.size());
-    check("qvbksc", status);
+    check("qvbksc", status, name);
   }
   void set(std::string_view name, const char* text) { set(name, std::string_view(text)); }
   void set(std::string_view name, const std::string& text) { set(name, std::string_view(text)); }
@@ -430,7 +617,7 @@ class Store {
     Number value = 0;
     qv_int type = 0, status = 0;
     routine(&unit_, name.data(), &value, &type, &status, name.size());
-    check(routine_name, status);
+    check(routine_name, status, name);
     return value;
   }
 
@@ -440,12 +627,20 @@ class Store {
                   const char* routine_name, std::string_view name, Number value) {
     qv_int status = 0;
     routine(&unit_, name.data(), &value, &status, name.size());
-    check(routine_name, status);
+    check(routine_name, status, name);
   }
 
+  friend class Run;
+  Detach rollback_mode() const noexcept { return created_ ? Detach::remove : Detach::abandon; }
+  Detach ending_mode() const noexcept { return unfinished_runs_ > 0 ? rollback_mode() : Detach::keep; }
+
   qv_int unit_;
+  std::string path_;
   bool attached_ = true;
-  Detach on_detach_ = Detach::keep;
+  bool created_ = false;
+  int unfinished_runs_ = 0;
+  int exceptions_at_attach_ = std::uncaught_exceptions();
+  std::optional<Detach> on_detach_;
 };
 
 // ---- Running ---------------------------------------------------------------
@@ -464,15 +659,44 @@ inline void set_record_limit(qv_int max_records) {
 }
 
 // A run that stopped at a failing record: the status of qva2pk and the
-// record counter, which names that record. A run stopped by the record
-// limit has status 151 and the counter of the last record executed.
+// record counter, which names that record, with its source line (0 when
+// the program was not compiled onto its file in this runtime, so no line
+// table is at hand) and, where the failure belongs to an operator or
+// operand, its first and last column (qvxrfp; 0 where unknown). A run
+// stopped by the record limit has status 151 and the counter of the last
+// record executed. what() is "qva2pk: MESSAGE (status N) at record R (line
+// L, column C)".
 class RunError : public Error {
  public:
-  RunError(qv_int status, qv_int record) : Error("qva2pk", status), record_(record) {}
+  RunError(qv_int status, qv_int record, qv_int line = 0, qv_int column = 0, qv_int last_column = 0)
+      : Error("qva2pk", status, "", status_message("qva2pk", status),
+              " at record " + std::to_string(record) +
+                  (line != 0 ? " (line " + std::to_string(line) +
+                                   (column != 0 ? ", column " + std::to_string(column) : std::string()) + ")"
+                             : std::string())),
+        record_(record),
+        line_(line),
+        column_(column),
+        last_column_(last_column) {}
   qv_int record() const noexcept { return record_; }
+  qv_int line() const noexcept { return line_; }
+  qv_int column() const noexcept { return column_; }
+  qv_int last_column() const noexcept { return last_column_; }
 
  private:
   qv_int record_;
+  qv_int line_;
+  qv_int column_;
+  qv_int last_column_;
+};
+
+// A command that a RUN statement handed over: text without apostrophes (as
+// the qv tool carries it out), raw as the program file holds it
+// (apostrophes kept, trailing blanks removed). A bare RUN gives two empty
+// texts.
+struct Command {
+  std::string text;
+  std::string raw;
 };
 
 // One run of a compiled program against a store, step by step: next()
@@ -482,15 +706,29 @@ class Run {
   // Where one call of qva2pk stopped.
   enum class Stop { command, end, record_limit };
 
+  // A run on the store counts as unfinished until it reaches the end
+  // record: a store that goes meanwhile rolls back (see Store).
   Run(const ProgramFile& program, Store& store)
-      : program_unit_(program.unit()), program_path_(program.path()), store_(store) {}
+      : program_unit_(program.unit()), program_path_(program.path()), store_(store) {
+    ++store_.unfinished_runs_;
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
 
   // One call of qva2pk: it stops at a command record (its text goes into
   // command, empty for a bare RUN), at the end record, or when the record
   // limit is reached, after which the next call continues exactly there.
   // Throws RunError on any other status.
-  Stop step(std::string& command) {
-    command.clear();
+  Stop step(Command& command) {
+    const Stop stop = step(command.raw);
+    command.text = command_text(command.raw);
+    return stop;
+  }
+
+  // The same, giving the command's raw text alone (apostrophes kept), for a
+  // host that applies rules of its own to it.
+  Stop step(std::string& raw) {
+    raw.clear();
     if (ended_) return Stop::end;
     char buffer[kCommandWidth];
     const qv_int store_unit = store_.unit();
@@ -498,30 +736,34 @@ class Run {
     qva2pk(&program_unit_, &store_unit, buffer, &counter_, &status, sizeof buffer);
     if (status == kRecordLimitReached) return Stop::record_limit;
     if (status != 0) {
-      ended_ = true;
-      throw RunError(status, counter_);
+      ended_ = failed_ = true;
+      throw failure(status);
     }
-    command = trim_blanks(std::string_view(buffer, sizeof buffer));
-    if (command.empty() && at_end_record()) {
+    raw = trim_blanks(std::string_view(buffer, sizeof buffer));
+    if (raw.empty() && at_end_record()) {
       ended_ = true;
+      --store_.unfinished_runs_;
       return Stop::end;
     }
     return Stop::command;
   }
 
-  // The command of the next command record, or nothing at the end record.
-  // A command record without text gives an empty command. Reaching the
-  // record limit ends the run with RunError 151.
-  std::optional<std::string> next() {
-    std::string command;
+  // The next command, or nothing at the end record. A command record
+  // without text gives an empty command. Reaching the record limit ends
+  // the run with RunError 151.
+  std::optional<Command> next() {
+    Command command;
     switch (step(command)) {
       case Stop::command: return command;
       case Stop::end: return std::nullopt;
       case Stop::record_limit: break;
     }
-    ended_ = true;
-    throw RunError(kRecordLimitReached, counter_);
+    ended_ = failed_ = true;
+    throw failure(kRecordLimitReached);
   }
+
+  // Whether the run reached the end record.
+  bool finished() const noexcept { return ended_ && !failed_; }
 
   // The record counter: the last record executed (after a jump, the record
   // before its target; after a true condition, the jump record it skipped).
@@ -540,30 +782,59 @@ class Run {
     return std::string_view(tag, sizeof tag) != "RU:";
   }
 
+  // The error of a failure at the counter's record, placed by qvxrfp (all
+  // 0 when there is no line table).
+  RunError failure(qv_int status) const {
+    qv_int line = 0, first = 0, last = 0, placed = 0;
+    qvxrfp(&program_unit_, &counter_, &status, &line, &first, &last, &placed);
+    if (placed != 0) line = first = last = 0;
+    return RunError(status, counter_, line, first, last);
+  }
+
   qv_int program_unit_;
   std::string program_path_;
   Store& store_;
   qv_int counter_ = 0;
   bool ended_ = false;
+  bool failed_ = false;
 };
 
-// Runs the program to its end, calling on_command with each command text
-// and the store; the store may be read and set between commands.
-inline void run(const ProgramFile& program, Store& store,
-                const std::function<void(std::string_view command, Store& store)>& on_command) {
+namespace detail {
+
+// Calls a host's command function: one that takes a Command gets it whole,
+// one that takes a text gets the text without apostrophes.
+template <typename OnCommand>
+void carry_out(OnCommand& on_command, const Command& command, Store& store) {
+  if constexpr (std::is_invocable_v<OnCommand&, const Command&, Store&>)
+    on_command(command, store);
+  else
+    on_command(std::string_view(command.text), store);
+}
+
+}  // namespace detail
+
+// Runs the program to its end, calling on_command with each command and
+// the store: on_command(std::string_view text, Store&) gets the text
+// without apostrophes, on_command(const Command&, Store&) the raw text
+// too. The store may be read and set between commands. A run that throws
+// (from the library or from on_command) leaves the store unfinished: it
+// rolls back when it goes.
+template <typename OnCommand>
+void run(const ProgramFile& program, Store& store, OnCommand&& on_command) {
   Run r(program, store);
-  while (std::optional<std::string> command = r.next()) on_command(*command, store);
+  while (std::optional<Command> command = r.next()) detail::carry_out(on_command, *command, store);
 }
 
 // Runs the program in slices of at most records records per call of qva2pk
 // (0: the whole run is one slice): on_command is called with each command
 // as by run(), and on_slice after each slice that reached the limit; when
 // on_slice gives false the run stops there (the program is left
-// unfinished) and the result is false. The record limit is 0 again afterwards; a negative
-// records throws Error (qvxstp, 152) before anything runs.
-inline bool run_in_slices(const ProgramFile& program, Store& store, qv_int records,
-                          const std::function<void(std::string_view command, Store& store)>& on_command,
-                          const std::function<bool(Store& store)>& on_slice) {
+// unfinished, and the store rolls back when it goes) and the result is
+// false. The record limit is 0 again afterwards; a negative records throws
+// Error (qvxstp, 152) before anything runs.
+template <typename OnCommand>
+bool run_in_slices(const ProgramFile& program, Store& store, qv_int records, OnCommand&& on_command,
+                   const std::function<bool(Store& store)>& on_slice) {
   set_record_limit(records);
   struct NoLimitAfterwards {
     ~NoLimitAfterwards() {
@@ -572,10 +843,10 @@ inline bool run_in_slices(const ProgramFile& program, Store& store, qv_int recor
     }
   } no_limit_afterwards;
   Run r(program, store);
-  std::string command;
+  Command command;
   for (;;) {
     switch (r.step(command)) {
-      case Run::Stop::command: on_command(command, store); break;
+      case Run::Stop::command: detail::carry_out(on_command, command, store); break;
       case Run::Stop::end: return true;
       case Run::Stop::record_limit:
         if (!on_slice(store)) return false;

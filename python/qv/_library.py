@@ -3,16 +3,22 @@
 The library is looked for, in this order:
   1. the file that the environment variable QV_LIBRARY names (when it is set,
      nothing else is tried: a wrong path is an error, not a fall-back);
-  2. libqv.so.1, libqv.so (qv.dll on Windows) beside this package;
-  3. where the system finds libraries (the loader's search path).
+  2. libqv.so.1, libqv.so (qv.dll on Windows) beside this package: the copy
+     that "pip install ./python" bundles from the build tree;
+  3. the file named in library-location beside this package: the library
+     that "cmake --install" had installed when the package was installed;
+  4. where the system finds libraries (the loader's search path).
 """
 
 import ctypes
 import ctypes.util
 import os
 import sys
+import threading
+from typing import Any, Dict, List, Optional, Tuple
 
 ENVIRONMENT_VARIABLE = "QV_LIBRARY"
+LOCATION_FILE = "library-location"
 
 _int = ctypes.c_int32
 _pint = ctypes.POINTER(ctypes.c_int32)
@@ -23,7 +29,7 @@ _len = ctypes.c_size_t
 
 # Every routine's arguments, in the library's calling style: addresses,
 # then the lengths of the character arguments by value.
-PROTOTYPES = {
+PROTOTYPES: Dict[str, Tuple[Any, ...]] = {
     "qvbkos": (_pint, _text, _pint, _pint, _pint, _len),
     "qvboex": (_pint, _text, _pint, _pint, _pint, _len),
     "qvboqu": (_pint, _text, _pint, _pint, _pint, _len),
@@ -48,42 +54,105 @@ PROTOTYPES = {
     "qvxscx": (_pint, _text, _pdouble, _pint, _len),
     "qvxvar": (_pint, _pint, _text, _pint, _pint, _pint, _len),
     "qvxmsg": (_text, _pint, _text, _pint, _len, _len),
+    "qvxrtn": (_pint, _pint),
+    "qvxrtu": (_pint, _pint),
+    "qvxrtd": (_pint, _pint),
+    "qvxlin": (_pint, _pint, _pint, _pint),
+    "qvxrfp": (_pint, _pint, _pint, _pint, _pint, _pint, _pint),
+    "qvxdgn": (_pint, _pint, _pint),
+    "qvxdgi": (_pint, _pint, _pint, _pint, _pint, _pint, _text, _text, _pint, _len, _len),
 }
 
+# Routines that an older library may lack: the package works without them
+# and gives less (no diagnostics but the compile's line, no columns of a
+# run-time failure).
+OPTIONAL = {"qvxdgn", "qvxdgi", "qvxrfp"}
 
-def _names_beside():
-    here = os.path.dirname(os.path.abspath(__file__))
-    names = ["qv.dll"] if sys.platform == "win32" else ["libqv.so.1", "libqv.so"]
-    return [os.path.join(here, n) for n in names]
+
+def _library_names() -> List[str]:
+    return ["qv.dll"] if sys.platform == "win32" else ["libqv.so.1", "libqv.so"]
 
 
-def _system_names():
+def _here() -> str:
+    return os.path.dirname(os.path.abspath(__file__))
+
+
+def _names_beside() -> List[str]:
+    return [os.path.join(_here(), n) for n in _library_names()]
+
+
+def _recorded() -> List[str]:
+    """The installed library that library-location names, if any."""
+    try:
+        with open(os.path.join(_here(), LOCATION_FILE), encoding="utf-8") as f:
+            named = f.read().strip()
+    except OSError:
+        return []
+    return [named] if named else []
+
+
+def _system_names() -> List[str]:
     found = ctypes.util.find_library("qv")
-    names = [found] if found else []
-    return names + (["qv.dll"] if sys.platform == "win32" else ["libqv.so.1", "libqv.so"])
+    return ([found] if found else []) + _library_names()
 
 
-def candidates():
+def candidates() -> List[str]:
     """The library files to try, in order."""
     named = os.environ.get(ENVIRONMENT_VARIABLE)
     if named:
         return [named]
-    return [p for p in _names_beside() if os.path.exists(p)] + _system_names()
+    return [p for p in _names_beside() + _recorded() if os.path.exists(p)] + _system_names()
 
 
-def load():
+class Library:
+    """The loaded library: its routines by name, and the file it came from."""
+
+    def __init__(self, handle: ctypes.CDLL, path: str) -> None:
+        self.path = path
+        self._routines: Dict[str, Any] = {}
+        for name, arguments in PROTOTYPES.items():
+            try:
+                routine = getattr(handle, name)
+            except AttributeError:
+                if name in OPTIONAL:
+                    continue
+                raise OSError(f"{path} is no qv library of this package's version: it has no {name}") from None
+            routine.argtypes = arguments
+            routine.restype = None
+            self._routines[name] = routine
+
+    def has(self, name: str) -> bool:
+        return name in self._routines
+
+    def routine(self, name: str) -> Any:
+        return self._routines[name]
+
+
+NOT_FOUND = "libqv not found"
+
+
+def load() -> Library:
     """The loaded library, its routines given their prototypes."""
     tried = []
     for candidate in candidates():
         try:
-            library = ctypes.CDLL(candidate)
+            handle = ctypes.CDLL(candidate)
         except OSError as e:
             tried.append(f"{candidate}: {e}")
             continue
-        for name, arguments in PROTOTYPES.items():
-            routine = getattr(library, name)
-            routine.argtypes = arguments
-            routine.restype = None
-        library.qv_path = candidate
-        return library
-    raise OSError("libqv not found (set %s to its path); tried:\n  %s" % (ENVIRONMENT_VARIABLE, "\n  ".join(tried)))
+        return Library(handle, candidate)
+    raise OSError(f"{NOT_FOUND}: build it as the README says and pip install ./python again, or set "
+                  f"{ENVIRONMENT_VARIABLE} to its path; tried:\n  " + "\n  ".join(tried))
+
+
+_loaded: Optional[Library] = None
+_loading = threading.Lock()
+
+
+def library() -> Library:
+    """The library, loaded at the first call (of any thread)."""
+    global _loaded
+    with _loading:
+        if _loaded is None:
+            _loaded = load()
+        return _loaded

@@ -42,13 +42,14 @@ def test_a_callback_sees_every_command_and_a_bare_run(tmp_path):
         seen.append(command)
         if command == "":
             store["M"] = 0.1
-        if command == "'last one'":
+        if command == "last one":
+            seen.append(command.raw)
             seen.append(store["N"])
 
     with qv.Program(tmp_path / "p.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
         assert program.compile(source) == 6
         assert program.run(store, on_command) is None
-    assert seen == ["FIRST", "", "'last one'", 0.1 + 0.5]
+    assert seen == ["FIRST", "", "last one", "'last one'", 0.1 + 0.5]
 
 
 def test_a_compile_error_names_its_line(tmp_path):
@@ -56,16 +57,37 @@ def test_a_compile_error_names_its_line(tmp_path):
     with pytest.raises(qv.Error) as raised:
         qv.compile(source, tmp_path / "bad.qvi")
     e = raised.value
+    assert isinstance(e, qv.CompileError)
     assert (e.routine, e.status, e.line, e.message) == ("qvs1p1", 18, 3, "faulty assignment")
-    assert str(e) == "qvs1p1: faulty assignment (status 18) at line 3"
+    assert (e.severity, e.name) == ("error", "")
+    assert e.column > 0 and e.last_column >= e.column
+    assert e.reason.startswith("faulty assignment: ") and e.reason.endswith("(status 18)")
+    assert str(e) == f"qvs1p1: line 3, column {e.column}: {e.reason}"
+    assert e.diagnostics[0] == qv.Diagnostic(3, e.column, e.last_column, "error", "", e.reason)
+    import pickle
+    again = pickle.loads(pickle.dumps(e))
+    assert (str(again), again.column, again.diagnostics) == (str(e), e.column, e.diagnostics)
+
+
+def test_every_compile_gives_its_warnings(tmp_path):
+    source = write(tmp_path / "w.qv", "BEGIN\nRUN copy a b\nEND\n")
+    with qv.compile(source, tmp_path / "w.qvi") as program:
+        assert [(w.line, w.severity, w.name) for w in program.warnings] == [(2, "warning", "unquoted-command")]
+        assert program.warnings[0].column > 0 and program.warnings[0].message
+    bad = write(tmp_path / "bad.qv", "BEGIN\nRUN copy a b\nX = \nEND\n")
+    with pytest.raises(qv.CompileError) as raised:
+        qv.compile(bad, tmp_path / "bad.qvi")
+    assert [w.name for w in raised.value.warnings] == ["unquoted-command"]
 
 
 def test_a_run_error_names_its_record(tmp_path):
     source = write(tmp_path / "div.qv", "BEGIN\nX = 1\nY = X / 0\nEND\n")
     with qv.compile(source, tmp_path / "div.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
-        with pytest.raises(qv.Error) as raised:
+        with pytest.raises(qv.RunError) as raised:
             list(program.run(store))
-    assert (raised.value.routine, raised.value.status, raised.value.record) == ("qva2pk", 11, 3)
+    e = raised.value
+    assert (e.routine, e.status, e.record, e.line, e.column, e.last_column) == ("qva2pk", 11, 3, 3, 7, 7)
+    assert str(e) == "qva2pk: division by zero (status 11) at record 3 (line 3, column 7)"
 
 
 def test_the_record_limit_stops_a_runaway_program(tmp_path):
@@ -129,14 +151,65 @@ def test_the_library_where_the_system_finds_libraries():
     assert result.stdout == "four stores are already attached\n"
 
 
-def test_pip_installs_the_package_without_an_index(tmp_path):
+def pip_install(tmp_path, build_files):
+    """pip install of a copy of the package whose build tree (../build)
+    holds build_files (name: bytes); gives the folder installed into."""
     if subprocess.run([sys.executable, "-m", "pip", "--version"], capture_output=True).returncode != 0:
         pytest.skip("this python has no pip")
+    checkout = tmp_path / "checkout"
+    shutil.copytree(PACKAGE_ROOT, checkout / "python", ignore=shutil.ignore_patterns("__pycache__", "*.so*"))
+    (checkout / "build").mkdir()
+    for name, data in build_files.items():
+        (checkout / "build" / name).write_bytes(data)
     target = tmp_path / "site"
+    env = {k: v for k, v in os.environ.items() if k != "QV_LIBRARY"}
     install = subprocess.run([sys.executable, "-m", "pip", "install", "--no-index", "--no-deps", "--no-cache-dir",
-                              "--target", str(target), PACKAGE_ROOT], capture_output=True, text=True)
+                              "--target", str(target), str(checkout / "python")],
+                             capture_output=True, text=True, env=env)
     assert install.returncode == 0, install.stdout + install.stderr
-    result = run_python("import qv; print(qv.__file__); print(qv.status_message('qvxstp', 152))",
-                        environment(str(target), QV_LIBRARY=qv.library_path()))
+    return target
+
+
+def library_bytes():
+    with open(qv.library_path(), "rb") as f:
+        return f.read()
+
+
+def test_pip_install_after_the_readmes_build_carries_the_library(tmp_path):
+    target = pip_install(tmp_path, {"libqv.so.1": library_bytes()})
+    result = run_python("import qv; print(qv.library_path()); print(qv.status_message('qvxstp', 152)); "
+                        "print(qv.__version__)", environment(str(target)))
     assert result.returncode == 0, result.stderr
-    assert result.stdout.splitlines() == [str(target / "qv" / "__init__.py"), "the record limit is negative"]
+    assert result.stdout.splitlines() == [str(target / "qv" / "libqv.so.1"), "the record limit is negative",
+                                          qv.__version__]
+    assert (target / "qv" / "py.typed").exists()
+    assert (target / f"qv-{qv.__version__}.dist-info").is_dir()
+
+
+def test_pip_install_after_cmake_install_records_the_installed_library(tmp_path):
+    installed = tmp_path / "prefix" / "lib" / "libqv.so.1"
+    installed.parent.mkdir(parents=True)
+    installed.write_bytes(library_bytes())
+    manifest = f"{tmp_path}/prefix/include/qv.h\n{installed}\n"
+    target = pip_install(tmp_path, {"libqv.so.1": library_bytes(), "install_manifest.txt": manifest.encode()})
+    assert not (target / "qv" / "libqv.so.1").exists()
+    result = run_python("import qv; print(qv.library_path())", environment(str(target)))
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == f"{installed}\n"
+    # QV_LIBRARY still wins.
+    result = run_python("import qv; print(qv.library_path())",
+                        environment(str(target), QV_LIBRARY=qv.library_path()))
+    assert result.stdout == f"{qv.library_path()}\n"
+
+
+def test_without_a_library_the_tests_skip_with_one_message(tmp_path):
+    tests = tmp_path / "tests"
+    shutil.copytree(HERE, tests, ignore=shutil.ignore_patterns("__pycache__"))
+    env = environment(PACKAGE_ROOT, QV_LIBRARY=str(tmp_path / "none" / "libqv.so"))
+    env.pop("QV_REQUIRE_LIBRARY", None)
+    result = subprocess.run([sys.executable, "-m", "pytest", "-q", "-rs", "-p", "no:cacheprovider",
+                             "-k", "store", str(tests)], env=env, capture_output=True, text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
+    skips = [line for line in result.stdout.splitlines() if line.startswith("SKIPPED")]
+    assert len(skips) == 1 and "libqv not found" in skips[0], result.stdout
+    assert "conftest.py" in skips[0]

@@ -1,6 +1,7 @@
 """The qv package's stores: values of every type read and set, arrays as
 lists, describing and listing, errors, and files closed by with blocks."""
 
+import errno
 import math
 
 import pytest
@@ -59,7 +60,7 @@ def test_a_refused_set_raises_error_and_changes_nothing(store, name, value, rout
         store[name] = value
     assert (raised.value.routine, raised.value.status) == (routine, status)
     assert raised.value.message == qv.status_message(routine, status)
-    assert str(raised.value) == f"{routine}: {raised.value.message} (status {status})"
+    assert str(raised.value) == f"{routine}: {name}: {raised.value.message} (status {status})"
     assert {v.name: store[v.name] for v in store.variables()} == before
 
 
@@ -107,13 +108,14 @@ def test_describe_list_and_contains(store):
     a = store.describe("A")
     assert (a.type_name, a.dimension, a.is_array) == ("complex", 4, True)
     assert "A" in store and "B" not in store
-    with pytest.raises(qv.Error) as raised:
+    with pytest.raises(qv.NameNotFoundError) as raised:
         store.describe("B")
     assert (raised.value.routine, raised.value.status) == ("qvbkdh", 1)
-    with pytest.raises(qv.Error) as raised:
+    with pytest.raises(KeyError) as raised:
         store["B"]
-    assert (raised.value.routine, raised.value.status, raised.value.message) == (
-        "qvxldb", 1, "no variable of that name exists")
+    assert (raised.value.routine, raised.value.status, raised.value.message, raised.value.name) == (
+        "qvxldb", 1, "no variable of that name exists", "B")
+    assert str(raised.value) == "qvxldb: B: no variable of that name exists (status 1)"
 
 
 def test_a_store_closed_by_its_with_block_is_complete_on_disk(tmp_path):
@@ -125,12 +127,82 @@ def test_a_store_closed_by_its_with_block_is_complete_on_disk(tmp_path):
         assert again["D"] == 0.1
         again.close("remove")
     assert not path.exists()
-    with pytest.raises(qv.Error) as raised:
+    with pytest.raises(OSError) as raised:
         qv.Store(path, new=False)
     assert (raised.value.routine, raised.value.status) == ("qvbkos", 2)
+    assert (raised.value.errno, raised.value.filename) == (errno.ENOENT, str(path))
 
 
 def test_status_messages_come_from_the_librarys_table():
     assert qv.status_message("qvbkis", 80) == "four stores are already attached"
     assert qv.status_message("qvbksi_", 0) == "success"
     assert qv.status_message("nosuch", 1) == "unknown status"
+
+
+# ---- The mapping ----
+
+def test_a_store_is_a_mutable_mapping_of_names_to_values(store):
+    import collections.abc
+    assert isinstance(store, collections.abc.MutableMapping)
+    assert len(store) == 0 and list(store) == []
+    store["N"] = 1
+    store["T"] = "x"
+    store.declare("A", 2, qv.DOUBLE)
+    store["A(2)"] = 0.5
+    assert list(store) == ["N", "T", "A"] and len(store) == 3
+    assert list(store.keys()) == ["N", "T", "A"]
+    assert list(store.values()) == [1, "x", [None, 0.5]]
+    assert dict(store.items()) == {"N": 1, "T": "x", "A": [None, 0.5]}
+    assert store.get("N") == 1 and store.get("NOPE") is None and store.get("NOPE", 7) == 7
+    assert "N" in store and "NOPE" not in store and 3 not in store
+    store.update({"N": 2, "M": 3})
+    assert (store["N"], store["M"]) == (2, 3)
+    with pytest.raises(TypeError, match="cannot delete"):
+        del store["N"]
+    assert store["N"] == 2
+
+
+@pytest.mark.parametrize("action", [
+    lambda s: s.__setitem__("T", "a € sign"),       # a value
+    lambda s: s.__setitem__("€", 1),                # a name
+    lambda s: s.__getitem__("€"),
+])
+def test_a_str_beyond_latin_1_raises_a_text_error_naming_the_variable(store, action):
+    store["T"] = "kept"
+    with pytest.raises(qv.TextError) as raised:
+        action(store)
+    assert isinstance(raised.value, (qv.Error, ValueError)) and "€" in str(raised.value)
+    assert raised.value.name in ("T", "€")
+    assert dict(store) == {"T": "kept"}
+
+
+def test_every_byte_reads_back_as_the_same_latin_1_character(store):
+    text = "".join(chr(c) for c in range(1, 256) if c != 32)[:128]
+    store["T"] = text
+    assert store["T"] == text
+
+
+# ---- The exceptions ----
+
+def test_the_exceptions_form_a_hierarchy_and_pickle(store, tmp_path):
+    import pickle
+    caught = []
+    for action in (lambda: store["NOPE"],
+                   lambda: qv.Store(tmp_path / "no" / "s.qvs"),
+                   lambda: store.__setitem__("1X", 1),
+                   lambda: store.__setitem__("T", "€")):
+        with pytest.raises(qv.Error) as raised:
+            action()
+        caught.append(raised.value)
+    missing, no_file, refused, text = caught
+    assert isinstance(missing, KeyError) and missing.args == ("NOPE",)
+    assert isinstance(no_file, OSError) and (no_file.errno, no_file.filename) == (errno.ENOENT,
+                                                                                 str(tmp_path / "no" / "s.qvs"))
+    assert "no such file or directory" in str(no_file)
+    assert type(refused) is qv.Error and refused.status == 65
+    assert isinstance(text, ValueError)
+    for e in caught:
+        again = pickle.loads(pickle.dumps(e))
+        assert type(again) is type(e) and str(again) == str(e) and again.args == e.args
+        assert (again.routine, again.status, again.message, again.name) == (e.routine, e.status, e.message, e.name)
+    assert pickle.loads(pickle.dumps(no_file)).errno == errno.ENOENT

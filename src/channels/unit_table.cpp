@@ -72,6 +72,8 @@ struct UnitTable::OpenUnit {
   std::size_t fill = 0;
   std::uint64_t next_offset = 0;
   bool at_end = false;
+  FetchObserver* tap = nullptr;  // told of every buffer fetched (start_tap)
+  std::uint64_t tap_start = 0;   // the file offset of the first byte told
 
   bool direct_access() const { return record_length > 0; }
 };
@@ -363,6 +365,71 @@ Status UnitTable::sync(std::int32_t unit) {
 // The next line: LF ends it, a CR directly before the LF is dropped, the
 // last line needs no LF, and columns past 80 are skipped. Each fetched
 // piece of the line is found with one search for the LF and copied whole.
+void UnitTable::start_tap(std::int32_t unit, FetchObserver& observer) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr || u->direct_access()) return;
+  u->tap = &observer;
+  u->tap_start = u->next_offset - (u->fill - u->pos);
+  observer.fetched(u->buffer.data() + u->pos, u->fill - u->pos);
+}
+
+std::size_t UnitTable::end_tap(std::int32_t unit) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr || u->tap == nullptr) return 0;
+  u->tap = nullptr;
+  return u->fill - u->pos;
+}
+
+Status UnitTable::read_tapped(std::int32_t unit, std::uint64_t offset, std::size_t length, std::string& out) {
+  OpenUnit* u = find(unit);
+  if (u == nullptr || u->direct_access()) return kNoSuchUnit;
+  out.clear();
+  try {
+    out.resize(length);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+  std::size_t got = 0;
+  while (got < length) {
+    std::size_t done = 0;
+    const Status s = u->file->read_at(u->tap_start + offset + got, out.data() + got, length - got, &done);
+    if (s != kOk) {
+      out.resize(got);
+      return s;
+    }
+    if (done == 0) break;
+    got += done;
+  }
+  out.resize(got);
+  return kOk;
+}
+
+std::string UnitTable::file_name(std::int32_t unit) const {
+  const OpenUnit* u = find(unit);
+  return u == nullptr ? std::string() : u->path;
+}
+
+Status UnitTable::read_whole_file(const std::string& name, std::string& bytes) {
+  bytes.clear();
+  std::unique_ptr<File> file;
+  if (const int s = fs_.open(name, Disposition::kMustExist, true, &file); s != 0) return s;
+  Status s = kOk;
+  try {
+    std::array<char, 1 << 16> chunk;
+    for (std::uint64_t offset = 0;;) {
+      std::size_t done = 0;
+      s = file->read_at(offset, chunk.data(), chunk.size(), &done);
+      if (s != kOk || done == 0) break;
+      bytes.append(chunk.data(), done);
+      offset += done;
+    }
+  } catch (const std::bad_alloc&) {
+    s = ENOMEM;
+  }
+  file->close();
+  return s;
+}
+
 Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
   OpenUnit* u = find(unit);
   if (u == nullptr) return kNoSuchUnit;
@@ -371,6 +438,7 @@ Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
   line = SourceLine::blank();
   std::size_t column = 0;
   auto put = [&](const char* text, std::size_t n) {
+    if (n > kSourceColumns - column && u->tap != nullptr) u->tap->long_line();
     n = std::min(n, kSourceColumns - column);
     if (n > 0) std::memcpy(&line[column], text, n);
     column += n;
@@ -387,6 +455,7 @@ Status UnitTable::read_line(std::int32_t unit, SourceLine& line) {
       u->next_offset += done;
       u->pos = 0;
       u->fill = done;
+      if (u->tap != nullptr) u->tap->fetched(u->buffer.data(), done);
       if (done == 0) {
         u->at_end = true;
         break;

@@ -16,6 +16,7 @@
 #include "common/fixed_text.h"
 #include "common/limits.h"
 #include "common/status.h"
+#include "common/system_errors.h"
 
 namespace qv::channels {
 
@@ -32,13 +33,26 @@ using SourceLine = FixedText<kSourceColumns>;
 inline constexpr Status kUnitRejected = statuses::kUnitRejected;  // unit check: not 1..2^31-1 or in use
 inline constexpr Status kInvalidOpen = statuses::kInvalidOpen;    // bad option, blank name, NUL in name
 inline constexpr Status kEndOfFile = -1;                          // read_line: no more lines
-inline constexpr Status kNoSuchUnit = 9;                          // no file is open on the unit (EBADF)
-inline constexpr Status kBadRecord = 5;                           // record outside the file or wrong length (EIO)
+inline constexpr Status kNoSuchUnit = system_error::kBadHandle;  // no file is open on the unit
+inline constexpr Status kBadRecord = system_error::kIo;            // record outside the file or wrong length
 
 // How many bytes a record read that misses the record cache reads from
 // the file at once, so that attaching a store and reading it back takes a
 // few large reads rather than one per record.
 inline constexpr std::size_t kReadAheadBytes = limits::kReadAheadBytes;
+
+// Told of every buffer of bytes that read_line fetches from a sequential
+// unit's file while it is tapped (see start_tap).
+class FetchObserver {
+ public:
+  virtual void fetched(const char* bytes, std::size_t n) noexcept = 0;
+  // A line read was longer than the columns that count (a CR right before
+  // its LF not counted).
+  virtual void long_line() noexcept = 0;
+
+ protected:
+  ~FetchObserver() = default;
+};
 
 class UnitTable {
  public:
@@ -147,6 +161,28 @@ class UnitTable {
   // after the last line, kBadRecord on a direct-access unit, or the
   // system's error number of a failed read.
   Status read_line(std::int32_t unit, SourceLine& line);
+
+  // From now on the observer is told of the bytes that read_line takes
+  // from the sequential unit's file, whole buffers as they are fetched
+  // (first what was fetched before and is not read yet), so that watching
+  // them costs nothing per line. end_tap ends it and gives how many of the
+  // bytes told are not read yet. What a reader of the whole source needs
+  // to tell warnings at their places. Nothing on a unit that is not open or
+  // not sequential (end_tap then gives 0).
+  void start_tap(std::int32_t unit, FetchObserver& observer);
+  std::size_t end_tap(std::int32_t unit);
+  // Reads the bytes from offset on of the file the tapped unit reads, the
+  // first told to the observer being at offset 0, up to length of them;
+  // out receives what could be read. kOk, or the system's error number (a
+  // file that cannot be read again, as a pipe).
+  Status read_tapped(std::int32_t unit, std::uint64_t offset, std::size_t length, std::string& out);
+
+  // The name the unit's file was opened by; empty when none is open there.
+  std::string file_name(std::int32_t unit) const;
+  // The whole content of the file of that name, opened read-only through
+  // this table's file system and closed again: kOk, or the open's or the
+  // read's error number.
+  Status read_whole_file(const std::string& name, std::string& bytes);
 
   // Closes the unit, removing the file when asked. Fails with kNoSuchUnit
   // when no file is open on it, or with the system's error number when the

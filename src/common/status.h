@@ -48,5 +48,7 @@ using statuses::kRuntimeCurrent;
 // The line table of qvxlin.
 using statuses::kNoLineTable;
 using statuses::kRecordNotCompiled;
+// The diagnostics of qvxdgn and qvxdgi.
+using statuses::kNoDiagnostic;
 
 }  // namespace qv

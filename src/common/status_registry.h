@@ -27,7 +27,7 @@ enum Family : unsigned {
   kDescribe = 1u << 4,       // qvbkdh
   kDeclare = 1u << 5,        // qvbkdm
   kReadText = 1u << 6,       // qvbklc
-  kReadNumber = 1u << 7,     // qvbkli, qvbklr, qvxldb, qvxlcx
+  kReadNumber = 1u << 7,     // qvbkli, qvbklr
   kWrite = 1u << 8,          // qvbksc, qvbksi, qvbksr, qvxsdb, qvxscx
   kCompile = 1u << 9,        // qvs1p1
   kRun = 1u << 10,           // qva2pk
@@ -37,14 +37,16 @@ enum Family : unsigned {
   kMakeRuntime = 1u << 14,   // qvxrtn
   kUseRuntime = 1u << 15,    // qvxrtu
   kDeleteRuntime = 1u << 16, // qvxrtd
-  kLineTable = 1u << 17,     // qvxlin
+  kLineTable = 1u << 17,     // qvxlin, qvxrfp
+  kDiagnostics = 1u << 18,   // qvxdgn, qvxdgi
+  kReadExact = 1u << 19,     // qvxldb, qvxlcx: every numeric value fits, so never 18
 };
 
-inline constexpr unsigned kRead = kReadText | kReadNumber;
+inline constexpr unsigned kRead = kReadText | kReadNumber | kReadExact;
 inline constexpr unsigned kVariables = kDescribe | kDeclare | kRead | kWrite | kList;
 inline constexpr unsigned kStores = kAttach | kDetach | kVariables | kRun;
 // The routines that work on the calling thread's current runtime.
-inline constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit | kLineTable;
+inline constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit | kLineTable | kDiagnostics;
 
 struct Routine {
   const char* name;
@@ -57,10 +59,10 @@ inline constexpr Routine kRoutines[] = {
     {"qvbsqu", kClose},      {"qvbkis", kAttach},     {"qvbkss", kDetach},   {"qvbkdh", kDescribe},
     {"qvbkdm", kDeclare},    {"qvbklc", kReadText},   {"qvbkli", kReadNumber}, {"qvbklr", kReadNumber},
     {"qvbksc", kWrite},      {"qvbksi", kWrite},      {"qvbksr", kWrite},    {"qvs1p1", kCompile},
-    {"qva2pk", kRun},        {"qvxstp", kRecordLimit}, {"qvxldb", kReadNumber}, {"qvxsdb", kWrite},
-    {"qvxlcx", kReadNumber}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
+    {"qva2pk", kRun},        {"qvxstp", kRecordLimit}, {"qvxldb", kReadExact}, {"qvxsdb", kWrite},
+    {"qvxlcx", kReadExact}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
-    {"qvxlin", kLineTable},
+    {"qvxlin", kLineTable},  {"qvxdgn", kDiagnostics}, {"qvxdgi", kDiagnostics}, {"qvxrfp", kLineTable},
 };
 
 }  // namespace qv::families
@@ -137,7 +139,7 @@ inline constexpr Routine kRoutines[] = {
   QV_STATUS(kBadCount, 57, kDeclare | kRun, "the dimension is too large for the store (above 32767, or 8192 to 8447)") \
   QV_STATUS(kNotAReference, 65, kDeclare, "the text is not NAME(dimension)")                                   \
   QV_MESSAGE(kNotAReference, kRead | kWrite, "the name is not a valid reference: NAME or NAME(index)")         \
-  QV_STATUS(kCharacterAsNumber, 68, kReadNumber, "the variable is of character type: read it as text")         \
+  QV_STATUS(kCharacterAsNumber, 68, kReadNumber | kReadExact, "the variable is of character type: read it as text")         \
   QV_STATUS(kNumberAsCharacter, 69, kReadText, "the variable is numeric: read it as a number")                 \
   /* The character mismatches, for a constant's, a variable's and an element's characters. */                  \
   QV_STATUS(kCharacterToArrayName, 26, kWrite | kRun, "a text cannot be assigned to an array without an index") \
@@ -206,9 +208,11 @@ inline constexpr Routine kRoutines[] = {
              "the runtime is current in a thread (make another one current there first)")                      \
   QV_STATUS(kProcessRuntime, 182, kDeleteRuntime, "the process-wide runtime (handle 0) is never deleted")      \
   QV_STATUS(kNoRuntimeMade, 184, kMakeRuntime, "no runtime could be made (out of memory or of handles)")       \
-  /* The line table. */                                                                                        \
-  QV_STATUS(kNoLineTable, 190, kLineTable, "no program was compiled onto the file open on the unit")           \
-  QV_STATUS(kRecordNotCompiled, 191, kLineTable, "the compilation wrote no record of that number")
+  /* The line table and the diagnostics kept beside it. */                                                    \
+  QV_STATUS(kNoLineTable, 190, kLineTable | kDiagnostics,                                                      \
+            "no program was compiled onto the file open on the unit")                                          \
+  QV_STATUS(kRecordNotCompiled, 191, kLineTable, "the compilation wrote no record of that number")             \
+  QV_STATUS(kNoDiagnostic, 192, kDiagnostics, "the compilation gave no diagnostic at that position")
 
 // The statuses that qv.h names with a QV_STATUS_ define (and qv.f90 with a
 // qv_status_ parameter): QV_PUBLIC_STATUS(DEFINE_SUFFIX, Name).
@@ -225,5 +229,6 @@ inline constexpr Routine kRoutines[] = {
   QV_PUBLIC_STATUS(NEGATIVE_LIMIT, kNegativeRecordLimit)   \
   QV_PUBLIC_STATUS(UNKNOWN_ROUTINE, kUnknownRoutine)       \
   QV_PUBLIC_STATUS(UNKNOWN_STATUS, kUnknownStatus)         \
-  QV_PUBLIC_STATUS(NO_VARIABLE, kNoVariableAtPosition)
+  QV_PUBLIC_STATUS(NO_VARIABLE, kNoVariableAtPosition)    \
+  QV_PUBLIC_STATUS(NO_DIAGNOSTIC, kNoDiagnostic)
 // clang-format on

@@ -1,5 +1,5 @@
 // The words for the shared system error numbers on Windows, where the C
-// run-time's own numbers and texts differ from them (its 36 is not "File
+// run-time's own numbers and texts differ from them (its 36 is not "file
 // name too long"): the same words as on Linux, for the numbers the file
 // layer maps the system's errors onto.
 #include "common/system_errors.h"
@@ -13,20 +13,20 @@ struct Words {
 };
 
 constexpr Words kWords[] = {
-    {kNoSuchFile, "No such file or directory"},
-    {kIo, "Input/output error"},
-    {kBadHandle, "Bad file descriptor"},
-    {kNoMemory, "Cannot allocate memory"},
-    {kPermissionDenied, "Permission denied"},
-    {kExists, "File exists"},
-    {kNotDirectory, "Not a directory"},
-    {kIsDirectory, "Is a directory"},
-    {kInvalid, "Invalid argument"},
-    {kTooManyOpen, "Too many open files"},
-    {kFileTooLarge, "File too large"},
-    {kNoSpace, "No space left on device"},
-    {kReadOnlyFileSystem, "Read-only file system"},
-    {kNameTooLong, "File name too long"},
+    {kNoSuchFile, "no such file or directory"},
+    {kIo, "input/output error"},
+    {kBadHandle, "bad file descriptor"},
+    {kNoMemory, "cannot allocate memory"},
+    {kPermissionDenied, "permission denied"},
+    {kExists, "file exists"},
+    {kNotDirectory, "not a directory"},
+    {kIsDirectory, "is a directory"},
+    {kInvalid, "invalid argument"},
+    {kTooManyOpen, "too many open files"},
+    {kFileTooLarge, "file too large"},
+    {kNoSpace, "no space left on device"},
+    {kReadOnlyFileSystem, "read-only file system"},
+    {kNameTooLong, "file name too long"},
 };
 
 }  // namespace

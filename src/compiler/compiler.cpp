@@ -9,6 +9,7 @@
 #include "compiler/block_fill.h"
 #include "compiler/expression_translator.h"
 #include "compiler/recognisers.h"
+#include "diagnostics/source_collector.h"
 
 namespace qv::compiler {
 namespace {
@@ -75,9 +76,25 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
   }
 }
 
-// Statement after statement until the source ends or a statement fails.
+// The diagnostics from the bytes the compilation read; after a failure the
+// rest of the source is read for its warnings too.
 Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
-                         std::int32_t& line_count, LineTable* lines) {
+                         std::int32_t& line_count, LineTable* lines, diagnostics::DiagnosticList* diagnostics) {
+  if (diagnostics == nullptr) return compile_source(source_unit, program_unit, line_count, lines);
+  diagnostics::SourceCollector source(units_, source_unit);
+  const Status s = compile_source(source_unit, program_unit, line_count, lines);
+  if (s != kOk && s != kSourceIsProgram && s != kSourceReadFailed) {
+    channels::SourceLine rest;
+    while (units_.read_line(source_unit, rest) == kOk) {
+    }
+  }
+  source.finish(s, line_count, *diagnostics);
+  return s;
+}
+
+// Statement after statement until the source ends or a statement fails.
+Status Compiler::compile_source(std::int32_t source_unit, std::int32_t program_unit,
+                                std::int32_t& line_count, LineTable* lines) {
   line_count = 0;
   if (units_.same_file(source_unit, program_unit)) return kSourceIsProgram;
   lines_ = lines;
@@ -92,7 +109,7 @@ Status Compiler::compile(std::int32_t source_unit, std::int32_t program_unit,
   jump_depth_ = 0;
   program_begun_ = false;
   line_count_ = &line_count;
-  gathering_ = units_.distinct_files(program_unit, source_unit) && window_.begin(units_, program_unit);
+  gathering_ = units_.distinct_files(program_unit, source_unit) && window_.begin(units_, program_unit, lines_);
   const Status s = compile_statements(source_unit, line_count);
   if (!gathering_) return s;
   gathering_ = false;
@@ -196,12 +213,16 @@ Status Compiler::write_next() {
 
 // A program too long for 32-bit record numbers cannot be written. A
 // gathered record reaches the file at the latest when the compilation ends.
+// The line table holds only the records that reached the file.
 Status Compiler::write_at(std::int32_t record_number, std::int32_t line) {
   if (record_number > kLastRecordNumber) return kRecordWriteFailed;
-  if (lines_ != nullptr) lines_->note(record_number, line);
-  if (!gathering_) return write_record(units_, program_unit_, record_, record_number);
+  if (!gathering_) {
+    const Status s = write_record(units_, program_unit_, record_, record_number);
+    if (s == kOk && lines_ != nullptr) lines_->note(record_number, line);
+    return s;
+  }
   std::int32_t failed_lines = 0;
-  if (window_.put(record_, record_number, *line_count_, failed_lines) != kOk) {
+  if (window_.put(record_, record_number, *line_count_, line, failed_lines) != kOk) {
     *line_count_ = failed_lines;
     return kRecordWriteFailed;
   }
@@ -256,9 +277,10 @@ bool Compiler::top_is(std::string_view tag) const {
 }
 
 Status compile_program(channels::UnitTable& units, std::int32_t source_unit,
-                       std::int32_t program_unit, std::int32_t& line_count, LineTable* lines) {
+                       std::int32_t program_unit, std::int32_t& line_count, LineTable* lines,
+                       diagnostics::DiagnosticList* diagnostics) {
   Compiler compiler(units);
-  return compiler.compile(source_unit, program_unit, line_count, lines);
+  return compiler.compile(source_unit, program_unit, line_count, lines, diagnostics);
 }
 
 }  // namespace qv::compiler

@@ -18,6 +18,7 @@
 #include "compiler/program_record.h"
 #include "compiler/record_window.h"
 #include "compiler/statement.h"
+#include "diagnostics/diagnostic.h"
 
 namespace qv::compiler {
 
@@ -82,10 +83,12 @@ class Compiler {
   // Compiles the whole source on source_unit into the intermediate file on
   // program_unit from record 1 to the end record. line_count receives the
   // number of source lines read; lines, when given, the line of every
-  // record written (also of a compilation that fails). Returns 0 or a
-  // status of qvs1p1.
+  // record written (also of a compilation that fails); diagnostics, when
+  // given, the warnings about the source and the error that ended the
+  // compilation, if any (a failed compilation reads the rest of the source
+  // for them). Returns 0 or a status of qvs1p1.
   Status compile(std::int32_t source_unit, std::int32_t program_unit, std::int32_t& line_count,
-                 LineTable* lines = nullptr);
+                 LineTable* lines = nullptr, diagnostics::DiagnosticList* diagnostics = nullptr);
 
  private:
   using BlockTag = FixedText<3>;
@@ -93,6 +96,9 @@ class Compiler {
   // The statement loop of compile, without the last transfer of gathered
   // records.
   Status compile_statements(std::int32_t source_unit, std::int32_t& line_count);
+  // compile without the diagnostics.
+  Status compile_source(std::int32_t source_unit, std::int32_t program_unit, std::int32_t& line_count,
+                        LineTable* lines);
 
   // Offers the current statement to the recognisers in order and carries
   // out what the accepting one asks for.
@@ -141,6 +147,6 @@ class Compiler {
 // One compilation with a fresh Compiler: the body of qvs1p1.
 Status compile_program(channels::UnitTable& units, std::int32_t source_unit,
                        std::int32_t program_unit, std::int32_t& line_count,
-                       LineTable* lines = nullptr);
+                       LineTable* lines = nullptr, diagnostics::DiagnosticList* diagnostics = nullptr);
 
 }  // namespace qv::compiler

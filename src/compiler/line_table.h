@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "channels/unit_table.h"
 #include "common/status.h"
+#include "diagnostics/diagnostic.h"
 
 namespace qv::compiler {
 
@@ -41,15 +43,30 @@ class LineTable {
   std::vector<std::int32_t> lines_;  // lines_[n - 1] for record n; 0 unknown
 };
 
-// The line tables of the last compilation onto each program unit. Each is
-// kept as long as the file it was compiled into stays open on its unit;
-// closing the unit (or compiling onto it again) ends it.
+// The line tables of the last compilation onto each program unit, each with
+// that compilation's diagnostics. Each is kept as long as the file it was
+// compiled into stays open on its unit; closing the unit (or compiling onto
+// it again) ends it.
 class LineTables {
  public:
   // An empty table for a compilation onto the unit, in place of the one
   // kept for it; nullptr when no file is open on the unit or there is no
   // room for one (the compilation then keeps no table).
   LineTable* begin(const channels::UnitTable& units, std::int32_t unit) noexcept;
+  // The diagnostics list kept with the table that begin gave last;
+  // nullptr when it gave none.
+  diagnostics::DiagnosticList* diagnostics_of_begun() noexcept;
+  // Keeps, with the table that begin gave last, the name of the source
+  // file compiled (to find a run-time failure's place in it later).
+  void note_source(std::string name) noexcept;
+  // The source's name kept for the last compilation onto the unit: 0, or
+  // kNoLineTable as line_of.
+  Status source_of(const channels::UnitTable& units, std::int32_t unit, std::string& name) const;
+
+  // The diagnostics of the last compilation onto the unit: 0, or
+  // kNoLineTable as line_of (list is then nullptr).
+  Status diagnostics_of(const channels::UnitTable& units, std::int32_t unit,
+                        const diagnostics::DiagnosticList*& list) const noexcept;
 
   // The line of a record of the last compilation onto the unit: 0, or
   // kNoLineTable (no compilation onto the file open on the unit, or no file
@@ -63,8 +80,14 @@ class LineTables {
     std::int32_t unit = 0;
     std::uint64_t opening = 0;  // the unit table's opening of the file compiled into
     LineTable table;
+    diagnostics::DiagnosticList diagnostics;
+    std::string source;
   };
+  // The kept entry of the unit's file now open there; nullptr when none.
+  const Kept* find(const channels::UnitTable& units, std::int32_t unit) const noexcept;
+
   std::vector<Kept> kept_;
+  bool begun_ = false;  // the last begin gave the table of kept_.back()
 };
 
 }  // namespace qv::compiler

@@ -9,9 +9,10 @@ namespace qv::compiler {
 
 // Allocates the slots once; a compilation that cannot have them writes
 // record by record as before.
-bool RecordWindow::begin(channels::UnitTable& units, std::int32_t unit) {
+bool RecordWindow::begin(channels::UnitTable& units, std::int32_t unit, LineTable* table) {
   units_ = &units;
   unit_ = unit;
+  table_ = table;
   try {
     if (!slots_) slots_.reset(new ProgramRecord[kRecords]);
     filled_.assign(kRecords, false);
@@ -27,7 +28,7 @@ bool RecordWindow::begin(channels::UnitTable& units, std::int32_t unit) {
 // starts a new one at its number; so does a window whose order list is
 // full (a record put twice).
 Status RecordWindow::put(const ProgramRecord& record, std::int32_t number, std::int32_t lines,
-                         std::int32_t& failed_lines) {
+                         std::int32_t source_line, std::int32_t& failed_lines) {
   const bool outside = number < base_ || static_cast<std::size_t>(number - base_) >= kRecords;
   if (!order_.empty() && (outside || order_.size() == kRecords)) {
     if (Status s = flush(failed_lines); s != kOk) return s;
@@ -37,7 +38,7 @@ Status RecordWindow::put(const ProgramRecord& record, std::int32_t number, std::
   copy_bytes(slots_[slot].bytes.data(), record.bytes.data(), kRecordLength);
   make_file_form(slots_[slot]);
   filled_[slot] = true;
-  order_.push_back({number, lines});
+  order_.push_back({number, lines, source_line});
   return kOk;
 }
 
@@ -61,6 +62,8 @@ Status RecordWindow::flush(std::int32_t& failed_lines) {
     first = end;
   }
   const Status s = failed ? retrace(failed_lines) : kOk;
+  if (!failed && table_ != nullptr)
+    for (const Put& p : order_) table_->note(p.number, p.source_line);
   filled_.assign(kRecords, false);
   order_.clear();
   return s;
@@ -73,6 +76,7 @@ Status RecordWindow::retrace(std::int32_t& failed_lines) {
       failed_lines = p.lines;
       return kRecordWriteFailed;
     }
+    if (table_ != nullptr) table_->note(p.number, p.source_line);
   }
   return kOk;
 }

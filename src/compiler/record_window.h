@@ -14,6 +14,7 @@
 #include "channels/unit_table.h"
 #include "common/limits.h"
 #include "common/status.h"
+#include "compiler/line_table.h"
 #include "compiler/program_record.h"
 
 namespace qv::compiler {
@@ -28,13 +29,16 @@ class RecordWindow {
 
   // Prepares the window for a compilation on the unit. False when the
   // memory for it cannot be had; the caller then writes each record itself.
-  bool begin(channels::UnitTable& units, std::int32_t unit);
+  // table, when given, is told the source line of each record once it has
+  // reached the file, and of no other.
+  bool begin(channels::UnitTable& units, std::int32_t unit, LineTable* table = nullptr);
 
   // Takes the record (in its file form) for record number; lines is the
-  // compilation's line count at this write. When the record falls outside
-  // the window, what it holds goes out first. Returns 0, or 30 with
-  // failed_lines set as flush sets it.
-  Status put(const ProgramRecord& record, std::int32_t number, std::int32_t lines,
+  // compilation's line count at this write, source_line the line the
+  // record comes from. When the record falls outside the window, what it
+  // holds goes out first. Returns 0, or 30 with failed_lines set as flush
+  // sets it.
+  Status put(const ProgramRecord& record, std::int32_t number, std::int32_t lines, std::int32_t source_line,
              std::int32_t& failed_lines);
 
   // Writes every gathered record and empties the window. When a transfer
@@ -48,6 +52,7 @@ class RecordWindow {
   struct Put {
     std::int32_t number;
     std::int32_t lines;
+    std::int32_t source_line;
   };
 
   // Writes the records put, one by one and in their order.
@@ -55,6 +60,7 @@ class RecordWindow {
 
   channels::UnitTable* units_ = nullptr;
   std::int32_t unit_ = 0;
+  LineTable* table_ = nullptr;
   std::int32_t base_ = 0;                 // record number of slot 0
   // kRecords records, slot i is record base_ + i; left uninitialised, so
   // that a short program touches only the memory of its few records.

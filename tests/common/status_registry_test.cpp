@@ -124,7 +124,10 @@ TEST(StatusRegistry, TheHeadersDefinesAndTheFortranModulesParametersAreThePublic
 
 // The Python package names a status as NAME = n  # QV_STATUS_X.
 TEST(StatusRegistry, ThePythonPackagesStatusesAgree) {
-  const std::string text = source_file("python/qv/__init__.py");
+  std::string text;
+  for (const char* file : {"python/qv/__init__.py", "python/qv/_calls.py", "python/qv/store.py",
+                           "python/qv/program.py", "python/qv/runtime.py"})
+    text += source_file(file);
   const std::regex re(R"(\n_?[A-Z_]+ = ([0-9]+) +# QV_STATUS_([A-Z_]+))");
   const std::map<std::string, Status> expected = public_statuses();
   int seen = 0;
@@ -239,6 +242,11 @@ TEST(StatusRegistry, EveryStatusTheHeaderListsForARoutineHasAMessageForIt) {
       for (const std::string& clause : clauses_of(section.substr(colon + 1)))
         for (const Listed& l : leading_statuses(clause)) listed.push_back(l);
       expect_messages(routines, listed, section);
+      // "Never N": the routine has no words for N, so qvxmsg refuses it (171).
+      const std::regex never(R"(Never ([0-9]+))");
+      for (std::sregex_iterator it(section.begin(), section.end(), never), end; it != end; ++it)
+        for (const std::string& routine : routines)
+          EXPECT_EQ(message_of(routine, std::stoi((*it)[1])), "<none>") << routine << " in\n" << section;
     }
   }
   // Every routine has its statuses listed.

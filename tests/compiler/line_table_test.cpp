@@ -188,3 +188,34 @@ TEST_F(LineTableTest, SamplesAgreeWithCompilationsOfTheirBeginnings) {
 
 }  // namespace
 }  // namespace qv::compiler
+
+namespace qv::compiler {
+namespace {
+
+// The table holds only the records that reached the file: after a write
+// fails, none at or after the failing one, gathered or written one by one.
+TEST_F(LineTableTest, HoldsOnlyTheRecordsThatReachedTheFile) {
+  const std::string source = "BEGIN\nX = 1\nY = 2\nZ = 3\nEND\n";
+  struct Fault {
+    const char* name;
+    int succeed_first;  // writes that pass before the first that fails
+    std::vector<std::int32_t> lines;
+  };
+  const Fault faults[] = {
+      {"every write fails (a read-only file)", 0, {0, 0, 0, 0, 0, 0}},
+      {"the third record's write fails", 2, {1, 2, 0, 0, 0, 0}},
+  };
+  for (const Fault& f : faults) {
+    fs_.clear_faults();
+    fs_.only_for(program_path());
+    fs_.fail_writes(EFBIG, f.succeed_first);
+    EXPECT_EQ(compile_with_table(source), kRecordWriteFailed) << f.name;
+    EXPECT_EQ(lines_of(6), f.lines) << f.name;
+  }
+  fs_.clear_faults();
+  EXPECT_EQ(compile_with_table(source), kOk);
+  EXPECT_EQ(lines_of(6), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 5}));
+}
+
+}  // namespace
+}  // namespace qv::compiler

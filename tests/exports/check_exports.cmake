@@ -3,9 +3,10 @@
 # difference.
 #   libqv.so:  cmake -DNM=nm -DLIBRARY=libqv.so -DEXPECTED=expected_exports.txt -P check_exports.cmake
 #   qv.dll:    cmake -DOBJDUMP=objdump -DDLL=qv.dll -DHEADER=qv.h -DEXPECTED=... -P check_exports.cmake
-# The DLL's export table holds each routine a third time in upper case, so
-# for it the list gains the upper-case names, and the table must also be
-# exactly the routines of HEADER under their three names.
+# The DLL's export table holds each routine a third time in upper case and
+# its stdcall thunk under two decorated names (qvbksi@20, QVBKSI@20), so
+# for it the list gains those names, and the table must also be exactly the
+# routines of HEADER under their five names.
 
 # Runs the command and gives its output.
 function(listing_of out_var)
@@ -36,12 +37,15 @@ if(DLL)
   # The names follow "[Ordinal/Name Pointer] Table", one "\t[ n] name" a line.
   listing_of(headers ${OBJDUMP} -p ${DLL})
   string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(\t\\[[^\n]*\n)+" table "${headers}")
-  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [A-Za-z0-9_]+" lines "${table}")
-  foreach(name ${expected})
-    if(NOT name MATCHES "_$")
-      string(TOUPPER ${name} upper)
-      list(APPEND expected ${upper})
-    endif()
+  string(REGEX MATCHALL "\t\\[ *[0-9]+\\] [A-Za-z0-9_@]+" lines "${table}")
+  include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/qv-dll-exports.cmake)
+  qv_routine_signatures(${HEADER} signatures)
+  foreach(signature ${signatures})
+    string(REPLACE "|" ";" fields "${signature}")
+    list(GET fields 0 name)
+    list(GET fields 1 bytes)
+    string(TOUPPER ${name} upper)
+    list(APPEND expected ${upper} ${name}@${bytes} ${upper}@${bytes})
   endforeach()
 else()
   listing_of(symbols ${NM} -D --defined-only ${LIBRARY})
@@ -54,12 +58,14 @@ endforeach()
 expect_same("${exported}" "${expected}" ${EXPECTED})
 
 if(DLL)
-  include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/qv-dll-exports.cmake)
   qv_exported_routines(${HEADER} routines)
   set(declared)
-  foreach(name ${routines})
+  foreach(signature ${signatures})
+    string(REPLACE "|" ";" fields "${signature}")
+    list(GET fields 0 name)
+    list(GET fields 1 bytes)
     string(TOUPPER ${name} upper)
-    list(APPEND declared ${name} ${name}_ ${upper})
+    list(APPEND declared ${name} ${name}_ ${upper} ${name}@${bytes} ${upper}@${bytes})
   endforeach()
   expect_same("${exported}" "${declared}" "the routines of ${HEADER}")
   list(LENGTH routines count)

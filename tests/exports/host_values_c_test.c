@@ -285,12 +285,13 @@ static void messages(void) {
     expect(blank_after, "qvxmsg fills the whole buffer", rows[i].routine);
   }
   {
-    /* A failed open gives the system's words; a short buffer is cut. */
+    /* A failed open gives the system's words, in the library's lower case;
+     * a short buffer is cut. */
     char message[QV_MESSAGE_LENGTH], cut[8];
     const qv_int no_such_file = 2, array_name = 42;
     qv_int status = -1;
     qvxmsg_("qvboqu", &no_such_file, message, &status, 6, sizeof message);
-    expect(status == 0 && memcmp(message, strerror(2), strlen(strerror(2))) == 0, "qvxmsg strerror", "qvboqu");
+    expect(status == 0 && memcmp(message, "no such file or directory ", 26) == 0, "qvxmsg system words", "qvboqu");
     qvxmsg("qvbksi", &array_name, cut, &status, 6, sizeof cut);
     expect(status == 0 && memcmp(cut, "a number", sizeof cut) == 0, "qvxmsg cuts to the buffer", "qvbksi");
   }

@@ -1,6 +1,6 @@
 ! A Fortran host of the extension routines through the module qv: doubles
 ! (REAL(REAL64)) and complex values (COMPLEX(REAL64)) read and set, a
-! store listed, statuses in words. Each table row is one path: the status
+! store listed, statuses in words, a compilation's diagnostics read. Each table row is one path: the status
 ! it gives and the value it leaves. Stops with 0 when every row holds.
 !   host_values_test WORKDIR
 program host_values_test
@@ -30,6 +30,7 @@ program host_values_test
   call setting()
   call listing()
   call messages()
+  call diagnostics()
   call close_store()
   if (failures /= 0) then
     print '(i0,a)', failures, ' failures'
@@ -167,5 +168,36 @@ contains
     call qvxmsg('qvbkis', 1234, message, status)
     call expect(status == qv_status_unknown_status .and. message == ' ', 'qvxmsg unknown status', 'qvbkis')
   end subroutine messages
+
+  ! A compilation with a warning and an error, read through qvxdgn and qvxdgi.
+  subroutine diagnostics()
+    integer, parameter :: source = 42, program = 43
+    character(len=qv_diagnostic_name_length) :: name
+    character(len=qv_diagnostic_length) :: message
+    integer :: status, lines, count, line, first, last, severity
+    open(newunit=line, file=trim(work) // '/diag_f.src', status='replace', action='write')
+    write(line, '(a)') 'BEGIN'
+    write(line, '(a)') 'X = 1 2'
+    write(line, '(a)') 'Y = '
+    write(line, '(a)') 'END'
+    close(line)
+    call qvboqu(source, trim(work) // '/diag_f.src', 1, 0, status)
+    call qvboex(program, trim(work) // '/diag_f.int', 3, 0, status)
+    call qvs1p1(source, program, lines, status)
+    call expect(status == 18, 'qvs1p1', 'diag_f.src')
+    call qvxdgn(program, count, status)
+    call expect(status == 0 .and. count == 2, 'qvxdgn', 'diag_f.src')
+    call qvxdgi(program, 1, line, first, last, severity, name, message, status)
+    call expect(status == 0 .and. line == 2 .and. first == 5 .and. last == 5 .and. &
+                severity == qv_severity_warning .and. name == 'blank-in-number' .and. &
+                message == 'blanks inside a number are removed: this is the one number 12', 'qvxdgi 1', 'warning')
+    call qvxdgi(program, 2, line, first, last, severity, name, message, status)
+    call expect(status == 0 .and. line == 3 .and. severity == qv_severity_error .and. name == ' ' .and. &
+                message == "faulty assignment: nothing after '=' (status 18)", 'qvxdgi 2', 'error')
+    call qvxdgi(program, 3, line, first, last, severity, name, message, status)
+    call expect(status == qv_status_no_diagnostic .and. message == ' ', 'qvxdgi past the end', 'none')
+    call qvbsqu(source, 1, status)
+    call qvbsex(program, 1, status)
+  end subroutine diagnostics
 
 end program host_values_test

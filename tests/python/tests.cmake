@@ -22,7 +22,7 @@ endif()
 
 if(QV_PYTHON)
   set(python_environment
-    QV_LIBRARY=$<TARGET_FILE:qv> PYTHONPATH=${PROJECT_SOURCE_DIR}/python PYTHONDONTWRITEBYTECODE=1)
+    QV_LIBRARY=$<TARGET_FILE:qv> QV_REQUIRE_LIBRARY=1 PYTHONPATH=${PROJECT_SOURCE_DIR}/python PYTHONDONTWRITEBYTECODE=1)
   if(QV_SANITIZE)
     # The interpreter is not built with the sanitizers: their run-times are
     # loaded first, and the interpreter's own allocations that live to its
@@ -38,6 +38,14 @@ if(QV_PYTHON)
            COMMAND ${QV_PYTHON} -m pytest -q -p no:cacheprovider --basetemp=${CMAKE_CURRENT_BINARY_DIR}/python-tmp
                    ${PROJECT_SOURCE_DIR}/python/tests)
   set_tests_properties(python.package PROPERTIES ENVIRONMENT "${python_environment}")
+  # Its type hints hold under mypy --strict (Debian: python3-mypy).
+  execute_process(COMMAND ${QV_PYTHON} -m mypy --version RESULT_VARIABLE no_mypy OUTPUT_QUIET ERROR_QUIET)
+  if(no_mypy EQUAL 0)
+    add_test(NAME python.types
+             COMMAND ${QV_PYTHON} -m mypy --strict --no-incremental --cache-dir=/dev/null ${PROJECT_SOURCE_DIR}/python/qv)
+  else()
+    qv_skipped_test(python.types "no mypy for ${QV_PYTHON} (Debian: python3-mypy): the package's type hints are not checked")
+  endif()
 else()
   message(WARNING "No python3 with pytest (Debian: python3-pytest): the Python package is not tested")
 endif()

@@ -71,7 +71,9 @@ class Sequence {
   // Draws the next operation; apply() runs the same one on either side.
   void draw() {
     op_ = pick(100);
-    name_ = pick(12) == 0 ? Name::blank() : Name::from("N" + std::to_string(pick(24)));
+    // Appended rather than "N" + ...: GCC 12 gives a false -Wrestrict for
+    // a literal added to a temporary string.
+    name_ = pick(12) == 0 ? Name::blank() : Name::from(std::string("N").append(std::to_string(pick(24))));
     value_ = static_cast<std::int32_t>(random_());
     count_ = 1 + pick(20);
     index_ = pick(22);

@@ -147,3 +147,50 @@ TEST_F(CheckTest, RunAndCompilePrintWarningsAndTheOptionsSilenceOrFailThem) {
 
 }  // namespace
 }  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using JsonDiagnosticsTest = ToolTest;
+
+// --diagnostics-format=json: one array on standard error for the whole
+// command, notes as the children of their error, nothing else printed.
+TEST_F(JsonDiagnosticsTest, CheckCompileAndRunPrintOneArray) {
+  write("warn.qv", "BEGIN\nX = 1 2\nEND\n");
+  write("open.qv", "BEGIN\nIF (A = 1) THEN\nEND\n");
+  write("good.qv", "BEGIN\nX = 1\nEND\n");
+  const std::string warning =
+      R"j({"kind":"warning","message":"blanks inside a number are removed: this is the one number 12",)j"
+      R"j("option":"-Wblank-in-number","locations":[{"caret":{"file":"warn.qv","line":2,"column":5}}],"children":[]})j";
+  const std::string error =
+      R"j({"kind":"error","message":"this IF has no ENDIF: END on line 3 comes while it is open (status 31)",)j"
+      R"j("locations":[{"caret":{"file":"open.qv","line":2,"column":1}}],"children":[)j"
+      R"j({"kind":"note","message":"END is here","locations":[{"caret":{"file":"open.qv","line":3,"column":1}}],)j"
+      R"j("children":[]}]})j";
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"check", "--diagnostics-format=json", "warn.qv", "open.qv"}, 1, "[" + warning + "," + error + "]\n"},
+      {{"check", "--diagnostics-format=json", "good.qv"}, 0, "[]\n"},
+      {{"check", "--diagnostics-format", "text", "warn.qv"}, 1, ""},  // text: as without the option
+      {{"compile", "--diagnostics-format=json", "open.qv", "-o", "open.qvi"}, 1, "[" + error + "]\n"},
+      {{"run", "--diagnostics-format=json", "warn.qv"}, 0, "[" + warning + "]\n"},
+      {{"run", "--diagnostics-format=json", "-w", "warn.qv"}, 0, "[]\n"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = qv(c.args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0] << " " << c.args.back();
+    if (!c.err.empty()) {
+      EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args.back();
+    }
+  }
+  ToolResult wrong = qv({"check", "--diagnostics-format=xml", "good.qv"});
+  EXPECT_EQ(wrong.exit_code, 2);
+  EXPECT_NE(wrong.err.find("--diagnostics-format takes text or json, not 'xml'"), std::string::npos) << wrong.err;
+}
+
+}  // namespace
+}  // namespace qvtest

@@ -72,6 +72,8 @@ TEST_F(DebugTest, BreakpointStepIntoTheLoopPrintSetAndContinueToTheEnd) {
             "line 7: IF (I = 2) THEN\n"
             "line 11: ENDDO\n"  // I = 1: the IF's body is skipped
             "line 11, record 11, block level 1 (7 records executed)\n"
+            "#0  line 11: ENDDO\n"  // where: the statements it stands in
+            "#1  line 3: BEGIN\n"
             "breakpoint 1, line 6: I = I + 1\n"
             "line 7: IF (I = 2) THEN\n"  // I = 2 again: into the body
             "line 8: N(2) = I * 10\n"
@@ -115,6 +117,8 @@ TEST_F(DebugTest, NextStepsOverBodiesAndBlocks) {
             "line 9: WHILE (A < 3) DO\n"
             "line 11: ENDDO\n"
             "line 11, record 12, block level 1 (12 records executed)\n"
+            "#0  line 11: ENDDO\n"
+            "#1  line 1: BEGIN\n"
             "line 9: WHILE (A < 3) DO\n"
             "line 12: END\n"
             "the program ended after 17 records\n");
@@ -211,27 +215,155 @@ TEST_F(DebugTest, AtATerminalItPromptsAndCtrlCStopsTheProgram) {
 #ifdef _WIN32
   GTEST_SKIP() << "a session at a pseudo-terminal (posix_openpt), which Windows does not have; a console "
                   "session with Ctrl-C needs a console, which the test run has none of";
+#elif !defined(QV_TOOL_LINE_EDITING)
+  GTEST_SKIP() << "line editing, which this build of the tool has not (libedit was not found)";
 #else
   write("spin.qv", "BEGIN\nI = 0\nWHILE (I < 1) DO\n  J = 1\nENDDO\nEND\n");
-  PtySession session({QV_TOOL_PATH, "debug", "spin.qv"}, dir_);
+  PtySession session({QV_TOOL_PATH, "debug", "spin.qv"}, dir_, {"HOME=" + dir_, "TERM=xterm", "NO_COLOR=1"});
   ASSERT_TRUE(session.started());
   EXPECT_EQ(session.read_until("(qv) "),
             "spin.qv: 8 records; stopped before the first\n"
             "line 1, record 1, block level 0 (0 records executed)\n"
             "(qv) ");
+  // The line editor shows what is typed.
   session.type("break 4\n");
-  EXPECT_EQ(session.read_until("(qv) "), "breakpoint 1 at line 4\n(qv) ");
+  EXPECT_EQ(session.read_until("(qv) "), "break 4\nbreakpoint 1 at line 4\n(qv) ");
   session.type("continue\n");
-  EXPECT_EQ(session.read_until("(qv) "), "breakpoint 1, line 4: J = 1\n(qv) ");
-  session.type("delete\ncontinue\n");
-  EXPECT_EQ(session.read_until("(qv) "), "every breakpoint deleted\n(qv) ");
+  EXPECT_EQ(session.read_until("(qv) "), "continue\nbreakpoint 1, line 4: J = 1\n(qv) ");
+  session.type("delete\n");
+  EXPECT_EQ(session.read_until("(qv) "), "delete\nevery breakpoint deleted\n(qv) ");
+  session.type("continue\n");
+  session.read_until("continue\n");
   usleep(200 * 1000);  // the loop runs
   session.type("\x03");
   const std::string stopped = session.read_until("(qv) ");
-  EXPECT_EQ(stopped.rfind("interrupted, line ", 0), 0u) << stopped;
+  EXPECT_NE(stopped.find("interrupted, line "), std::string::npos) << stopped;
   session.type("print J\nquit\n");
-  EXPECT_EQ(session.read_until("\n\n"), "J = 1\n(qv) \n");
+  EXPECT_EQ(session.read_until("\n\n"), "print J\nJ = 1\n(qv) quit\n\n");
   EXPECT_EQ(session.wait_exit(), 0);
+#endif
+}
+
+// The habits of other debuggers: backtrace, info, display, watch, finish,
+// tbreak, until, a list that goes on, hints for names and commands.
+TEST_F(DebugTest, BacktraceInfoDisplayWatchFinishTbreakAndUntil) {
+  write("loop.qv", kLoop);
+  ToolResult r = qv({"debug", "loop.qv"},
+                    "tbreak 8\n"
+                    "info breakpoints\n"
+                    "continue\n"
+                    "info breakpoints\n"
+                    "bt\n"
+                    "display I\n"
+                    "info locals\n"
+                    "finish\n"
+                    "watch TOTAL\n"
+                    "until\n"
+                    "continue\n"
+                    "info watchpoints\n"
+                    "p i\n"
+                    "stpe\n"
+                    "info frob\n");
+  EXPECT_EQ(r.out,
+            "loop.qv: 14 records; stopped before the first\n"
+            "line 2, record 1, block level 0 (0 records executed)\n"
+            "temporary breakpoint 1 at line 8\n"
+            "temporary breakpoint 1 at line 8\n"
+            "temporary breakpoint 1, line 8: N(2) = I * 10\n"
+            "no breakpoints\n"  // hit, and so deleted
+            "#0  line 8: N(2) = I * 10\n"
+            "#1  line 7: IF (I = 2) THEN\n"
+            "#2  line 5: WHILE (I < 3) DO\n"
+            "#3  line 3: BEGIN\n"
+            "1: I = 2\n"
+            "block level 1\n"
+            "I     integer    scalar        level 1  2\n"
+            "'echo two'\n"
+            "line 11: ENDDO\n"  // finish: out of the IF's body
+            "1: I = 2\n"
+            "watchpoint 2: TOTAL (no such variable yet)\n"
+            "line 12: TOTAL := N(2) + 3\n"  // until: past the loop, not back to its WHILE
+            "1: I = 3\n"
+            "watchpoint 2: TOTAL comes into being: 23\n"
+            "line 13: END\n"
+            "1: I = 3\n"
+            "watchpoint 2: TOTAL = 23\n");
+  EXPECT_EQ(r.err,
+            "no variable of that name exists: i (the program's names are upper case: I)\n"
+            "no command 'stpe'; did you mean 'step'?\n"
+            "no info 'frob'; they are breakpoints, locals, display, watchpoints and variables\n");
+}
+
+TEST_F(DebugTest, ListGoesOnAndSaysWhereTheProgramEnds) {
+  write("loop.qv", kLoop);
+  ToolResult r = qv({"debug", "loop.qv"}, "list 1\nlist\nlist\nlist 100\n");
+  EXPECT_EQ(r.out,
+            "loop.qv: 14 records; stopped before the first\n"
+            "line 2, record 1, block level 0 (0 records executed)\n"
+            "     1 | # count to three\n"
+            "=>   2 | DIMI4 N(3)\n"
+            "     3 | BEGIN\n"
+            "     4 | I = 0\n"
+            "     5 | WHILE (I < 3) DO\n"
+            "     6 |    I = I + 1\n"
+            "     7 |    IF (I = 2) THEN\n"
+            "     8 |       N(2) = I * 10\n"
+            "     9 |       RUN 'echo two'\n"
+            "    10 |    ENDIF\n"
+            "    11 | ENDDO\n"
+            "    12 | TOTAL := N(2) + 3\n"
+            "    13 | END\n");
+  EXPECT_EQ(r.err,
+            "line 14 is past the end of loop.qv (13 lines)\n"
+            "line 100 is past the end of loop.qv (13 lines)\n");
+}
+
+// A failure of an operator is placed under it, as qv run places it.
+TEST_F(DebugTest, AFailingOperatorIsShownWhereQvRunShowsIt) {
+  write("div.qv", "BEGIN\nR = 2\nX = R / 0\nEND\n");
+  const std::string told = "div.qv:3:7: error: record 3: division by zero (status 11)\n 3 | X = R / 0\n   |       ^\n";
+  EXPECT_EQ(qv({"debug", "div.qv"}, "continue\n").err, told);
+  EXPECT_EQ(qv({"run", "div.qv"}).err, told);
+}
+
+// The warnings qv run prints are shown before the session starts.
+TEST_F(DebugTest, TheCompilesWarningsComeFirst) {
+  write("ne.qv", "BEGIN\nI = 0\nIF (I != 1) THEN\nI = 2\nENDIF\nEND\n");
+  ToolResult r = qv({"debug", "ne.qv"}, "quit\n");
+  EXPECT_EQ(r.err.rfind("ne.qv:3:7: warning: '!=' is no operator of the language", 0), 0u) << r.err;
+  EXPECT_EQ(qv({"debug", "ne.qv", "-Wno-condition-operator"}, "quit\n").err, "");
+  EXPECT_EQ(qv({"debug", "ne.qv", "-Werror"}, "quit\n").exit_code, 1);
+}
+
+TEST_F(DebugTest, AtATerminalEnterRepeatsAndTheHistoryIsKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a session at a pseudo-terminal (posix_openpt), which Windows does not have";
+#elif !defined(QV_TOOL_LINE_EDITING)
+  GTEST_SKIP() << "line editing, which this build of the tool has not (libedit was not found)";
+#else
+  write("loop.qv", kLoop);
+  PtySession session({QV_TOOL_PATH, "debug", "loop.qv"}, dir_, {"HOME=" + dir_, "TERM=xterm", "NO_COLOR=1"});
+  ASSERT_TRUE(session.started());
+  session.read_until("(qv) ");
+  session.type("step\n");
+  EXPECT_EQ(session.read_until("(qv) "), "step\nline 3: BEGIN\n(qv) ");
+  session.type("\n");  // Enter: step again
+  EXPECT_EQ(session.read_until("(qv) "), "\nline 4: I = 0\n(qv) ");
+  session.type("next\n");
+  session.read_until("(qv) ");
+  session.type("\n");
+  EXPECT_EQ(session.read_until("(qv) "), "\nline 11: ENDDO\n(qv) ");  // next again: over the loop's body
+  // Ctrl-C at the prompt gives a new one.
+  session.type("prin");
+  session.read_until("prin");
+  session.type("\x03");
+  session.read_until("(qv) ");
+  // Up brings back the last line: next.
+  session.type("\x1b[A\n");
+  EXPECT_NE(session.read_until("(qv) ").find("line 5: WHILE (I < 3) DO\n"), std::string::npos);
+  session.type("quit\n");
+  EXPECT_EQ(session.wait_exit(), 0);
+  EXPECT_NE(read(path(".qv_debug_history")).find("next"), std::string::npos);
 #endif
 }
 

@@ -25,7 +25,9 @@ function(expect_consumer_output text)
 endfunction()
 
 step(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
-foreach(f lib/libqv.so lib/libqv.so.1 include/qv.h include/qv.hpp include/qv.f90 bin/qv lib/pkgconfig/qv.pc lib/cmake/qv/qvConfig.cmake)
+foreach(f lib/libqv.so lib/libqv.so.1 include/qv.h include/qv.hpp include/qv.f90 bin/qv lib/pkgconfig/qv.pc lib/cmake/qv/qvConfig.cmake
+        share/man/man1/qv.1 share/bash-completion/completions/qv share/zsh/site-functions/_qv
+        share/fish/vendor_completions.d/qv.fish share/doc/qv/LICENSE)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
@@ -46,6 +48,10 @@ separate_arguments(flags UNIX_COMMAND "${step_output}")
 # The run-time path as docs/host-interface.md gives it: the libdir of qv.pc.
 step(pkg-config --variable=libdir qv)
 string(STRIP "${step_output}" libdir)
+# A clean path, the one the library lies in: the recipe writes it into hosts.
+if(NOT libdir STREQUAL "${prefix}/lib")
+  message(FATAL_ERROR "qv.pc's libdir is ${libdir}, not ${prefix}/lib")
+endif()
 step(${CXX} -std=c++20 ${consumer_flags} ${CONSUMER_DIR}/consumer.cpp ${flags} -Wl,-rpath,${libdir} -o ${WORK_DIR}/pc-consumer)
 step(${WORK_DIR}/pc-consumer ${WORK_DIR})
 expect_consumer_output("${step_output}")

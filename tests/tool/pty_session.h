@@ -21,8 +21,10 @@ namespace qvtest {
 class PtySession {
  public:
   // Starts argv[0] with the arguments in dir, its standard input, output
-  // and error all on the terminal.
-  PtySession(const std::vector<std::string>& args, const std::string& dir) {
+  // and error all on the terminal; env holds NAME=VALUE settings added to
+  // its environment.
+  PtySession(const std::vector<std::string>& args, const std::string& dir,
+             const std::vector<std::string>& env = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const char* name = ptsname(master_);
@@ -44,6 +46,10 @@ class PtySession {
       dup2(slave, 2);
       if (slave > 2) close(slave);
       if (chdir(dir.c_str()) != 0) _exit(127);
+      for (const std::string& setting : env) {
+        const std::size_t eq = setting.find('=');
+        setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+      }
       std::vector<std::string> copy = args;
       std::vector<char*> argv;
       for (std::string& a : copy) argv.push_back(a.data());

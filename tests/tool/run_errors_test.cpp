@@ -46,9 +46,10 @@ TEST_F(RunErrorsTest, NameTheVariableOrElementAndTheLine) {
       {"BEGIN\nI = 2000000000\nJ = I * 2 + 1\nEND\n",
        ":3: error: record 3: the integer result 4000000000 of 2000000000 * 2 lies beyond +-2,000,000,000 (status 18)",
        " 3 | J = I * 2 + 1"},
+      // A range failure of the one operator of a statement points at it.
       {"BEGIN\nR = 1.0E38\nIF (R * 3.0 > 1.0) THEN\nENDIF\nEND\n",
-       ":3: error: record 3: the real result 3e+38 of 1e+38 * 3 lies beyond +-1.7e38 (status 18)",
-       " 3 | IF (R * 3.0 > 1.0) THEN"},
+       ":3:7: error: record 3: the real result 3e+38 of 1e+38 * 3 lies beyond +-1.7e38 (status 18)",
+       "   |       ^"},
       {"BEGIN\nI = 1\nR = 3.0E9\nI = R\nEND\n",
        ":4:1: error: record 4: 3e+09 does not fit the integer variable I (+-2,000,000,000) (status 18)", "   | ^"},
   };
@@ -69,7 +70,8 @@ TEST_F(RunErrorsTest, NameTheVariableOrElementAndTheLine) {
 TEST_F(RunErrorsTest, ReportTheLineTheStatementBeginsOn) {
   write("loop.qv", "BEGIN\nI = 1\nWHILE (I < 2) DO\n  X = 1 / &\n  (I - 1)\nENDDO\nEND\n");
   ToolResult r = qv({"run", "loop.qv"});
-  EXPECT_EQ(r.err, "loop.qv:4: error: record 5: division by zero (status 11)\n 4 |   X = 1 / &\n");
+  // A division by zero points at its "/".
+  EXPECT_EQ(r.err, "loop.qv:4:9: error: record 5: division by zero (status 11)\n 4 |   X = 1 / &\n   |         ^\n");
 
   write("spin.qv", "BEGIN\nI = 0\nWHILE (I < 1) DO\n\nENDDO\nEND\n");
   // Records 1, 2, 3 (the condition holds, its jump is skipped), then the

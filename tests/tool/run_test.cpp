@@ -47,6 +47,36 @@ TEST_F(RunTest, ShowOfAMissingVariableIsAnError) {
   EXPECT_NE(r.err.find("NOPE"), std::string::npos);
 }
 
+// A name the store does not hold gets the nearest one it holds, in qv
+// run, qv debug and at the prompt alike.
+TEST_F(RunTest, AMisspeltVariableGetsTheNearestName) {
+  write("typo.qv", "BEGIN\nCOUNT = 1\nX = COUNTT + 1\nEND\n");
+  const std::string told = "no variable of that name exists: COUNTT (did you mean COUNT?) (status 1)\n";
+  EXPECT_NE(qv({"run", "typo.qv"}).err.find(told), std::string::npos);
+  EXPECT_NE(qv({"debug", "typo.qv"}, "continue\n").err.find(told), std::string::npos);
+  EXPECT_NE(qv({}, "COUNT = 1\nX = COUNTT + 1\n").err.find(told), std::string::npos);
+}
+
+// What the user did wrong is said: the case of a name, a block variable
+// released at END, a near name; nothing of it goes to standard output.
+TEST_F(RunTest, ShowSaysWhyAVariableIsMissing) {
+  write("lower.qv", "DIMI4 N(3)\nBEGIN\nCOUNT := 1\ni = 1\nEND\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"i", "qv: error: --show i: no variable of that name exists (the program's names are upper case: I); I was a "
+            "block variable of the program, released at the END of its block (create it with I := ... to keep it)\n"},
+      {"count", "qv: error: --show count: no variable of that name exists (the program's names are upper case: "
+                "COUNT)\n"},
+      {"COUNTT", "qv: error: --show COUNTT: no variable of that name exists (did you mean COUNT?)\n"},
+      {"N(5)", "qv: error: --show N(5): the index is below 1 or beyond the array's dimension\n"},
+  };
+  for (const auto& [name, err] : cases) {
+    ToolResult r = qv({"run", "lower.qv", "--show", name});
+    EXPECT_EQ(r.exit_code, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_EQ(r.err, err);
+  }
+}
+
 TEST_F(RunTest, ExecRunsCommandsWithoutTheLanguagesApostrophesAndSetsRc) {
   write("p.qv",
         "BEGIN\n"
@@ -85,7 +115,7 @@ TEST_F(RunTest, MaxStepsLetsAProgramWithinItsBudgetFinish) {
 }
 
 TEST_F(RunTest, TraceWritesEveryRecordExecutedInOrder) {
-  ToolResult r = qv({"run", "--trace", example("count.qv")});
+  ToolResult r = qv({"run", "--trace=records", example("count.qv")});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "'say two'\n");
   std::vector<int> order;
@@ -97,6 +127,40 @@ TEST_F(RunTest, TraceWritesEveryRecordExecutedInOrder) {
   }
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 10, 4, 6, 7, 9, 10, 4, 6, 7, 8, 10, 4, 5, 11, 12}));
   EXPECT_NE(r.err.find("trace: 4 WH: while I < 3:integer\n"), std::string::npos);
+}
+
+// --trace: each statement as FILE:LINE: its text, with the values of the
+// names on its line, and how the statement changed them.
+TEST_F(RunTest, TraceShowsEachStatementWithTheValuesItReadAndWrote) {
+  write("t.qv",
+        "DIMI4 N(2)\n"
+        "BEGIN\n"
+        "I = 4\n"
+        "I = I + 1\n"
+        "N(2) = I * 10\n"
+        "IF (I = 5) THEN\n"
+        "  RUN 'five'\n"
+        "ENDIF\n"
+        "T = 'a b'\n"
+        "END\n");
+  ToolResult r = qv({"run", "--trace", "t.qv"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "'five'\n");
+  EXPECT_EQ(r.err,
+            "t.qv:1: DIMI4 N(2)   [N: (none) -> [undefined, undefined]]\n"
+            "t.qv:2: BEGIN\n"
+            "t.qv:3: I = 4   [I: (none) -> 4]\n"
+            "t.qv:4: I = I + 1   [I: 4 -> 5]\n"
+            "t.qv:5: N(2) = I * 10   [N(2): undefined -> 50, I: 5]\n"
+            "t.qv:6: IF (I = 5) THEN   [I: 5]\n"
+            "t.qv:7: RUN 'five'\n"
+            "t.qv:9: T = 'a b'   [T: (none) -> 'a b']\n"
+            "t.qv:10: END\n");
+  // A failing statement is the last one traced, with the values it read.
+  write("fails.qv", "BEGIN\nR = 2\nX = R / 0\nEND\n");
+  ToolResult fails = qv({"run", "--trace", "fails.qv"});
+  EXPECT_NE(fails.err.find("fails.qv:3: X = R / 0   [R: 2]\nfails.qv:3:7: error: "), std::string::npos) << fails.err;
+  EXPECT_EQ(qv({"run", "--trace=lines", "t.qv"}).exit_code, 2);
 }
 
 // Counting and tracing run the program one record per call of the
@@ -137,7 +201,7 @@ TEST_F(RunTest, RecordByRecordRunBehavesLikeThePlainRun) {
   }
   EXPECT_EQ(qv({"run", "shapes.qv", "--show", "R"}).out, "\nOUTER\nINNER\nOUTER\nR = 2\n");
   // The failing record is the last one traced.
-  EXPECT_NE(qv({"run", "--trace", "fails.qv"}).err.find("trace: 7 ZU: X = [R 0:integer /]\nfails.qv:6: error: record 7"),
+  EXPECT_NE(qv({"run", "--trace=records", "fails.qv"}).err.find("trace: 7 ZU: X = [R 0:integer /]\nfails.qv:6:7: error: record 7"),
             std::string::npos);
 }
 
@@ -229,7 +293,7 @@ TEST_F(RunTest, RunTimeErrorsNameRecordMessageAndLine) {
   ToolResult r = qv({"run", "err.qv"});
   EXPECT_EQ(r.exit_code, 1);
   // A continued statement is reported at its first line.
-  EXPECT_EQ(r.err, "err.qv:6: error: record 6: division by zero (status 11)\n 6 |   J = 6 / &\n");
+  EXPECT_EQ(r.err, "err.qv:6:9: error: record 6: division by zero (status 11)\n 6 |   J = 6 / &\n   |         ^\n");
 
   write("cond.qv", "BEGIN\nS = 'TEXT'\nIF (S = 1) THEN\nENDIF\nEND\n");
   r = qv({"run", "cond.qv"});
@@ -274,7 +338,7 @@ TEST_F(RunTest, TakesTheProgramFromStandardInputOrTheCommandLine) {
       {{"run", "-e", "RUN 'one'", "-e", "RUN 'two'"}, "", "'one'\n'two'\n", ""},
       {{"run", "-e", "DIMI4 A(1)\nBEGIN\nA(1) := 3\nEND", "--show", "A"}, "", "A = [3]\n", ""},
       {{"run", "-"}, "BEGIN\nX = 1 +\nEND\n", "", "<stdin>:2:7: error: faulty assignment: the expression ends after the operator '+' (status 18)"},
-      {{"run", "-e", "X = 1 / 0"}, "", "", "-e:2: error: record 2: division by zero (status 11)"},
+      {{"run", "-e", "X = 1 / 0"}, "", "", "-e:2:7: error: record 2: division by zero (status 11)"},
   };
   for (const ProgramFrom& c : cases) {
     ToolResult r = qv(c.args, c.input);
@@ -320,6 +384,8 @@ TEST_F(RunTest, MissingProgramIsAnErrorNotAUsageError) {
   ToolResult r = qv({"run", "nothing-here.qv"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("nothing-here.qv"), std::string::npos);
+  // The library's status is told with its routine: no exit status.
+  EXPECT_NE(r.err.find(" (qvboqu status 2)\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -96,22 +96,25 @@ TEST_F(StoreSafetyTest, InitStartsACounterOnAFreshStoreAndLeavesItAloneAfterward
   }
 }
 
-// The commands of the README's tour, run as written in a copy of the
-// sample programs, twice: the first run on a fresh store and a later one.
+// The commands of the README's tour, run as written from the top of a copy
+// of the source tree's sample programs, twice: the first run on a fresh
+// store and a later one.
 TEST_F(StoreSafetyTest, TheReadmesCommandsRunAsWritten) {
   std::ifstream readme(std::string(QV_EXAMPLES_DIR) + "/../README.md");
   std::vector<std::vector<std::string>> commands;
   std::string line;
+  constexpr const char* kTool = "    build/tools/qv";
   while (std::getline(readme, line)) {
-    if (line.rfind("    qv ", 0) != 0) continue;
-    std::istringstream words(line.substr(line.find("qv ") + 3));
+    if (line.rfind(kTool, 0) != 0) continue;
+    std::istringstream words(line.substr(std::char_traits<char>::length(kTool)));
     std::vector<std::string> args;
     for (std::string w; words >> w && w != "#";) args.push_back(w);
     commands.push_back(args);
   }
   ASSERT_GE(commands.size(), 5u);
+  std::filesystem::create_directories(path("examples/programs"));
   for (const auto& e : std::filesystem::directory_iterator(std::string(QV_EXAMPLES_DIR) + "/programs"))
-    std::filesystem::copy_file(e.path(), path(e.path().filename().string()));
+    std::filesystem::copy_file(e.path(), path("examples/programs/" + e.path().filename().string()));
   for (int round = 1; round <= 2; ++round)
     for (const std::vector<std::string>& args : commands) {
       ToolResult r = qv(args);
@@ -294,7 +297,54 @@ TEST_F(StoreSafetyTest, TheToolNeverWritesOverItsOwnInputs) {
     EXPECT_EQ(read(path("keep.qvs")), store) << shown;
     EXPECT_FALSE(std::filesystem::exists(path("fresh.qvs"))) << shown;
   }
+  // Standard input counts as its file: the test's input is the file
+  // .stdin of the scratch folder.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"run", "--keep", ".stdin", "-"}, {"run", "--keep", "./.stdin", "-"}, {"run", "--store", ".stdin", "-"}}) {
+    ToolResult r = qv(args, program);
+    EXPECT_EQ(r.exit_code, 2) << args[1] << " " << args[2];
+    EXPECT_NE(r.err.find("is the same file as the program read from standard input; it would be overwritten"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read(path(".stdin")), program) << args[1] << " " << args[2];
+  }
   if (!no_link.empty()) GTEST_SKIP() << "the cases through a symbolic link: " << no_link;
+}
+
+// A compile that fails leaves no output, and an existing one as it was;
+// an output that cannot be written is named.
+TEST_F(StoreSafetyTest, AFailedCompileLeavesNoHalfWrittenOutput) {
+  write("bad.qv", "BEGIN\nIF (I == 1) THEN\nENDIF\nEND\n");
+  write("old.qvi", "the earlier output");
+  struct Case {
+    std::vector<std::string> args;
+    const char* target;
+    const char* before;  // the target's content before; nullptr: none
+  };
+  const Case cases[] = {
+      {{"compile", "bad.qv"}, "bad.qvi", nullptr},
+      {{"compile", "bad.qv", "-o", "old.qvi"}, "old.qvi", "the earlier output"},
+      {{"run", "--keep", "kept.qvi", "bad.qv"}, "kept.qvi", nullptr},
+      {{"run", "--keep", "old.qvi", "bad.qv"}, "old.qvi", "the earlier output"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = qv(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args[0] << " " << c.target << r.err;
+    if (c.before == nullptr)
+      EXPECT_FALSE(std::filesystem::exists(path(c.target))) << c.target;
+    else
+      EXPECT_EQ(read(path(c.target)), c.before) << c.target;
+    // Nothing hidden is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      EXPECT_EQ(entry.path().filename().string().find(".qv-"), std::string::npos) << entry.path();
+  }
+  write("good.qv", "BEGIN\nRUN 'x'\nEND\n");
+  ASSERT_EQ(qv({"compile", "good.qv", "-o", "old.qvi"}).exit_code, 0);
+  EXPECT_EQ(std::filesystem::file_size(path("old.qvi")) % 800u, 0u);
+  ToolResult nowhere = qv({"compile", "good.qv", "-o", path("no/such/folder/x.qvi")});
+  EXPECT_EQ(nowhere.exit_code, 1);
+  EXPECT_NE(nowhere.err.find("cannot write " + path("no/such/folder/x.qvi") + ": "), std::string::npos)
+      << nowhere.err;
 }
 
 TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {

@@ -130,9 +130,9 @@ static void test_same_statuses_everywhere(void) {
   CHECK_INT("a path through a file", open_long("plain.dat/inner.dat", kOpenOrCreate), 20);
   CHECK_INT("a missing folder", open_long("nowhere/inner.dat", kOpenOrCreate), 2);
   CHECK_INT("a component of 300 characters", open_long(long_component, kOpenOrCreate), 36);
-  CHECK_INT("words for 2", strcmp(open_message(2), "No such file or directory"), 0);
-  CHECK_INT("words for 20", strcmp(open_message(20), "Not a directory"), 0);
-  CHECK_INT("words for 36", strcmp(open_message(36), "File name too long"), 0);
+  CHECK_INT("words for 2", strcmp(open_message(2), "no such file or directory"), 0);
+  CHECK_INT("words for 20", strcmp(open_message(20), "not a directory"), 0);
+  CHECK_INT("words for 36", strcmp(open_message(36), "file name too long"), 0);
 
   /* A name of more than 259 characters: sub/.. repeated, which only a
    * name beyond the limit reaches. */

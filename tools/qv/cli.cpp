@@ -2,10 +2,14 @@
 
 #include <cctype>
 
+#include "suggestions.h"
+
 namespace qvtool {
 
 // Parses args against the accepted options.
-Arguments::Arguments(const std::vector<std::string>& args, std::initializer_list<OptionSpec> accepted) {
+Arguments::Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& accepted) {
+  bool takes_w = false;
+  for (const OptionSpec& s : accepted) takes_w = takes_w || s.name == "-W";
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -22,6 +26,11 @@ Arguments::Arguments(const std::vector<std::string>& args, std::initializer_list
       help_ = true;
       continue;
     }
+    if (takes_w && arg.rfind("-W", 0) == 0) {
+      if (arg.size() == 2) throw UsageError("-W needs a warning's name, as in -Wtabs or -Wno-tabs");
+      values_["-W"].push_back(arg.substr(2));
+      continue;
+    }
     std::string name = arg, inline_value;
     bool has_inline = false;
     if (std::size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -32,7 +41,12 @@ Arguments::Arguments(const std::vector<std::string>& args, std::initializer_list
     const OptionSpec* option = nullptr;
     for (const OptionSpec& s : accepted)
       if (s.name == name) option = &s;
-    if (option == nullptr) throw UsageError("unknown option '" + name + "'");
+    if (option == nullptr) {
+      std::vector<std::string> names = {"--help", "--version"};
+      for (const OptionSpec& s : accepted)
+        if (s.name != "-W") names.emplace_back(s.name);
+      throw UsageError("unknown option '" + name + "'" + did_you_mean(name, names));
+    }
     if (!option->takes_value) {
       if (has_inline) throw UsageError("option '" + name + "' takes no value");
       values_[name].push_back("");

@@ -33,7 +33,11 @@ class Arguments {
  public:
   // Parses args against the accepted options; "--name=value" and
   // "--name value" are both accepted; "--" ends the options.
-  Arguments(const std::vector<std::string>& args, std::initializer_list<OptionSpec> accepted);
+  Arguments(const std::vector<std::string>& args, std::initializer_list<OptionSpec> accepted)
+      : Arguments(args, std::vector<OptionSpec>(accepted)) {}
+  // The same; an accepted "-W" takes every option that begins with -W, the
+  // rest of the option as its value ("-Wno-tabs" gives "no-tabs").
+  Arguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& accepted);
 
   bool has(std::string_view name) const { return values_.count(std::string(name)) != 0; }
   // Every value of a repeatable option, in order.

@@ -16,11 +16,14 @@ int vars_command(const std::vector<std::string>& args);
 int get_command(const std::vector<std::string>& args);
 int set_command(const std::vector<std::string>& args);
 int debug_command(const std::vector<std::string>& args);
+int repl_command(const std::vector<std::string>& args);
 
 // The help text of a subcommand, or of the tool for an empty name; empty
 // when there is no such subcommand.
 std::string help_text(const std::string& command);
 // The help of qv debug, which is also the session's own help.
 std::string debug_help_text();
+// The help of qv repl, which is also the prompt's .help.
+std::string repl_help();
 
 }  // namespace qvtool

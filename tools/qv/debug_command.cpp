@@ -5,11 +5,14 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "compile_report.h"
 #include "debugger.h"
+#include "line_editor.h"
 #include "program_files.h"
 #include "shell_command.h"
 #include "signals.h"
 #include "terminal.h"
+#include "warning_options.h"
 
 namespace qvtool {
 
@@ -24,28 +27,42 @@ std::string debug_help_text() {
          "  --exec             carry out each command with " +
          std::string(shell_invocation()) + ", as qv run --exec does\n"
          "  --commands FILE, -x FILE  read the session's commands from FILE\n"
+         "  -w, -Wname, -Wno-name, -Werror=name  the warnings shown at the start, as for qv run\n"
          "\n"
          "Commands (the first letter is enough for most):\n"
          "  break LINE         stop before the statement at LINE (or the first one after it);\n"
          "                     break alone lists the breakpoints\n"
-         "  delete [N...]      delete breakpoints N, or every one\n"
+         "  tbreak LINE        the same, deleted once it is hit\n"
+         "  delete [N...]      delete breakpoints and watchpoints N, or every breakpoint\n"
          "  step               execute one statement, into the bodies of IF and WHILE\n"
          "  next               execute one statement, over bodies and blocks it opens\n"
          "  continue           run to the next breakpoint or the end\n"
+         "  finish             run to the end of the current body or block\n"
+         "  until [LINE]       run to a line past the current one (out of a loop), or to LINE\n"
          "  print NAME         print a variable, an array or an element NAME(index)\n"
+         "  display NAME       print NAME at every stop; undisplay [N...] stops it\n"
+         "  watch NAME         stop when NAME (or NAME(index)) changes, comes or goes\n"
          "  set NAME VALUE     set a variable or element (VALUE as for --set)\n"
          "  vars               list every variable, as qv vars does\n"
-         "  list [LINE]        show the source around the current line (or LINE)\n"
-         "  where              the current line, record and block level\n"
+         "  info TOPIC         breakpoints, locals (the variables of the current block level),\n"
+         "                     display, watchpoints, variables\n"
+         "  list [LINE]        show the source around the current line (or LINE); list again\n"
+         "                     goes on\n"
+         "  where, bt          the current line, record and block level, and the IF, WHILE and\n"
+         "                     BEGIN statements it stands in\n"
          "  run                start again from the first record, on a fresh store\n"
-         "  quit               end the session (so does the end of the commands)\n"
+         "  quit               end the session (so does the end of the commands, or Ctrl-D)\n"
          "\n"
-         "Ctrl-C stops a running program at its next record. Exit status: 1 when the last run\n"
-         "stopped at a failing record or the program does not compile, else 0.\n";
+         "At a terminal the line can be edited, Up and Down go through the history (kept in\n"
+         "~/.qv_debug_history), and an empty line repeats the last step, next, continue, finish,\n"
+         "until or list. Ctrl-C stops a running program at its next record, and at the prompt\n"
+         "gives a new one. Exit status: 1 when the last run stopped at a failing record or the\n"
+         "program does not compile, else 0.\n";
 }
 
 int debug_command(const std::vector<std::string>& args) {
-  Arguments a(args, {{"--store", true}, {"--set", true}, {"--exec", false}, {"--commands", true}, {"-x", true}});
+  Arguments a(args, with_warning_options(
+                        {{"--store", true}, {"--set", true}, {"--exec", false}, {"--commands", true}, {"-x", true}}));
   if (a.help()) {
     std::cout << help_text("debug");
     return kExitSuccess;
@@ -75,20 +92,36 @@ int debug_command(const std::vector<std::string>& args) {
   ScratchDir scratch;
   const std::string program_path = scratch.file("program.qvi");
   CompileOutcome compiled;
-  std::optional<std::vector<ProgramRecord>> program = compile_and_read(o.source, program_path, compiled);
-  if (!program) return kExitProgramError;
+  // The warnings qv run would print, before the session starts.
+  if (!compile_reported(o.source, program_path, warning_controls(a), scratch.file("checked.qvi"), compiled))
+    return kExitProgramError;
+  std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
+  if (!program) {
+    std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
+    return kExitProgramError;
+  }
   const std::size_t records = program->size();
   try {
     Debugger debugger(o, compiled, std::move(*program), program_path);
     catch_interrupts();
     std::cout << o.source << ": " << records << " records; stopped before the first\n";
     debugger.command("where");
-    for (;;) {
-      if (interactive) std::cout << "(qv) " << std::flush;
-      std::string line;
-      if (!std::getline(in, line)) break;
-      if (!line.empty() && line.back() == '\r') line.pop_back();  // a line of a Windows text file
-      if (!debugger.command(line)) break;
+    debugger.repeat_on_enter(interactive);
+    if (commands.empty()) {
+      LineEditor editor(interactive, interactive ? history_file_in_home(".qv_debug_history") : "");
+      for (;;) {
+        std::string line;
+        const LineEditor::Outcome read = editor.read("(qv) ", line);
+        if (read == LineEditor::Outcome::kEnd) break;
+        if (read == LineEditor::Outcome::kInterrupted) continue;
+        editor.remember(line);
+        if (!debugger.command(line)) break;
+      }
+    } else {
+      for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // a line of a Windows text file
+        if (!debugger.command(line)) break;
+      }
     }
     if (interactive) std::cout << "\n";
     return debugger.failed() ? kExitProgramError : kExitSuccess;

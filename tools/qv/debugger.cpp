@@ -11,9 +11,11 @@
 #include "commands.h"
 #include "diagnostics.h"
 #include "formats.h"
+#include "live_values.h"
 #include "run_errors.h"
 #include "signals.h"
 #include "store_reading.h"
+#include "suggestions.h"
 
 namespace qvtool {
 
@@ -114,6 +116,7 @@ void Debugger::start() {
     }
   }
   run_ = std::make_unique<qv::Run>(*program_file_, *store_);
+  for (Watch& w : watches_) w.value = live_value(*store_, w.reference);
   state_ = State::stopped;
   last_line_ = 0;
   executed_ = 0;
@@ -152,9 +155,23 @@ bool Debugger::execute_one() {
                                    if (!image) image = store_image();
                                    return image ? &*image : nullptr;
                                  });
-    d.text = "record " + std::to_string(e.record()) + ": " + fault.text + " (status " + std::to_string(e.status()) + ")";
+    std::optional<StoreImage> names;
+    if (e.status() == 1 && !fault.name.empty()) names = store_image();
+    d.text = "record " + std::to_string(e.record()) + ": " + fault.text +
+             missing_variable_hint(e.status(), fault.name, names ? &*names : nullptr) + " (status " +
+             std::to_string(e.status()) + ")";
+    d.column = column_of_name(source_line(d.line), fault.name);
+    // A failure of an operator or operand, where the library places it, as
+    // qv run shows it.
+    if (d.column == 0) {
+      const FailurePlace place = run_failure_place(options_.source, scratch_.file("place.qvi"), e.record(), e.status());
+      if (place.first_column > 0) {
+        d.line = place.line;
+        d.column = place.first_column;
+        d.last_column = place.last_column;
+      }
+    }
     const std::string text = source_line(d.line);
-    d.column = column_of_name(text, fault.name);
     std::cout.flush();
     print_diagnostic(std::cerr, d, text);
     last_line_ = d.line;
@@ -201,33 +218,39 @@ void Debugger::resume(Until until) {
   const int start_depth =
       first >= 1 && static_cast<std::size_t>(first) <= depth_.size() ? depth_[static_cast<std::size_t>(first) - 1] : 0;
   take_interrupt();  // a Ctrl-C typed before this resumption
+  const int start_line = line_of(first);
+  list_next_ = 0;
   for (;;) {
     if (!execute_one()) return;
     const std::int32_t next = next_record();
     const int line = line_of(next);
     if (take_interrupt()) {
       show_position("interrupted, ");
+      show_displays();
+      return;
+    }
+    if (watch_triggered()) {
+      show_position("");
+      show_displays();
       return;
     }
     if (line == last_line_) continue;
     const int depth =
         next >= 1 && static_cast<std::size_t>(next) <= depth_.size() ? depth_[static_cast<std::size_t>(next) - 1] : 0;
+    bool stop = false;
     switch (until) {
-      case Until::statement:
-        show_position("");
-        return;
-      case Until::same_level:
-        if (depth > start_depth) continue;
-        show_position("");
-        return;
-      case Until::breakpoint:
-        for (const Breakpoint& b : breakpoints_) {
-          if (b.line == line) {
-            show_position("breakpoint " + std::to_string(b.number) + ", ");
-            return;
-          }
-        }
-        continue;
+      case Until::statement: stop = true; break;
+      case Until::same_level: stop = depth <= start_depth; break;
+      case Until::breakpoint: break;
+      case Until::outer: stop = depth < start_depth; break;
+      case Until::past_line: stop = depth < start_depth || (depth == start_depth && line > start_line); break;
+    }
+    // A breakpoint stops every resumption but a step, which stops anyway.
+    if (until != Until::statement && at_breakpoint(line)) return;
+    if (stop) {
+      show_position("");
+      show_displays();
+      return;
     }
   }
 }
@@ -256,16 +279,31 @@ void Debugger::show_where() const {
 void Debugger::list(const std::vector<std::string>& words) {
   const int current = running() ? line_of(next_record()) : last_line_;
   int center = current > 0 ? current : 1;
+  const int lines = static_cast<int>(source_lines_.size());
+  int first = 0;
   if (words.size() > 1) {
     std::optional<int> n = number_of(words[1]);
     if (!n || *n < 1) {
       std::cerr << "list needs a line number, not '" << words[1] << "'\n";
       return;
     }
+    if (*n > lines) {
+      std::cerr << "line " << *n << " is past the end of " << options_.source << " (" << lines << " lines)\n";
+      return;
+    }
     center = *n;
+  } else if (list_next_ > 0) {
+    // A list after a list goes on where it ended.
+    if (list_next_ > lines) {
+      std::cerr << "line " << list_next_ << " is past the end of " << options_.source << " (" << lines
+                << " lines)\n";
+      return;
+    }
+    first = list_next_;
   }
-  const int first = std::max(1, center - kListBefore);
-  const int last = std::min(static_cast<int>(source_lines_.size()), center + kListAfter);
+  if (first == 0) first = std::max(1, center - kListBefore);
+  const int last = std::min(lines, first == list_next_ ? first + kListBefore + kListAfter : center + kListAfter);
+  list_next_ = last + 1;
   for (int line = first; line <= last; ++line) {
     bool breakpoint = false;
     for (const Breakpoint& b : breakpoints_) breakpoint = breakpoint || b.line == line;
@@ -276,30 +314,36 @@ void Debugger::list(const std::vector<std::string>& words) {
 
 void Debugger::breakpoint(const std::vector<std::string>& words) {
   if (words.size() == 1) {
-    if (breakpoints_.empty()) std::cout << "no breakpoints\n";
-    for (const Breakpoint& b : breakpoints_) std::cout << "breakpoint " << b.number << " at line " << b.line << "\n";
+    list_breakpoints();
     return;
   }
+  add_breakpoint(words, false);
+}
+
+bool Debugger::add_breakpoint(const std::vector<std::string>& words, bool temporary) {
   std::optional<int> n = number_of(words[1]);
   if (!n || *n < 1) {
-    std::cerr << "break needs a line number, not '" << words[1] << "'\n";
-    return;
+    std::cerr << words[0] << " needs a line number, not '" << words[1] << "'\n";
+    return false;
   }
   const int line = statement_line_from(*n);
   if (line == 0) {
     std::cerr << "no statement at or after line " << *n << "\n";
-    return;
+    return false;
   }
   for (const Breakpoint& b : breakpoints_) {
-    if (b.line == line) {
+    if (b.line == line && !temporary) {
       std::cout << "breakpoint " << b.number << " is at line " << line << " already\n";
-      return;
+      return true;
     }
   }
-  breakpoints_.push_back({next_breakpoint_++, line});
-  std::cout << "breakpoint " << breakpoints_.back().number << " at line " << line;
+  breakpoints_.push_back({next_breakpoint_++, line, temporary});
+  if (words[0] == "until" || words[0] == "u") return true;  // until LINE says nothing of its breakpoint
+  std::cout << (temporary ? "temporary breakpoint " : "breakpoint ") << breakpoints_.back().number << " at line "
+            << line;
   if (line != *n) std::cout << " (the first statement from line " << *n << ")";
   std::cout << "\n";
+  return true;
 }
 
 void Debugger::remove_breakpoints(const std::vector<std::string>& words) {
@@ -352,7 +396,9 @@ void Debugger::print(const std::vector<std::string>& words) {
   if (!image) return;
   const StoredVariable* v = find_variable(*image, base);
   if (v == nullptr) {
-    std::cerr << qv::status_message("qvbkdh", 1) << ": " << base << "\n";
+    std::vector<std::string> names;
+    for (const StoredVariable& known : image->variables) names.push_back(known.name);
+    std::cerr << qv::status_message("qvbkdh", 1) << ": " << base << name_hint(base, names) << "\n";
     return;
   }
   if (!index) {
@@ -397,21 +443,44 @@ void Debugger::vars() {
   print_text_listing(*image);
 }
 
-bool Debugger::command(const std::string& line) {
+bool Debugger::command(const std::string& typed) {
+  std::string line = typed;
+  if (words_of(line).empty()) {
+    if (!repeat_on_enter_ || last_command_.empty()) return true;
+    line = last_command_;
+  }
   const std::vector<std::string> words = words_of(line);
-  if (words.empty()) return true;
   const std::string& c = words[0];
+  static const char* const kRepeated[] = {"step", "s", "next", "n", "continue", "c", "finish", "fin", "until", "u", "list", "l"};
+  last_command_.clear();
+  for (const char* r : kRepeated)
+    if (c == r) last_command_ = words.size() == 1 || (c != "list" && c != "l") ? line : c;
+  if (c != "list" && c != "l") list_next_ = 0;
   if (c == "quit" || c == "q") return false;
   if (c == "step" || c == "s") resume(Until::statement);
   else if (c == "next" || c == "n") resume(Until::same_level);
   else if (c == "continue" || c == "c") resume(Until::breakpoint);
+  else if (c == "finish" || c == "fin") resume(Until::outer);
+  else if (c == "until" || c == "u") until(words);
+  else if (c == "tbreak") temporary_breakpoint(words);
+  else if (c == "bt" || c == "backtrace") backtrace();
+  else if (c == "info" || c == "i") info(words);
+  else if (c == "display") display(words);
+  else if (c == "undisplay") undisplay(words);
+  else if (c == "watch") watch(words);
   else if (c == "break" || c == "b") breakpoint(words);
   else if (c == "delete" || c == "d") remove_breakpoints(words);
   else if (c == "print" || c == "p") print(words);
   else if (c == "set") set(words, line);
   else if (c == "vars") vars();
   else if (c == "list" || c == "l") list(words);
-  else if (c == "where" || c == "w") show_where();
+  else if (c == "where" || c == "w") {
+    show_where();
+    // The statements it stands in, when it stands in any.
+    const std::int32_t next = running() ? next_record() : 0;
+    if (next >= 1 && static_cast<std::size_t>(next) <= depth_.size() && depth_[static_cast<std::size_t>(next) - 1] > 0)
+      backtrace();
+  }
   else if (c == "run" || c == "r") {
     try {
       start();
@@ -423,7 +492,11 @@ bool Debugger::command(const std::string& line) {
   } else if (c == "help" || c == "h") {
     std::cout << debug_help_text();
   } else {
-    std::cerr << "no command '" << c << "'; 'help' lists them\n";
+    static const char* const kCommands[] = {"break", "tbreak", "delete", "step", "next", "continue", "finish",
+                                            "until", "print", "set", "display", "undisplay", "watch", "vars",
+                                            "info", "list", "where", "backtrace", "run", "help", "quit"};
+    const std::string suggestion = did_you_mean(c, kCommands);
+    std::cerr << "no command '" << c << "'" << (suggestion.empty() ? "; 'help' lists them" : suggestion) << "\n";
   }
   std::cout.flush();
   return true;

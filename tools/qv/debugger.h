@@ -36,8 +36,11 @@ class Debugger {
   ~Debugger();
 
   // Carries out one command line; false once the session should end
-  // (quit). Words are separated by blanks; an empty line does nothing.
+  // (quit). Words are separated by blanks; an empty line does nothing, or
+  // with repeat_on_enter repeats the last step, next, continue, finish,
+  // until or list (which goes on where it ended).
   bool command(const std::string& line);
+  void repeat_on_enter(bool on) { repeat_on_enter_ = on; }
 
   // Whether the last run stopped at a failing record.
   bool failed() const { return state_ == State::failed; }
@@ -50,8 +53,33 @@ class Debugger {
   // Executes the next record; false when the run is over (ended or failed).
   bool execute_one();
   // How far a resumption goes.
-  enum class Until { statement, same_level, breakpoint };
+  // statement: step; same_level: next; breakpoint: continue; outer:
+  // finish (out of the current body or block); past_line: until (a line
+  // past the current one at this level or out of it).
+  enum class Until { statement, same_level, breakpoint, outer, past_line };
   void resume(Until until);
+  // Whether a watched variable changed with the record executed last (it
+  // is then shown, and its value taken as the new one to compare with).
+  bool watch_triggered();
+  // The breakpoint at the line the run stops before, if any; a temporary
+  // one is deleted as it is hit.
+  bool at_breakpoint(int line);
+  // The display expressions, shown at each stop.
+  void show_displays();
+  void backtrace() const;
+  void info(const std::vector<std::string>& words);
+  void display(const std::vector<std::string>& words);
+  void undisplay(const std::vector<std::string>& words);
+  void watch(const std::vector<std::string>& words);
+  void until(const std::vector<std::string>& words);
+  void temporary_breakpoint(const std::vector<std::string>& words);
+  void locals();
+  void list_breakpoints() const;
+  // The names of the store's variables, for hints; empty when it cannot be read.
+  std::vector<std::string> variable_names();
+  // Sets a breakpoint at the first statement from the line of words[1];
+  // false (with a message) when there is none.
+  bool add_breakpoint(const std::vector<std::string>& words, bool temporary);
 
   void show_position(const std::string& why) const;
   void show_where() const;
@@ -92,9 +120,28 @@ class Debugger {
   struct Breakpoint {
     int number;
     int line;
+    bool temporary = false;  // tbreak, until LINE: deleted when hit
   };
   std::vector<Breakpoint> breakpoints_;
   int next_breakpoint_ = 1;
+
+  struct Display {
+    int number;
+    std::string reference;
+  };
+  std::vector<Display> displays_;
+  int next_display_ = 1;
+
+  struct Watch {
+    int number;
+    std::string reference;
+    std::optional<std::string> value;  // nothing while there is no such variable
+  };
+  std::vector<Watch> watches_;
+
+  bool repeat_on_enter_ = false;
+  std::string last_command_;  // the last command Enter repeats
+  int list_next_ = 0;         // the line a repeated list goes on from; 0: none
 };
 
 }  // namespace qvtool

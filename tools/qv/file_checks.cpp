@@ -31,6 +31,13 @@ bool same_file(const std::string& a, const std::string& b) {
   return !ec && pa == pb;
 }
 
+bool is_standard_input(const std::string& path) {
+  FileInfo input, named;
+  std::string reason;
+  if (standard_input_info(input, reason) != FileOutcome::kDone || input.kind != FileKind::kRegular) return false;
+  return file_info(path, named, reason) == FileOutcome::kDone && named.same_file_as(input);
+}
+
 std::optional<std::string> not_a_regular_file(const std::string& path) {
   FileInfo info;
   std::string reason;

@@ -14,6 +14,9 @@ namespace qvtool {
 // otherwise.
 bool same_file(const std::string& a, const std::string& b);
 
+// Whether the name leads to the file the tool's standard input reads.
+bool is_standard_input(const std::string& path);
+
 // Why a file of that kind at path cannot be read as a file of the tool
 // ("PATH is a directory", ...), or "" for a regular file.
 std::string kind_problem(const std::string& path, FileKind kind);

@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "commands.h"
 #include "file_checks.h"
+#include "compile_report.h"
 #include "program_files.h"
 #include "program_listing.h"
 #include "scratch.h"

@@ -173,6 +173,21 @@ FileOutcome replace_file(const std::string& from, const std::string& to, SystemF
 
 void remove_file(const std::string& path) { unlink(path.c_str()); }
 
+FileOutcome standard_input_info(FileInfo& out, std::string& reason) {
+  struct stat st;
+  if (fstat(STDIN_FILENO, &st) != 0) return failed(reason);
+  out = info_of(st);
+  return FileOutcome::kDone;
+}
+
+FileOutcome give_new_file_mode(const std::string& path, std::string& reason) {
+  // umask can only be read by setting it: set it back at once.
+  const mode_t mask = umask(077);
+  umask(mask);
+  if (chmod(path.c_str(), 0666 & ~mask) != 0) return failed(reason);
+  return FileOutcome::kDone;
+}
+
 std::string make_private_folder(const std::string& base) {
   std::vector<char> pattern = pattern_of((std::filesystem::path(base) / "qv-XXXXXX").string());
   if (mkdtemp(pattern.data()) == nullptr) return "";

@@ -9,4 +9,6 @@ void prepare_standard_streams() {}
 
 bool input_is_terminal() { return isatty(STDIN_FILENO) != 0; }
 
+bool error_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+
 }  // namespace qvtool

@@ -4,12 +4,11 @@
 #include <fstream>
 #include <iostream>
 
-#include "compile_errors.h"
+#include "compile_report.h"
 #include "formats.h"
 #include "program_listing.h"
 #include "qv.hpp"
 #include "scratch.h"
-#include "source_checks.h"
 
 namespace qvtool {
 
@@ -20,11 +19,15 @@ CompileOutcome compile_file(const std::string& source_path, const std::string& p
     qv::SourceFile source(source_unit, source_path);
     qv::ProgramFile program(program_unit, program_path);
     outcome.routine = "qvs1p1";
-    outcome.lines = qv::compile(source, program);
-    outcome.record_lines = qv::record_lines(program);
-  } catch (const qv::CompileError& e) {
-    outcome.status = e.status();
-    outcome.lines = e.line();
+    try {
+      outcome.lines = qv::compile(source, program);
+      outcome.record_lines = qv::record_lines(program);
+    } catch (const qv::CompileError& e) {
+      outcome.status = e.status();
+      outcome.lines = e.line();
+    }
+    // Read before the program file closes, which ends what the library keeps.
+    outcome.diagnostics = library_diagnostics(program_unit, "");
   } catch (const qv::Error& e) {
     outcome.routine = e.routine();
     outcome.status = e.status();
@@ -53,19 +56,20 @@ bool is_program_file(const std::string& path) {
   return records && !records->empty() && is_known_tag(record_tag(records->front()));
 }
 
-void report_compile_error(const std::string& source_path, const CompileOutcome& outcome,
-                          const std::string& shown_name) {
-  const std::string& shown = shown_name.empty() ? source_path : shown_name;
-  if (outcome.routine != "qvs1p1") {
-    std::cerr << "qv: error: cannot open " << (outcome.routine == "qvboqu" ? shown : "the program file")
-              << ": " << qv::status_message(outcome.routine, outcome.status) << " (status " << outcome.status
-              << ")\n";
-    return;
+FailurePlace run_failure_place(const std::string& source_path, const std::string& program_path, std::int32_t record,
+                               qv_int status) {
+  FailurePlace place;
+  try {
+    qv::SourceFile source(kPlaceSourceUnit, source_path);
+    qv::ProgramFile program(kPlaceProgramUnit, program_path);
+    qv::compile(source, program);
+    const qv_int unit = kPlaceProgramUnit;
+    qv_int line = 0, first = 0, last = 0, answer = 0;
+    qvxrfp(&unit, &record, &status, &line, &first, &last, &answer);
+    if (answer == 0) place = {line, first, last};
+  } catch (const qv::Error&) {
   }
-  std::optional<ProgramSource> source = ProgramSource::read(source_path);
-  if (!source) source = ProgramSource("");
-  for (const Diagnostic& d : compile_error_diagnostics(*source, shown, outcome.status, outcome.lines))
-    print_source_diagnostic(std::cerr, *source, d);
+  return place;
 }
 
 int line_of_record(const CompileOutcome& compiled, std::int32_t record) {

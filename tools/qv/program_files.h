@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "program_listing.h"
 #include "qv.h"
 
@@ -16,6 +17,9 @@ namespace qvtool {
 inline constexpr qv_int kSourceUnit = 1;
 inline constexpr qv_int kProgramUnit = 2;
 inline constexpr qv_int kStoreUnit = 3;
+// The units of the compilation that asks where a run failed.
+inline constexpr qv_int kPlaceSourceUnit = 7;
+inline constexpr qv_int kPlaceProgramUnit = 8;
 
 // What a compilation gave.
 struct CompileOutcome {
@@ -23,6 +27,7 @@ struct CompileOutcome {
   qv_int status = 0;
   qv_int lines = 0;     // the line count of qvs1p1
   std::vector<qv_int> record_lines;  // the source line of each record written (qvxlin), record 1 first
+  std::vector<Diagnostic> diagnostics;  // the compilation's (qvxdgn, qvxdgi), naming no file yet
 };
 
 // The source line of a record of the compiled program, 0 when it cannot be
@@ -34,6 +39,17 @@ int line_of_record(const CompileOutcome& compiled, std::int32_t record);
 CompileOutcome compile_file(const std::string& source_path, const std::string& program_path,
                             qv_int source_unit = kSourceUnit, qv_int program_unit = kProgramUnit);
 
+// Where a failing record's fault lies in its source (qvxrfp): the line and
+// the operator's or operand's columns, 0 when the library cannot tell. The
+// source is compiled again into program_path for a line table to ask.
+struct FailurePlace {
+  int line = 0;
+  int first_column = 0;
+  int last_column = 0;
+};
+FailurePlace run_failure_place(const std::string& source_path, const std::string& program_path, std::int32_t record,
+                               qv_int status);
+
 // Whether the file holds a compiled program, told by its content: whole
 // records, the first with a record tag.
 bool is_program_file(const std::string& path);
@@ -43,12 +59,5 @@ bool is_program_file(const std::string& path);
 std::optional<std::vector<ProgramRecord>> compile_and_read(const std::string& source_path,
                                                            const std::string& program_path,
                                                            CompileOutcome& compiled);
-
-// Writes a compile error the way editors read it,
-// "PROGRAM:LINE:COL: error: MESSAGE: REASON (status N)" with the source line
-// and a caret, to standard error; PROGRAM is shown_name when given (a program
-// from standard input or -e).
-void report_compile_error(const std::string& source_path, const CompileOutcome& outcome,
-                          const std::string& shown_name = "");
 
 }  // namespace qvtool

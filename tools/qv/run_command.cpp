@@ -1,5 +1,6 @@
 // qv run: compile a program, run it against a store, carry out or print its
 // commands.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "file_checks.h"
 #include "diagnostics.h"
 #include "program_files.h"
+#include "output_file.h"
 #include "program_listing.h"
 #include "qv.hpp"
 #include "run_errors.h"
@@ -24,10 +26,14 @@
 #include "shell_command.h"
 #include "signals.h"
 #include "source_names.h"
-#include "source_checks.h"
+#include "compile_report.h"
 #include "store_reading.h"
+#include "terminal.h"
+#include "statement_trace.h"
 #include "store_transaction.h"
+#include "suggestions.h"
 #include "value_text.h"
+#include "warning_options.h"
 
 namespace qvtool {
 
@@ -53,9 +59,11 @@ struct RunOptions {
   bool exec = false;
   bool stop_on_failure = false;
   bool keep_partial = false;
-  bool trace = false;
+  bool trace = false;          // --trace: each statement with its values
+  bool trace_records = false;  // --trace=records: each record
   std::int64_t max_steps = 0;  // 0: no limit
-  WarningMode warnings = WarningMode::kShow;
+  WarningControls warnings;
+  DiagnosticFormat format = DiagnosticFormat::kText;
 };
 
 // The assignments of a repeatable NAME=VALUE option.
@@ -65,11 +73,22 @@ std::vector<Assignment> parse_assignments(const Arguments& a, const std::string&
   return out;
 }
 
-RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
-  Arguments a(args, {{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true}, {"--show", true},
-                     {"--exec", false}, {"--stop-on-failure", false}, {"--keep-partial", false},
-                     {"--trace", false}, {"--max-steps", true}, {"-e", true}, {"-w", false},
-                     {"--warnings-as-errors", false}});
+RunOptions parse_run_options(std::vector<std::string> args, bool& help) {
+  // --trace takes a view: statements (the plain --trace) or records.
+  bool trace_records = false;
+  for (std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg.rfind("--trace=", 0) != 0) continue;
+    const std::string view = arg.substr(8);
+    if (view != "records" && view != "statements")
+      throw UsageError("--trace takes statements or records, not '" + view + "'");
+    trace_records = trace_records || view == "records";
+    arg = "--trace";
+  }
+  Arguments a(args, with_warning_options({{"--keep", true}, {"--store", true}, {"--set", true}, {"--init", true},
+                                          {"--show", true}, {"--exec", false}, {"--stop-on-failure", false},
+                                          {"--keep-partial", false}, {"--trace", false}, {"--max-steps", true},
+                                          {"-e", true}, {"--diagnostics-format", true}}));
   help = a.help();
   RunOptions o;
   if (help) return o;
@@ -87,8 +106,10 @@ RunOptions parse_run_options(const std::vector<std::string>& args, bool& help) {
   if (o.stop_on_failure && !o.exec) throw UsageError("--stop-on-failure needs --exec");
   o.keep_partial = a.has("--keep-partial");
   if (o.keep_partial && o.store.empty()) throw UsageError("--keep-partial needs --store");
-  o.trace = a.has("--trace");
-  o.warnings = warning_mode(a.has("-w"), a.has("--warnings-as-errors"));
+  o.trace = a.has("--trace") && !trace_records;
+  o.trace_records = trace_records;
+  o.warnings = warning_controls(a);
+  o.format = diagnostic_format(a.value("--diagnostics-format"));
   o.shows = a.all("--show");
   o.sets = parse_assignments(a, "--set");
   o.inits = parse_assignments(a, "--init");
@@ -109,13 +130,14 @@ struct RunEnd {
   int exit_code = kExitProgramError;
   int signal = 0;           // the stop signal that ended it, or 0
   std::string name;         // the variable at fault, when one is
+  qv_int status = 0;        // the failing record's status of qva2pk
 };
 
 class ProgramRun {
  public:
   ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store,
-             const std::string& store_path)
-      : options_(options), program_(program), store_(store), store_path_(store_path) {}
+             const std::string& store_path, StatementTrace* statements)
+      : options_(options), program_(program), store_(store), store_path_(store_path), statements_(statements) {}
 
   // Runs the program open in program_file. To count or trace records it
   // runs one record per call of qva2pk: each call then executes the record
@@ -123,7 +145,7 @@ class ProgramRun {
   // jump it skipped) and after a jump (whose counter names the record
   // before its target).
   RunEnd run(const qv::ProgramFile& program_file) {
-    const bool one_by_one = options_.trace || options_.max_steps > 0;
+    const bool one_by_one = options_.trace || options_.trace_records || options_.max_steps > 0;
     qv::set_record_limit(one_by_one ? 1 : kRecordsBetweenSignalChecks);
     qv::Run run(program_file, store_);
     std::int64_t steps = 0;
@@ -135,15 +157,18 @@ class ProgramRun {
         return failure(next, "stopped after " + std::to_string(steps) + " records (--max-steps " +
                                  std::to_string(options_.max_steps) + ")");
       qv::Run::Stop stop;
+      if (statements_ != nullptr) statements_->before(store_, next);
       try {
         stop = run.step(command);
       } catch (const qv::RunError& e) {
-        if (options_.trace && e.record() == next) trace(next);
+        if (options_.trace_records && e.record() == next) trace(next);
+        if (statements_ != nullptr && e.record() == next) statements_->after(store_, next, false);
         return fault(e);
       }
       if (stop == qv::Run::Stop::record_limit && !one_by_one) continue;
       ++steps;
-      if (options_.trace) trace(next);
+      if (options_.trace_records) trace(next);
+      if (statements_ != nullptr) statements_->after(store_, next);
       if (stop == qv::Run::Stop::end) return {};
       if (stop == qv::Run::Stop::command)
         if (std::optional<RunEnd> end = carry_out(command, run.record())) return *end;
@@ -156,13 +181,16 @@ class ProgramRun {
     if (e.record() < 1 || e.record() > static_cast<std::int64_t>(program_.size()))
       return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
     std::optional<StoreImage> image;
-    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), [&]() -> const StoreImage* {
+    const auto snapshot = [&]() -> const StoreImage* {
       std::string ignored;
       if (!image) image = store_image_now(store_, store_path_, ignored);
       return image ? &*image : nullptr;
-    });
-    RunEnd end = failure(e.record(), f.text + " (status " + std::to_string(e.status()) + ")");
+    };
+    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), snapshot);
+    const std::string hint = missing_variable_hint(e.status(), f.name, e.status() == 1 ? snapshot() : nullptr);
+    RunEnd end = failure(e.record(), f.text + hint + " (status " + std::to_string(e.status()) + ")");
     end.name = f.name;
+    end.status = e.status();
     return end;
   }
 
@@ -233,10 +261,31 @@ class ProgramRun {
   const std::vector<ProgramRecord>& program_;
   qv::Store& store_;
   const std::string& store_path_;
+  StatementTrace* statements_;  // --trace, or nullptr
 };
 
-// Prints the --show variables from the store file; false when one is missing.
-bool show_variables(const std::vector<std::string>& names, const std::string& store_path) {
+// Why a --show name is not in the store after the run, in the user's
+// terms: its case, a block variable the program's END released, a near
+// name.
+std::string missing_name_hint(const std::string& name, const StoreImage& image,
+                              const std::set<std::string>& program_names) {
+  std::vector<std::string> names;
+  for (const StoredVariable& v : image.variables) names.push_back(v.name);
+  std::string upper;
+  for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const bool stored_upper = std::find(names.begin(), names.end(), upper) != names.end();
+  if (!stored_upper && program_names.count(upper) != 0)
+    return std::string(upper != name ? " (the program's names are upper case: " + upper + ")" : "") + "; " + upper +
+           " was a block variable of the program, released at the END of its block (create it with " + upper +
+           " := ... to keep it)";
+  return name_hint(name, names);
+}
+
+// Prints the --show variables from the store file; false when one is
+// missing. Nothing of a variable that cannot be shown goes to standard
+// output.
+bool show_variables(const std::vector<std::string>& names, const std::string& store_path,
+                    const std::set<std::string>& program_names) {
   StoreReadResult read = read_store_file(store_path);
   if (!read.image) {
     std::cerr << "qv: error: " << read.error << "\n";
@@ -246,9 +295,10 @@ bool show_variables(const std::vector<std::string>& names, const std::string& st
   for (const std::string& name : names) {
     ReferenceReading value = read_reference(*read.image, name);
     if (!value.text) {
-      // A name that exists with a wrong index still shows where it failed.
-      if (value.routine != "qvbkdh") std::cout << name << " = \n";
-      std::cerr << "qv: error: --show " << name << ": " << qv::status_message(value.routine, value.status) << "\n";
+      const std::string base = name.substr(0, name.find('('));
+      std::cout.flush();
+      std::cerr << "qv: error: --show " << name << ": " << qv::status_message(value.routine, value.status)
+                << (value.routine == "qvbkdh" ? missing_name_hint(base, *read.image, program_names) : "") << "\n";
       all_found = false;
       continue;
     }
@@ -311,6 +361,9 @@ ProgramInput take_program(const RunOptions& o, const ScratchDir& scratch) {
     in.path = command_line_program(o.expressions, scratch.file("command-line.qv"));
   } else if (o.source == "-") {
     in.shown = kStdinName;
+    if (input_is_terminal())
+      std::cerr << "qv: reading the program from the terminal; end it with Ctrl-D (qv alone starts a prompt "
+                   "that runs each statement as it is typed)\n";
     in.path = copy_program(std::cin, in.shown, scratch.file("stdin.qv"));
   } else {
     in.shown = in.path = in.named_file = o.source;
@@ -327,6 +380,15 @@ ProgramInput take_program(const RunOptions& o, const ScratchDir& scratch) {
   return in;
 }
 
+// Whether the two names lead to one file; kStdinName stands for the file
+// standard input reads (a program given as "-" that is also named as an
+// output would be overwritten as it is read).
+bool same_file_or_input(const std::string& a, const std::string& b) {
+  if (a == kStdinName) return is_standard_input(b);
+  if (b == kStdinName) return is_standard_input(a);
+  return same_file(a, b);
+}
+
 // Refuses a command line on which one file would be written over another
 // it also names: the program, the --keep file and the store, compared by
 // identity, so that other names of a file (./x, links) count too.
@@ -337,19 +399,22 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
   };
   std::vector<Named> files;
   if (!in.named_file.empty()) files.push_back({"the program", in.named_file});
+  if (o.expressions.empty() && o.source == "-") files.push_back({"standard input", std::string(kStdinName)});
   if (!o.keep.empty()) files.push_back({"--keep", o.keep});
   if (!o.store.empty()) files.push_back({"--store", o.store});
   for (std::size_t i = 0; i < files.size(); ++i)
     for (std::size_t j = i + 1; j < files.size(); ++j)
-      if (same_file(files[i].path, files[j].path))
-        throw UsageError(files[j].role + " " + files[j].path + " is the same file as " + files[i].role + " " +
-                         files[i].path + "; it would be overwritten");
+      if (same_file_or_input(files[i].path, files[j].path))
+        throw UsageError(files[j].role + " " + files[j].path + " is the same file as " +
+                         (files[i].path == kStdinName ? "the program read from standard input"
+                                                      : files[i].role + " " + files[i].path) +
+                         "; it would be overwritten");
 }
 
 // Warns about --set and --init names the program never mentions: the
 // program would not see them.
 void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
-  if ((o.sets.empty() && o.inits.empty()) || o.warnings == WarningMode::kSilent) return;
+  if ((o.sets.empty() && o.inits.empty()) || o.warnings.silent()) return;
   const std::set<std::string> names = names_in_source(in.path);
   auto warn = [&](const std::string& option, const std::string& reference) {
     const std::string name = reference.substr(0, reference.find('('));  // an element's array
@@ -367,13 +432,25 @@ void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
 
 // FILE:LINE: error: MESSAGE, the source line under it, and a caret under
 // the variable at fault where it stands on that line.
-void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end) {
+// A failure that belongs to an operator or an operand (a division by zero,
+// a value out of range) is placed where the library finds it.
+void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, const RunEnd& end,
+                      const std::string& scratch_program) {
   Diagnostic d;
   d.file = in.shown;
   d.line = in.compiled ? 0 : line_of_record(compiled, end.record);
   d.text = end.message;
-  const std::string source_line = read_source_line(in.path, d.line);
+  std::string source_line = read_source_line(in.path, d.line);
   d.column = column_of_name(source_line, end.name);
+  if (!in.compiled && d.column == 0 && end.status != 0) {
+    const FailurePlace place = run_failure_place(in.path, scratch_program, end.record, end.status);
+    if (place.first_column > 0) {
+      d.line = place.line;
+      d.column = place.first_column;
+      d.last_column = place.last_column;
+      source_line = read_source_line(in.path, d.line);
+    }
+  }
   print_diagnostic(std::cerr, d, source_line);
 }
 
@@ -408,6 +485,7 @@ int run_command(const std::vector<std::string>& args) {
     std::cout << help_text("run");
     return kExitSuccess;
   }
+  const JsonDiagnostics json(o.format);
   ScratchDir scratch;
   const ProgramInput input = take_program(o, scratch);
   if (stop_signal() != 0) return kExitProgramError;  // Ctrl-C while the program was read; main ends by it
@@ -416,12 +494,16 @@ int run_command(const std::vector<std::string>& args) {
   std::string program_path = input.path;
   CompileOutcome compiled;
   if (!input.compiled) {
-    program_path = o.keep.empty() ? scratch.file("program.qvi") : o.keep;
-    if (!report_source_warnings(input.path, o.warnings, input.shown)) return kExitProgramError;
-    compiled = compile_file(input.path, program_path);
-    if (compiled.status != 0) {
-      report_compile_error(input.path, compiled, input.shown);
+    // --keep's file is written beside it and takes its name once the
+    // compile succeeded: a failed compile leaves it as it was.
+    std::optional<OutputFile> kept;
+    if (!o.keep.empty()) kept.emplace(o.keep);
+    program_path = kept ? kept->path() : scratch.file("program.qvi");
+    if (!compile_reported(input.path, program_path, o.warnings, scratch.file("checked.qvi"), compiled, input.shown))
       return kExitProgramError;
+    if (kept) {
+      kept->commit();
+      program_path = o.keep;
     }
     warn_unmentioned(o, input);
   }
@@ -443,12 +525,17 @@ int run_command(const std::vector<std::string>& args) {
     qv::ProgramFile program_file(kProgramUnit, program_path, qv::Open::existing, true);
     qv::Store store(kStoreUnit, store_path, fresh ? qv::Store::Attach::new_store : qv::Store::Attach::existing);
     if (set_variables(o, store)) {
-      end = ProgramRun(o, *program, store, store_path).run(program_file);
+      // A compiled program has no source lines: its trace shows records.
+      std::optional<StatementTrace> statements;
+      if (o.trace && !input.compiled) statements.emplace(input.shown, input.path, compiled.record_lines);
+      RunOptions run_options = o;
+      run_options.trace_records = o.trace_records || (o.trace && input.compiled);
+      end = ProgramRun(run_options, *program, store, store_path, statements ? &*statements : nullptr).run(program_file);
     } else {
       end.failed = true;
     }
     std::cout.flush();
-    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end);
+    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end, scratch.file("placed.qvi"));
     store.detach(qv::Store::Detach::keep);
   } catch (const qv::Error& e) {
     std::cerr << "qv: error: " << (e.routine() == "qvbkis" || e.routine() == "qvbkos" ? o.store + ": " : "")
@@ -457,7 +544,10 @@ int run_command(const std::vector<std::string>& args) {
     end.exit_code = kExitProgramError;
   }
   int exit_code = end.failed ? end.exit_code : kExitSuccess;
-  if (end.signal == 0 && !o.shows.empty() && !show_variables(o.shows, store_path) && exit_code == kExitSuccess)
+  const std::set<std::string> program_names =
+      o.shows.empty() || input.compiled ? std::set<std::string>() : names_in_source(input.path);
+  if (end.signal == 0 && !o.shows.empty() && !show_variables(o.shows, store_path, program_names) &&
+      exit_code == kExitSuccess)
     exit_code = kExitProgramError;
   if (transaction) {
     if (!end.failed || o.keep_partial) transaction->commit();
@@ -471,7 +561,7 @@ int run_command(const std::vector<std::string>& args) {
 }
 
 int compile_command(const std::vector<std::string>& args) {
-  Arguments a(args, {{"-o", true}, {"-w", false}, {"--warnings-as-errors", false}});
+  Arguments a(args, with_warning_options({{"-o", true}, {"--diagnostics-format", true}}));
   if (a.help()) {
     std::cout << help_text("compile");
     return kExitSuccess;
@@ -483,13 +573,16 @@ int compile_command(const std::vector<std::string>& args) {
   if (same_file(output, source))
     throw UsageError("-o " + output + " is the same file as the program " + source +
                      "; it would be overwritten (name another with -o)");
-  if (!report_source_warnings(source, warning_mode(a.has("-w"), a.has("--warnings-as-errors"))))
+  const JsonDiagnostics json(diagnostic_format(a.value("--diagnostics-format")));
+  ScratchDir scratch;
+  CompileOutcome compiled;
+  // The output is written beside its target and takes its name only after
+  // a successful compile: a failure leaves no output and an existing
+  // target as it was.
+  OutputFile out(output);
+  if (!compile_reported(source, out.path(), warning_controls(a), scratch.file("checked.qvi"), compiled))
     return kExitProgramError;
-  CompileOutcome compiled = compile_file(source, output);
-  if (compiled.status != 0) {
-    report_compile_error(source, compiled);
-    return kExitProgramError;
-  }
+  out.commit();
   return kExitSuccess;
 }
 

@@ -1,3 +1,4 @@
+#include "suggestions.h"
 #include "run_support.h"
 
 #include <iostream>
@@ -46,6 +47,13 @@ std::optional<StoreImage> store_image_now(qv::Store& store, const std::string& p
   StoreReadResult read = read_store_file(path, StoreLock::kHeldByCaller);
   if (!read.image) error = read.error;
   return read.image;
+}
+
+std::string missing_variable_hint(qv_int status, const std::string& name, const StoreImage* image) {
+  if (status != 1 || name.empty() || image == nullptr) return "";
+  std::vector<std::string> names;
+  for (const StoredVariable& v : image->variables) names.push_back(v.name);
+  return name_hint(name, names);
 }
 
 std::int32_t record_after(std::int32_t counter) {

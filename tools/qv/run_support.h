@@ -42,6 +42,11 @@ qv_int run_shell(std::string_view command, bool input = true);
 // store may then be detached: the run cannot go on).
 std::optional<StoreImage> store_image_now(qv::Store& store, const std::string& path, std::string& error);
 
+// For a run that failed because the variable name does not exist (status
+// 1), a hint at the name meant, from the store's names as image holds
+// them (" (did you mean COUNT?)"); "" otherwise.
+std::string missing_variable_hint(qv_int status, const std::string& name, const StoreImage* image);
+
 // A record number as the counter gives it, or one past it, within the
 // range of record numbers: the record a run executes next.
 std::int32_t record_after(std::int32_t counter);

@@ -104,6 +104,13 @@ FileOutcome replace_file(const std::string& from, const std::string& to, SystemF
 // Removes the name; a missing file is no failure.
 void remove_file(const std::string& path);
 
+// The kind and identity of the file the tool's standard input reads.
+FileOutcome standard_input_info(FileInfo& out, std::string& reason);
+
+// Gives the file at path the permissions a file the user creates gets
+// (on POSIX systems 0666 less the umask; on Windows nothing to do).
+FileOutcome give_new_file_mode(const std::string& path, std::string& reason);
+
 // Makes a new folder of a unique name ("qv-" and a unique ending) in base,
 // open to the user alone; its path, or "" when none can be made.
 std::string make_private_folder(const std::string& base);

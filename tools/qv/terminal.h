@@ -16,4 +16,7 @@ void prepare_standard_streams();
 // person types at.
 bool input_is_terminal();
 
+// Whether standard error is a terminal (on Windows a console).
+bool error_is_terminal();
+
 }  // namespace qvtool

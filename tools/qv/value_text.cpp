@@ -83,7 +83,8 @@ std::string format_double(double value) { return shortest(value); }
 
 // text in apostrophes, trailing blanks removed.
 std::string quote_text(std::string_view text) {
-  return "'" + std::string(qv::trim_blanks(text)) + "'";
+  std::string quoted = "'";
+  return quoted.append(qv::trim_blanks(text)).append("'");
 }
 
 namespace {

@@ -121,8 +121,9 @@ FileOutcome SystemFile::create_new(const std::string& path) {
 FileOutcome SystemFile::create_beside(const std::string& target, std::string& name) {
   const std::filesystem::path path(target);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string candidate =
-        (path.parent_path() / ("." + path.filename().string() + ".qv-" + unique_ending())).string();
+    std::string hidden = ".";
+    hidden.append(path.filename().string()).append(".qv-").append(unique_ending());
+    const std::string candidate = (path.parent_path() / hidden).string();
     const FileOutcome outcome = open_into(handle_, reason_, candidate, GENERIC_READ | GENERIC_WRITE, CREATE_NEW);
     if (outcome == FileOutcome::kDone) name = candidate;
     if (outcome != FileOutcome::kExists) return outcome;
@@ -221,6 +222,13 @@ FileOutcome replace_file(const std::string& from, const std::string& to, SystemF
 }
 
 void remove_file(const std::string& path) { ::DeleteFileW(widened(path).c_str()); }
+
+FileOutcome standard_input_info(FileInfo& out, std::string& reason) {
+  if (!info_of(::GetStdHandle(STD_INPUT_HANDLE), out)) return failed(reason);
+  return FileOutcome::kDone;
+}
+
+FileOutcome give_new_file_mode(const std::string&, std::string&) { return FileOutcome::kDone; }
 
 // The folder inherits the permissions of base, the user's own temporary
 // folder, which others cannot enter.

@@ -4,6 +4,7 @@
 // variables. Exits 0 when every check holds.
 //   wrapper_numbers WORKDIR
 #include <complex>
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -73,6 +74,15 @@ int main(int argc, char** argv) {
     expect(!variables.empty() && variables.back().description.dimension == 2, "an array's dimension");
 
     expect(qv::status_message("qvxsdb", 17).find("double") != std::string::npos, "status_message");
+
+    // The integer types that were ambiguous once compile under both
+    // standards and set the 4-byte integer.
+    store.set("L", 5L);
+    store.set("SZ", std::size_t(6));
+    store.set("I64", std::int64_t(-7));
+    expect(store.get<qv_int>("L") == 5 && store.get<qv_int>("SZ") == 6 && store.get<qv_int>("I64") == -7,
+           "long, size_t and int64_t set integers");
+    expect(status_of([&] { store.set("L", std::int64_t(1) << 40); }) == 18, "2^40 is beyond the integer: 18");
   } catch (const qv::Error& e) {
     std::cerr << e.what() << "\n";
     return 1;

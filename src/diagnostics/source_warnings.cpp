@@ -1,13 +1,16 @@
-#include "source_checks.h"
+// The warnings about a source: its bytes, its lines, its statements.
+
+#include "diagnostics/source_warnings.h"
 
 #include <algorithm>
-#include <iostream>
 #include <string_view>
 
+#include "common/limits.h"
 #include "common/operators.h"
-#include "statement_analysis.h"
+#include "diagnostics/statement_analysis.h"
+#include "diagnostics/warnings.h"
 
-namespace qvtool {
+namespace qv::diagnostics {
 
 namespace {
 
@@ -24,29 +27,26 @@ bool adjacent(const SourcePlace& a, const SourcePlace& b) { return a.line == b.l
 
 class Checker {
  public:
-  Checker(const ProgramSource& source, const std::string& file) : source_(source), file_(file) {}
+  explicit Checker(const ProgramSource& source) : source_(source) {}
 
-  std::vector<Diagnostic> run() {
+  void run(DiagnosticList& list) {
     check_bytes();
     check_lines();
     for (const Statement& s : source_.statements()) check_statement(s);
-    std::stable_sort(found_.begin(), found_.end(), [](const Diagnostic& a, const Diagnostic& b) {
-      return a.line != b.line ? a.line < b.line : a.column < b.column;
+    std::stable_sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
+      return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
     });
-    return found_;
+    for (Found& f : found_) list.add(f.at, Severity::kWarning, f.name, std::move(f.text));
   }
 
  private:
-  void warn(SourcePlace at, std::string option, std::string text) {
-    Diagnostic d;
-    d.file = file_;
-    d.line = at.line;
-    d.column = at.column;
-    d.severity = Severity::kWarning;
-    d.text = std::move(text);
-    d.option = std::move(option);
-    found_.push_back(std::move(d));
-  }
+  struct Found {
+    SourcePlace at;
+    std::string_view name;
+    std::string text;
+  };
+
+  void warn(SourcePlace at, Warning w, std::string text) { found_.push_back({at, name_of(w), std::move(text)}); }
 
   // The place of a byte of the file.
   SourcePlace place_of(std::size_t offset) const {
@@ -60,15 +60,15 @@ class Checker {
   void check_bytes() {
     const std::string& b = source_.bytes();
     if (b.starts_with(kByteOrderMark))
-      warn({1, 1}, "byte-order-mark",
+      warn({1, 1}, Warning::kByteOrderMark,
            "the file begins with a UTF-8 byte-order mark, which the compiler reads as three characters of the "
            "first statement; save the file without it");
     for (std::size_t at = b.find(kCtrlZ); at != std::string::npos; at = b.find(kCtrlZ, at + 1))
-      warn(place_of(at), "ctrl-z",
+      warn(place_of(at), Warning::kCtrlZ,
            "Ctrl-Z character: it marks no end of file here, the compiler reads it as part of the program");
     for (std::size_t at = b.find(kCarriageReturn); at != std::string::npos; at = b.find(kCarriageReturn, at + 1)) {
       if (at + 1 < b.size() && b[at + 1] == '\n') continue;
-      warn(place_of(at), "cr-line-ends",
+      warn(place_of(at), Warning::kCrLineEnds,
            "carriage return without a line feed: only LF (or CR LF) ends a line, so the compiler reads what "
            "follows as the same line");
       break;  // one is enough: a file with CR line ends would give one per line
@@ -101,12 +101,12 @@ class Checker {
       };
       const std::size_t past = line.find_first_not_of(" \r", kSourceColumns);
       if (past != std::string::npos && !comment_line[n])
-        warn({number, static_cast<int>(kSourceColumns) + 1}, "long-lines",
+        warn({number, static_cast<int>(kSourceColumns) + 1}, Warning::kLongLines,
              "text past column 80 is ignored: the compiler reads columns 1 to 80 only");
       const std::size_t read = std::min(line.size(), kSourceColumns);
       for (std::size_t c = 1; c <= read; ++c) {
         if (line[c - 1] == kTab && role(c) == CharRole::kCode) {
-          warn({number, static_cast<int>(c)}, "tabs",
+          warn({number, static_cast<int>(c)}, Warning::kTabs,
                "tab character: the compiler takes a tab for a character, not for a blank; indent with blanks");
           break;
         }
@@ -118,7 +118,7 @@ class Checker {
         if (rest.starts_with(kNoBreakSpace)) text = "no-break space: the compiler takes it for a character, not for a blank";
         for (std::string_view q : kTypographicQuotes)
           if (rest.starts_with(q)) text = "typographic quote: only the plain apostrophe ' quotes text";
-        warn({number, static_cast<int>(c)}, "non-ascii", text);
+        warn({number, static_cast<int>(c)}, Warning::kNonAscii, text);
         break;
       }
     }
@@ -127,14 +127,15 @@ class Checker {
   void check_statement(const Statement& s) {
     if (s.comment) {
       if (!s.continuations.empty())
-        warn(s.continuations.front(), "continued-comment",
+        warn(s.continuations.front(), Warning::kContinuedComment,
              "comment ends in '&', so the next line is part of the comment");
       return;
     }
     if (s.open_quote)
-      warn(*s.open_quote, "unclosed-quote",
+      warn(*s.open_quote, Warning::kUnclosedQuote,
            "apostrophe never closed: the rest of the statement keeps its blanks and its case");
     const StatementKind kind = kind_of(s);
+    if (kind == StatementKind::kDeclaration) check_declaration(s);
     if (kind == StatementKind::kRun) check_command(s);
     if (kind == StatementKind::kIf || kind == StatementKind::kWhile) check_conditional(s, kind);
     if (kind == StatementKind::kAssignment) {
@@ -147,7 +148,7 @@ class Checker {
 
   void check_expression(const Statement& s, const ExpressionScan& e, const std::string& instead) {
     if (e.ignored)
-      warn(s.place(*e.ignored), "stray-character",
+      warn(s.place(*e.ignored), Warning::kStrayCharacter,
            "the expression's last character '" + std::string(1, s.at(*e.ignored)) + "' is ignored: " + instead);
     for (const Operand& o : e.operands) {
       if (o.kind == Operand::Kind::kName) check_name_blanks(s, o.first, o.last);
@@ -156,13 +157,13 @@ class Checker {
         while (s.at(digit) == '+' || s.at(digit) == '-') ++digit;
         for (std::size_t p = digit; p < o.last; ++p) {
           if (!adjacent(s.place(p), s.place(p + 1))) {
-            warn(s.place(digit), "blank-in-number",
+            warn(s.place(digit), Warning::kBlankInNumber,
                  "blanks inside a number are removed: this is the one number " + s.range(o.first, o.last));
             break;
           }
         }
         if (o.becomes_zero)
-          warn(s.place(o.first), "underflow",
+          warn(s.place(o.first), Warning::kUnderflow,
                s.range(o.first, o.last) + " is too small for its type and becomes 0" +
                    (s.text.find('D', o.first - 1) <= o.last - 1 ? "" : "; a double is written with D, as in 1D-50"));
       }
@@ -183,17 +184,53 @@ class Checker {
     for (const std::string& piece : pieces)
       for (std::string_view word : kLogicalWords)
         if (piece == word) {
-          warn(s.place(first), "logical-operator",
+          warn(s.place(first), Warning::kLogicalOperator,
                "the language has no AND, OR or NOT: " + std::string(word) + " and the words beside it are read as the one name " +
                    name);
           return;
         }
-    warn(s.place(first), "blank-in-name", "blanks inside a name are removed: this is the one name " + name);
+    warn(s.place(first), Warning::kBlankInName, "blanks inside a name are removed: this is the one name " + name);
+  }
+
+  // DIMI4 A(0): an array that the store keeps without elements.
+  void check_declaration(const Statement& s) {
+    if (scan_declaration(s).status != 0) return;
+    const std::size_t open = s.text.find('(') + 1;
+    const std::size_t close = s.text.find(')', open) + 1;
+    if (open == 0 || close == 0) return;
+    const std::string dimension = s.range(open + 1, close - 1);
+    if (dimension.find_first_not_of('0') != std::string::npos) return;
+    const std::string name = s.range(6, open - 1);
+    warn(s.place(open + 1), Warning::kEmptyArray,
+         name + "(" + dimension + ") declares an array of no elements, so every " + name +
+             "(index) fails (an index to a name that is not an array); give a dimension from 1 to " +
+             std::to_string(limits::kDimensionMax));
+  }
+
+  // AND or OR written between two comparisons, which the language does not
+  // have: the condition fails to compile at the second comparison.
+  void check_logical_words(const Statement& s) {
+    const std::string& j = s.joined;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto separates = [&](std::size_t i) { return i >= j.size() || j[i] == kBlank || j[i] == '(' || j[i] == ')'; };
+    for (std::string_view word : {std::string_view("AND"), std::string_view("OR")}) {
+      for (std::size_t i = 1; i + word.size() < j.size(); ++i) {
+        if (s.roles[i] != CharRole::kCode || !separates(i - 1) || !separates(i + word.size())) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < word.size(); ++k) same = same && upper(j[i + k]) == word[k];
+        if (!same) continue;
+        warn(s.joined_places[i], Warning::kLogicalOperator,
+             "the language has no AND or OR: a condition is one comparison; for AND put one IF inside the other, "
+             "for OR give each comparison an IF of its own");
+        return;
+      }
+    }
   }
 
   void check_conditional(const Statement& s, StatementKind kind) {
     ConditionalStatement c = scan_conditional(s, kind);
     const std::string closing = kind == StatementKind::kIf ? "THEN" : "DO";
+    if (c.fault.status != 0) check_logical_words(s);
     if (c.fault.status != 0) {
       // A THEN or DO inside a name or a constant, with the real one later.
       const std::size_t last = s.text.rfind(closing);
@@ -201,7 +238,7 @@ class Checker {
           last + closing.size() == s.text.size() && s.at(last) == ')') {
         const bool quoted = std::count(s.text.begin(), s.text.begin() + static_cast<std::ptrdiff_t>(c.keyword_position - 1),
                                        kApostrophe) % 2 == 1;
-        warn(s.place(c.keyword_position), "keyword-in-condition",
+        warn(s.place(c.keyword_position), Warning::kKeywordInCondition,
              closing + " inside " + (quoted ? "a character constant" : "a name") + " ends the condition: the first " +
                  closing + " of " + keyword_of(kind) + " always does; choose a " + (quoted ? "constant" : "name") +
                  " without " + closing);
@@ -214,7 +251,7 @@ class Checker {
           kNotMarks.find(s.at(*cond.left.ignored)) != std::string_view::npos) {
         ExpressionScan rest = cond.left;
         rest.ignored.reset();
-        warn(s.place(*cond.left.ignored), "condition-operator",
+        warn(s.place(*cond.left.ignored), Warning::kConditionOperator,
              "'" + std::string(1, s.at(*cond.left.ignored)) + cond.op + "' is no operator of the language: the '" +
                  std::string(1, s.at(*cond.left.ignored)) + "' is ignored and this tests " +
                  s.range(cond.left_first, cond.left_last - 1) + " " + cond.op + " " +
@@ -245,7 +282,7 @@ class Checker {
     if (glued && has_assignment) {
       std::size_t end = i;
       while (end < s.joined.size() && s.joined[end] != kBlank && s.joined[end] != '=') ++end;
-      warn(s.place(1), "command-prefix",
+      warn(s.place(1), Warning::kCommandPrefix,
            "this statement begins with RUN, so it is the command " + std::string(command) +
                ", not an assignment to " + s.range(1, 3 + (end - i)));
       return;
@@ -256,52 +293,23 @@ class Checker {
     if (written != command) {
       std::size_t differs = 0;
       while (differs < command.size() && differs < written.size() && command[differs] == written[differs]) ++differs;
-      warn(s.place(4 + differs), "unquoted-command",
+      warn(s.place(4 + differs), Warning::kUnquotedCommand,
            "outside apostrophes the command loses its blanks and lower case: the host gets " + std::string(command) +
                "; write it in apostrophes");
     }
   }
 
   const ProgramSource& source_;
-  const std::string& file_;
-  std::vector<Diagnostic> found_;
+  std::vector<Found> found_;
 };
 
 }  // namespace
 
-std::vector<Diagnostic> check_source(const ProgramSource& source, const std::string& file) {
-  return Checker(source, file).run();
-}
-
-void print_source_diagnostic(std::ostream& out, const ProgramSource& source, const Diagnostic& d) {
-  print_diagnostic(out, d, source.shown_line(d.line));
-}
-
-WarningMode warning_mode(bool silent, bool as_errors) {
-  if (as_errors) return WarningMode::kErrors;
-  return silent ? WarningMode::kSilent : WarningMode::kShow;
-}
-
-std::size_t print_source_warnings(const std::string& path, WarningMode mode, const std::string& shown_name) {
-  if (mode == WarningMode::kSilent) return 0;
-  std::optional<ProgramSource> source = ProgramSource::read(path);
-  if (!source) return 0;  // the compilation says why it cannot be read
-  // A file with NUL bytes is no program text (a compiled program, say):
+void check_source(const ProgramSource& source, DiagnosticList& list) {
+  // A source with NUL bytes is no program text (a compiled program, say):
   // line by line warnings about it would say nothing useful.
-  if (source->bytes().find('\0') != std::string::npos) return 0;
-  std::vector<Diagnostic> warnings = check_source(*source, shown_name.empty() ? path : shown_name);
-  for (Diagnostic& d : warnings) {
-    if (mode == WarningMode::kErrors) {
-      d.severity = Severity::kError;
-      d.option = "error=" + d.option;
-    }
-    print_source_diagnostic(std::cerr, *source, d);
-  }
-  return warnings.size();
+  if (source.bytes().find('\0') != std::string::npos) return;
+  Checker(source).run(list);
 }
 
-bool report_source_warnings(const std::string& path, WarningMode mode, const std::string& shown_name) {
-  return print_source_warnings(path, mode, shown_name) == 0 || mode != WarningMode::kErrors;
-}
-
-}  // namespace qvtool
+}  // namespace qv::diagnostics

@@ -1,4 +1,6 @@
-#include "statement_analysis.h"
+// Statements taken apart for their diagnostics.
+
+#include "diagnostics/statement_analysis.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,17 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "common/limits.h"
 #include "common/operators.h"
+#include "compiler/recognisers.h"
 
-namespace qvtool {
+namespace qv::diagnostics {
 
 namespace {
 
 namespace ops = qv::operators;
 
-constexpr std::size_t kNameLengthMax = 12;
-constexpr std::size_t kIntegerWidthMax = 11;
-constexpr std::size_t kRealWidthMax = 40;
+constexpr std::size_t kNameLengthMax = limits::kNameLength;
+constexpr std::size_t kIntegerWidthMax = limits::kIntegerWidthMax;
+constexpr std::size_t kRealWidthMax = limits::kRealWidthMax;
 
 constexpr std::string_view kDeclarationKeywords[] = {"DIMI4", "DIMR4", "DIMR8", "DIMCX", "DIMCH"};
 
@@ -204,6 +208,51 @@ Fault convert_complex(const Statement& s, std::size_t open, std::size_t close) {
 
 }  // namespace
 
+// The number of single-character edits that turn a into b.
+namespace {
+
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+// " (did you mean WHILE?)" when the statement's first word is a keyword
+// misspelt by a character or two; empty otherwise.
+std::string keyword_hint(const Statement& s) {
+  namespace c = qv::compiler;
+  static constexpr std::string_view kKeywords[] = {c::kKeywordBegin, c::kKeywordEnd,   c::kKeywordRun,
+                                                   c::kKeywordIf,    c::kKeywordEndif, c::kKeywordWhile,
+                                                   c::kKeywordEnddo};
+  std::size_t n = 0;
+  while (n < s.text.size() && is_letter(s.text[n])) ++n;
+  const std::string_view word = std::string_view(s.text).substr(0, n);
+  if (word.size() < 3) return {};
+  std::string_view best;
+  std::size_t best_distance = 3;
+  for (std::string_view k : kKeywords) {
+    // A misspelling keeps most of the word: one edit in a short word, two in a longer one.
+    const std::size_t allowed = k.size() <= 4 ? 1 : 2;
+    const std::size_t d = edit_distance(word, k);
+    if (d > 0 && d <= allowed && d < best_distance) {
+      best = k;
+      best_distance = d;
+    }
+  }
+  return best.empty() ? std::string() : " (did you mean " + std::string(best) + "?)";
+}
+
 StatementKind kind_of(const Statement& s) {
   if (s.comment) return StatementKind::kComment;
   for (std::string_view k : kDeclarationKeywords)
@@ -257,6 +306,7 @@ ExpressionScan scan_expression(const Statement& s, std::size_t start, std::size_
     if (state == State::kAfterOperand) {
       if (ops::is_binary_operator(c)) {
         ++scan.operators;
+        scan.binary_operators.push_back(p);
         last_operator = p;
         state = State::kAfterOperator;
       } else if (c == ')') {
@@ -387,7 +437,12 @@ AssignmentStatement scan_assignment(const Statement& s) {
   AssignmentStatement a;
   const std::size_t eq = s.text.find('=') + 1;
   if (eq == 0) {
-    a.fault = {34, 1, "it is no statement of the language, and no assignment (it has no '=')"};
+    if (s.text == "ELSE")
+      a.fault = {34, 1,
+                 "the language has no ELSE: end the IF with ENDIF and follow it with a second IF that tests the "
+                 "opposite condition"};
+    else
+      a.fault = {34, 1, "it is no statement of the language, and no assignment (it has no '=')" + keyword_hint(s)};
     return a;
   }
   auto fail = [&a](std::size_t p, std::string reason) {
@@ -398,8 +453,14 @@ AssignmentStatement scan_assignment(const Statement& s) {
   std::optional<std::size_t> target = name_reference(s, 1);
   if (!target || *target != target_end) {
     if (target_end == 0) return fail(1, "nothing before '='");
+    std::size_t name_end = 1;
+    while (is_name_char(s.at(name_end))) ++name_end;
+    if (is_letter(s.at(1)) && name_end - 1 > kNameLengthMax)
+      return fail(1, "the name " + s.range(1, name_end - 1) + " is longer than " + std::to_string(kNameLengthMax) +
+                         " characters, the most a name may have");
     return fail(1, "the target " + s.range(1, target_end) +
-                       " is no name or element (a name, or a name with a digit index such as A(3))");
+                       " is no name or element (a name, or a name with a digit index such as A(3))" +
+                       keyword_hint(s));
   }
   a.target_last = target_end;
   a.value_first = eq + 1;
@@ -430,10 +491,15 @@ Fault scan_declaration(const Statement& s) {
                            " characters");
   if (s.at(q) != '(') return fail(q, "the array needs its dimension, as in " + s.range(first, q - 1) + "(10)");
   std::optional<std::size_t> run = digits_at(s, q + 1);
-  if (!run) return fail(q + 1, "the dimension is digits");
+  if (!run) {
+    std::string given;
+    for (std::size_t p = q + 1; s.at(p) != ')' && s.at(p) != kBlank; ++p) given += s.at(p);
+    return fail(q + 1, "the dimension is a whole number from 1 to " + std::to_string(limits::kDimensionMax) +
+                           " written in digits" + (given.empty() ? std::string() : ", not " + given));
+  }
   if (s.at(*run + 1) != ')') return fail(*run + 1, "')' must follow the dimension");
   if (*run + 1 < s.text.size()) return fail(*run + 2, "text after the declaration (one array per declaration)");
   return {};
 }
 
-}  // namespace qvtool
+}  // namespace qv::diagnostics

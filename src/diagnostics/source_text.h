@@ -1,10 +1,11 @@
-// A source program read the way the compiler reads it, with the place in
-// the file of every character it ends up looking at: lines end at LF (a CR
-// right before it is dropped), only columns 1 to 80 count, a line whose last
-// non-blank character is "&" continues on the next one (at most five
-// non-blank lines a statement, blank lines skipped), and each statement is
-// normalised (blanks outside apostrophes dropped, a-z folded). The tool's
-// warnings and its placing of compile errors both work on this.
+// A source program as the compiler read it, with the place in the file of
+// every character it ends up looking at: lines end at LF (a CR right before
+// it is dropped), only columns 1 to 80 count, a line whose last non-blank
+// character is "&" continues on the next one (at most five non-blank lines a
+// statement, blank lines skipped), and each statement is normalised (blanks
+// outside apostrophes dropped, a-z folded). The warnings and the placing of
+// a compile error both work on this, built from the very bytes the
+// compiler's reading of the source unit consumed.
 #pragma once
 
 #include <cstddef>
@@ -13,26 +14,19 @@
 #include <string_view>
 #include <vector>
 
-namespace qvtool {
+#include "common/limits.h"
+#include "diagnostics/diagnostic.h"
 
-// Columns of a source line that the compiler reads.
-inline constexpr std::size_t kSourceColumns = 80;
-// Non-blank lines one statement may span.
-inline constexpr int kStatementLinesMax = 5;
-// Characters of a statement after its lines are joined.
-inline constexpr std::size_t kStatementLength = 400;
+namespace qv::diagnostics {
+
+inline constexpr std::size_t kSourceColumns = limits::kSourceColumns;
+inline constexpr int kStatementLinesMax = limits::kStatementLinesMax;
 
 inline constexpr char kBlank = ' ';
 inline constexpr char kApostrophe = '\'';
 inline constexpr char kContinuationMark = '&';
 // How a file saved as UTF-8 with a byte-order mark begins.
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// A place in the source file, both 1-based; column counts bytes.
-struct SourcePlace {
-  int line = 0;
-  int column = 0;
-};
 
 // How one character of a joined statement is read.
 enum class CharRole { kCode, kQuoted, kComment };
@@ -77,17 +71,14 @@ enum class ReadEnd {
 class ProgramSource {
  public:
   explicit ProgramSource(std::string bytes);
-  // The file at path; nothing when it cannot be read.
-  static std::optional<ProgramSource> read(const std::string& path);
 
   const std::string& bytes() const { return bytes_; }
   // The file's lines as the compiler splits them: at LF, a CR right before
   // it dropped, every column kept (also past 80).
   const std::vector<std::string>& lines() const { return lines_; }
-  // Line n (1-based) for showing under a message: cut before a CR, which
-  // would send a terminal back to the line's start, or a NUL; empty when
-  // there is no such line.
-  std::string shown_line(int n) const;
+  // Line n (1-based) as the compiler saw it, without its line end; empty
+  // when there is no such line.
+  std::string_view line(int n) const;
   // Every statement read whole, in order.
   const std::vector<Statement>& statements() const { return statements_; }
   ReadEnd end() const { return end_; }
@@ -103,4 +94,4 @@ class ProgramSource {
   SourcePlace end_place_;
 };
 
-}  // namespace qvtool
+}  // namespace qv::diagnostics

@@ -3,7 +3,8 @@
 // is, the operands of its expressions and where each came from, the
 // character it silently drops, and, when it fails, the position and the
 // reason. It follows the compiler's recognisers and its expression
-// translator step by step, but builds no record.
+// translator step by step, but builds no record. It runs only after a
+// compilation, for its diagnostics.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "source_text.h"
+#include "diagnostics/source_text.h"
 
-namespace qvtool {
+namespace qv::diagnostics {
 
 // The kind a statement is claimed as, in the compiler's order of asking.
 enum class StatementKind { kComment, kDeclaration, kBegin, kEnd, kRun, kIf, kEndif, kWhile, kEnddo, kAssignment };
@@ -45,6 +46,7 @@ struct ExpressionScan {
   Fault fault;  // status 10 (syntax), 44 (literal too long), 45 (literal not convertible)
   std::vector<Operand> operands;
   int operators = 0;  // binary and prefix operators
+  std::vector<std::size_t> binary_operators;  // the positions of the binary ones
   // The position of a last character that the translator drops.
   std::optional<std::size_t> ignored;
 };
@@ -85,7 +87,11 @@ struct AssignmentStatement {
 
 AssignmentStatement scan_assignment(const Statement& s);
 
+// " (did you mean WHILE?)" when the statement's first word is a keyword
+// misspelt by a character or two; empty otherwise.
+std::string keyword_hint(const Statement& s);
+
 // A declaration's fault (status 36), if any.
 Fault scan_declaration(const Statement& s);
 
-}  // namespace qvtool
+}  // namespace qv::diagnostics

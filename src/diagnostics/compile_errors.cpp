@@ -1,28 +1,54 @@
-#include "compile_errors.h"
+// A failed compilation told at the statement that caused it.
+
+#include "diagnostics/compile_errors.h"
 
 #include <optional>
 
-#include "qv.hpp"
-#include "statement_analysis.h"
+#include "common/limits.h"
+#include "common/status.h"
+#include "compiler/program_record.h"
+#include "common/status_messages.h"
+#include "diagnostics/statement_analysis.h"
 
-namespace qvtool {
+namespace qv::diagnostics {
 
 namespace {
 
-// Statuses of qvs1p1 that this file explains.
-constexpr int kFaultyIf = 14;
-constexpr int kFaultyWhile = 16;
-constexpr int kFaultyAssignment = 18;
-constexpr int kTooManyLines = 20;
-constexpr int kUnfinished = 21;
-constexpr int kBlockOpen = 29;
-constexpr int kEndOutsideBegin = 31;
-constexpr int kEndifOutsideIf = 32;
-constexpr int kEnddoOutsideWhile = 33;
-constexpr int kUnknownStatement = 34;
-constexpr int kFaultyDeclaration = 36;
-constexpr int kBeforeBegin = 44;
-constexpr int kNoFinalEnd = 45;
+// The statuses of qvs1p1 that this file explains.
+constexpr Status kFaultyIf = statuses::kFaultyIf;
+constexpr Status kFaultyWhile = statuses::kFaultyWhile;
+constexpr Status kFaultyAssignment = statuses::kFaultyAssignment;
+constexpr Status kTooManyLines = statuses::kTooManyLines;
+constexpr Status kUnfinished = statuses::kUnfinishedStatement;
+constexpr Status kBlockOpen = statuses::kBlockStillOpen;
+constexpr Status kEndOutsideBegin = statuses::kEndOutsideBegin;
+constexpr Status kEndifOutsideIf = statuses::kEndifOutsideIf;
+constexpr Status kEnddoOutsideWhile = statuses::kEnddoOutsideWhile;
+constexpr Status kUnknownStatement = statuses::kUnknownStatement;
+constexpr Status kFaultyDeclaration = statuses::kFaultyDeclaration;
+constexpr Status kBeforeBegin = statuses::kStatementBeforeBegin;
+constexpr Status kNoFinalEnd = statuses::kNoFinalEnd;
+
+// Whether bytes look like an intermediate file: whole records, the first
+// beginning with a record tag.
+bool is_compiled_program(std::string_view bytes) {
+  namespace c = qv::compiler;
+  static constexpr std::string_view kTags[] = {
+      c::kTagDeclareInteger, c::kTagDeclareReal, c::kTagDeclareRealE, c::kTagDeclareDouble, c::kTagDeclareComplex,
+      c::kTagDeclareCharacter, c::kTagBlockStart, c::kTagBlockEnd, c::kTagCommand, c::kTagIf, c::kTagWhile,
+      c::kTagJump, c::kTagAssign, c::kTagAssignGlobal, c::kTagProgramEnd};
+  if (bytes.empty() || bytes.size() % static_cast<std::size_t>(limits::kProgramRecordLength) != 0) return false;
+  for (std::string_view tag : kTags)
+    if (bytes.starts_with(tag)) return true;
+  return false;
+}
+
+// The compiler's words for its status.
+std::string compile_message(Status status) {
+  std::string_view message;
+  if (find_status_message("qvs1p1", status, message) != kOk) return "compilation failed";
+  return std::string(message);
+}
 
 struct OpenBlock {
   const Statement* statement;
@@ -31,24 +57,32 @@ struct OpenBlock {
 
 class Explainer {
  public:
-  Explainer(const ProgramSource& source, const std::string& file, int status)
-      : source_(source), file_(file), status_(status) {}
+  Explainer(const ProgramSource& source, Status status, DiagnosticList& found)
+      : source_(source), status_(status), found_(found) {}
 
-  std::vector<Diagnostic> explain(int line_count) {
-    const std::string message = qv::status_message("qvs1p1", status_);
+  void explain(int line_count) {
+    const std::string message = compile_message(status_);
+    // A file with NUL bytes is no program text; its "lines" are not shown.
+    if (source_.bytes().find('\0') != std::string::npos) {
+      error({0, 0}, message + (is_compiled_program(source_.bytes())
+                                   ? ": the file is a compiled program (the records of an intermediate file), "
+                                     "not source text"
+                                   : ": the file holds NUL bytes, so it is no source text"));
+      return;
+    }
     if (status_ == kTooManyLines || status_ == kUnfinished) {
       if (source_.end() == ReadEnd::kComplete) return plain(line_count, message);
       SourcePlace at = source_.end_place();
       if (status_ == kTooManyLines) at.column = first_column(at.line);
       error(at, status_ == kTooManyLines ? message + ": this one goes on past its fifth line"
                                          : message + ": this line ends in '&'");
-      return found_;
+      return;
     }
     if (status_ == kBlockOpen) {
       open_blocks(source_.statements().size());
       if (blocks_.empty()) return plain(line_count, message);
       unclosed(blocks_.back(), "the source ends");
-      return found_;
+      return;
     }
     if (status_ == kNoFinalEnd) {
       if (source_.statements().empty()) return plain(0, message + ": the source holds no statement");
@@ -57,7 +91,7 @@ class Explainer {
       for (const Statement& s : source_.statements()) any_end = any_end || kind_of(s) == StatementKind::kEnd;
       error(last.place(1), message + (any_end ? ": only blank lines may follow the last END"
                                               : ": the source holds no BEGIN ... END block"));
-      return found_;
+      return;
     }
     std::optional<std::size_t> index = statement_ending_at(line_count);
     if (!index) return plain(line_count, message);
@@ -77,7 +111,7 @@ class Explainer {
         if (!blocks_.empty() && blocks_.back().kind != StatementKind::kBegin) {
           unclosed(blocks_.back(), keyword_of(kind) + " on line " + std::to_string(s.first_line) + " comes");
           note(s.place(1), keyword_of(kind) + " is here");
-          return found_;
+          return;
         }
         break;
       default: break;
@@ -85,34 +119,24 @@ class Explainer {
     if (fault.status != status_) fault = {status_, 1, ""};
     if (s.at(1) == '\t' && (status_ == kFaultyAssignment || status_ == kUnknownStatement || status_ == kBeforeBegin))
       fault = {status_, 1, "it begins with a tab, which the compiler takes for a character, not for a blank"};
+    if (status_ == kBeforeBegin && fault.reason.empty() && !keyword_hint(s).empty())
+      fault.reason = "it is no comment or declaration" + keyword_hint(s);
     if (status_ == kBeforeBegin && *index == 0 && source_.bytes().starts_with(kByteOrderMark))
       fault.reason = "the file's byte-order mark is read as the beginning of the first statement";
     error(s.place(fault.position), fault.reason.empty() ? message : message + ": " + fault.reason);
-    return found_;
+    return;
   }
 
  private:
-  Diagnostic make(SourcePlace at, Severity severity, std::string text) const {
-    Diagnostic d;
-    d.file = file_;
-    d.line = at.line;
-    d.column = at.column;
-    d.severity = severity;
-    d.text = std::move(text);
-    return d;
-  }
   void error(SourcePlace at, const std::string& text) {
-    found_.push_back(make(at, Severity::kError, text + " (status " + std::to_string(status_) + ")"));
+    found_.add(at, Severity::kError, {}, text + " (status " + std::to_string(status_) + ")");
   }
-  void note(SourcePlace at, const std::string& text) { found_.push_back(make(at, Severity::kNote, text)); }
+  void note(SourcePlace at, const std::string& text) { found_.add(at, Severity::kNote, {}, text); }
 
-  std::vector<Diagnostic> plain(int line, const std::string& message) {
-    found_.push_back(make({line, 0}, Severity::kError, message + " (status " + std::to_string(status_) + ")"));
-    return found_;
-  }
+  void plain(int line, const std::string& message) { error({line, 0}, message); }
 
   int first_column(int line) const {
-    const std::string text = source_.shown_line(line);
+    const std::string_view text = source_.line(line);
     const std::size_t c = text.find_first_not_of(kBlank);
     return c == std::string::npos ? 1 : static_cast<int>(c) + 1;
   }
@@ -156,17 +180,16 @@ class Explainer {
   }
 
   const ProgramSource& source_;
-  const std::string& file_;
-  int status_;
+  Status status_;
+  DiagnosticList& found_;
   std::vector<OpenBlock> blocks_;
-  std::vector<Diagnostic> found_;
 };
 
 }  // namespace
 
-std::vector<Diagnostic> compile_error_diagnostics(const ProgramSource& source, const std::string& file, int status,
-                                                  int line_count) {
-  return Explainer(source, file, status).explain(line_count);
+void explain_compile_error(const ProgramSource& source, Status status, std::int32_t line_count,
+                           DiagnosticList& list) {
+  Explainer(source, status, list).explain(line_count);
 }
 
-}  // namespace qvtool
+}  // namespace qv::diagnostics

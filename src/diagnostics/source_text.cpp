@@ -1,10 +1,11 @@
-#include "source_text.h"
+// Splitting a source into lines and statements the way the compiler reads
+// it.
+
+#include "diagnostics/source_text.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
-namespace qvtool {
+namespace qv::diagnostics {
 
 namespace {
 
@@ -118,19 +119,9 @@ ProgramSource::ProgramSource(std::string bytes) : bytes_(std::move(bytes)) {
   }
 }
 
-std::optional<ProgramSource> ProgramSource::read(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string bytes(std::istreambuf_iterator<char>(file), {});
-  if (file.bad()) return std::nullopt;
-  return ProgramSource(std::move(bytes));
-}
-
-std::string ProgramSource::shown_line(int n) const {
+std::string_view ProgramSource::line(int n) const {
   if (n < 1 || n > static_cast<int>(lines_.size())) return {};
-  const std::string& line = lines_[static_cast<std::size_t>(n) - 1];
-  // A NUL ends what a terminal shows as well.
-  return line.substr(0, line.find_first_of(std::string_view("\r\0", 2)));
+  return lines_[static_cast<std::size_t>(n) - 1];
 }
 
-}  // namespace qvtool
+}  // namespace qv::diagnostics
