@@ -249,14 +249,18 @@ template <std::uint8_t R>
   return stored;
 }
 
+namespace {
+bool in_block(const store::ScalarHandle& held) { return (held.clock & store::kBlockRegionClock) != 0; }
+}  // namespace
+
 template <std::uint8_t R>
 [[gnu::always_inline]] inline FastOutcome FastPaths::store_typed(FastPaths& paths, Instruction& in, std::uint64_t word,
-                                                                 bool global) {
+                                                                 bool block) {
   store::ScalarHandle& held = in.fast.target->held;
   if (!paths.store_.stands(held)) [[unlikely]] return store_again(paths, in, Number{word, R});
   if (R == values::kReal || held.type != R) [[unlikely]] return store_converted(paths, in, Number{word, R});
   paths.store_.set_standing_value_word(held, stored_word<R>(word));
-  if (global && (held.clock & store::kBlockRegionClock) == 0) in.fast.typed_checked = held.clock;
+  paths.vouch(in.fast, block || in_block(in.fast.target->held));
   return {true, false, kOk};
 }
 
@@ -282,9 +286,6 @@ FastOutcome FastPaths::hand_over(FastPaths& paths, Instruction& in) {
   return in.fast.general(paths, in);
 }
 
-namespace {
-bool global_handle(const FormVariable& memo) { return (memo.held.clock & store::kBlockRegionClock) == 0; }
-}  // namespace
 
 // The arithmetic is scalar_result's and the conversion convert_word's, as
 // in the general fast form, with the operands' types constants.
@@ -310,8 +311,8 @@ FastOutcome FastPaths::assign_typed(FastPaths& paths, Instruction& in) {
   if (!read) [[unlikely]] return quicken(paths, in);
   const Number value = scalar_result<Op>(Number{a, A}, Number{k, K});
   if (value.type == kNoResult) [[unlikely]] return hand_over(paths, in);
-  const bool global = global_handle(*items[0].memo) && (!V || global_handle(*items[1].memo));
-  return store_typed<kResult>(paths, in, value.word, global);
+  const bool block = in_block(items[0].memo->held) || (V && in_block(items[1].memo->held));
+  return store_typed<kResult>(paths, in, value.word, block);
 }
 
 template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K>
@@ -337,7 +338,7 @@ FastOutcome FastPaths::assign_term_typed(FastPaths& paths, Instruction& in) {
     paths.store_.set_standing_value_word(fast.target->held, stored_word<kResult>(value.word));
     return {true, false, kOk};
   }
-  return store_typed<kResult>(paths, in, value.word, global_handle(*items[0].memo) && global_handle(*items[1].memo));
+  return store_typed<kResult>(paths, in, value.word, in_block(items[0].memo->held) || in_block(items[1].memo->held));
 }
 
 template <Comparison C, std::uint8_t A, std::uint8_t K>
@@ -349,7 +350,7 @@ FastOutcome FastPaths::test_typed(FastPaths& paths, Instruction& in) {
     a = paths.vouched_word(left);
   } else {
     if (!paths.typed_word(left, A, a)) [[unlikely]] return quicken(paths, in);
-    if (global_handle(left)) fast.typed_checked = left.held.clock;
+    paths.vouch(fast, in_block(left.held));
   }
   bool holds = false;
   compare_numbers(C, Number{a, A}, Number{fast.typed_constant.word, K}, holds);

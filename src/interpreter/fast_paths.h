@@ -107,7 +107,16 @@ class FastPaths {
   }
   // Whether the form's handles were weighed at the clock value the clock
   // still shows (FastForm::typed_checked).
-  [[gnu::always_inline]] bool vouched(const FastForm& fast) const { return fast.typed_checked == store_.clock(); }
+  [[gnu::always_inline]] bool vouched(const FastForm& fast) const {
+    return fast.typed_checked == store_.clock() ||
+           (fast.typed_checked == (store_.clock() | store::kBlockRegionClock) && fast.typed_marks == store_.block_marks());
+  }
+  // The form vouched for now; block: one of its handles is in the block
+  // region.
+  [[gnu::always_inline]] void vouch(FastForm& fast, bool block) const {
+    fast.typed_checked = block ? store_.clock() | store::kBlockRegionClock : store_.clock();
+    if (block) fast.typed_marks = store_.block_marks();
+  }
   // The value, of type code R, written into the target: as it is where the
   // target's handle stands on R (R's words need no conversion but a real's
   // range test), else by store_converted; a target that does not stand by

@@ -145,13 +145,16 @@ struct FastForm {
   // operation widens it to where that is exact (fast_paths.cpp).
   Number typed_constant{};
   // The clock value at which the routine made for types last weighed every
-  // handle it reads and writes and found them all global, standing, and
-  // of its types; 0 for none (the clock never shows 0). While the clock
-  // shows it, none of them can have moved or changed its type (store.h,
-  // invariant 4), so the routine reads and writes without weighing. Set
-  // back to 0 whenever the form goes to a routine that may give its memos
-  // other handles.
+  // handle it reads and writes and found them all standing and of its
+  // types; 0 for none (the clock never shows 0). With kBlockRegionClock
+  // added when one of them is in the block region, and then the block
+  // marks of that moment in typed_marks. While the clock (and the block
+  // marks) show it, none of them can have moved or changed its type
+  // (store.h, invariants 4 and 5), so the routine reads and writes without
+  // weighing. Set back to 0 whenever the form goes to a routine that may
+  // give its memos other handles.
   std::uint64_t typed_checked = 0;
+  store::BlockMarks typed_marks{};
 };
 
 struct Instruction {

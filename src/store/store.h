@@ -185,6 +185,17 @@ struct ScalarHandle {
 };
 static_assert(sizeof(ScalarHandle) == 32);
 
+// What an answer in the block region is weighed by beside the clock
+// (invariant 5): the level, the region's end and the scope count. While
+// they and the clock show what they showed, every answer that stood then
+// stands, in either region.
+struct BlockMarks {
+  std::int32_t level = 0;
+  std::int32_t free = 0;
+  std::uint64_t scope = 0;
+  friend bool operator==(const BlockMarks&, const BlockMarks&) = default;
+};
+
 // The header fields of a store, held in memory while it is current.
 struct StoreHeader {
   std::int32_t block_level = 0;
@@ -366,6 +377,7 @@ class Store {
   }
   // The marks under which an answer at slot, found just now, is kept.
   FoundSlot answer_at(std::int32_t slot) const { return FoundSlot{clock_of(slot), scope_events_, slot}; }
+  BlockMarks block_marks() const { return BlockMarks{header_.block_level, header_.block_free, scope_events_}; }
   // Whether a kept answer or handle stands (invariants 4 and 5).
   bool stands(const FoundSlot& answer) const { return kept_stands(answer.clock, answer.scope, answer.slot); }
   [[gnu::always_inline]] bool stands(const ScalarHandle& handle) const {

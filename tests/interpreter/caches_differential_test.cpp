@@ -999,6 +999,13 @@ TEST(CachesDifferential, HandWrittenProgramsGiveWhatTheUncachedLibraryGives) {
       {"a level-0 assignment hides the block variable a form of globals writes",
        "BEGIN\nG := 1\nW := 0\nBEGIN\n  T = 0\n  WHILE (W < 6) DO\n    T = G + 1\n    IF (W = 2) THEN\n"
        "      T := 100\n    ENDIF\n    G := G + T\n    W := W + 1\n  ENDDO\nEND\nEND\n"},
+      {"forms of block variables trusted while the block marks stay, and a level-0 name hiding them",
+       "BEGIN\nG := 1\nW := 0\nWHILE (W < 8) DO\n  BEGIN\n    T = W + 1\n    WHILE (T < W + 4) DO\n"
+       "      T = T + G\n      X = T * 2\n    ENDDO\n    IF (W = 3) THEN\n      T := 50\n    ENDIF\n"
+       "    IF (W = 5) THEN\n      X := 7\n    ENDIF\n  END\n  W := W + 1\nENDDO\nEND\n"},
+      {"a level-0 name hides the block variable a trusted form reads and writes",
+       "BEGIN\nG := 1\nW := 0\nBEGIN\n  T = 0\n  WHILE (W < 6) DO\n    T = T + G\n    IF (W = 2) THEN\n"
+       "      T := 100\n    ENDIF\n    W := W + 1\n  ENDDO\nEND\nEND\n"},
       {"an integer sum reaching the range limit in a loop",
        "BEGIN\nW := 0\nI := 1999999995\nK := 0 - 1999999996\nWHILE (W < 8) DO\n  K = K - 1\n"
        "  K = K * 1\n  I = I + 1\n  W = W + 1\nENDDO\nEND\n"},
