@@ -270,6 +270,14 @@ module qv
       integer(int32), intent(out) :: status
     end subroutine qvxdgi
 
+    ! ---- Lexical classes of a source ----
+    subroutine qvxlex(text, classes, status)
+      import :: int32
+      character(len=*), intent(in) :: text
+      character(len=*), intent(out) :: classes
+      integer(int32), intent(out) :: status
+    end subroutine qvxlex
+
   end interface
 
 end module qv

@@ -47,23 +47,30 @@
  *        every later write to it (set, declare, create, a program's
  *        assignment) gives 150 at once and changes nothing, reads still
  *        give what the store holds, and its mode-1 detach gives 150 and
- *        leaves the store's old header on disk
+ *        leaves the file exactly as the last mode-1 detach that gave 0
+ *        left it
  *   153  the store's file is open read-only (opened with option 2 = 1): it is
  *        read as ever, and every write to it is refused at once, nothing
  *        changed (every variable routine that writes, qva2pk)
+ *   163  the store was attached before this process was forked from the
+ *        one that attached it: it is read as ever, but every variable
+ *        routine that writes, qva2pk and the mode-1 and mode-2 detach
+ *        (qvbkss) refuse it, nothing written or deleted
  *   154  the write would put a record further past the end of the store
  *        file than a store's layout can need (more than 16384 blank
  *        records, 4 MiB, before it), as a damaged header's far-away free
  *        slot or block base would make it: nothing was written or changed
  *   183  another thread is inside a call on the calling thread's current
- *        runtime (every routine but qvxrtn, qvxrtu, qvxrtd and qvxmsg,
- *        which uses no runtime): nothing was done and no argument but the
+ *        runtime (every routine but qvxrtn, qvxrtu, qvxrtd, and qvxmsg and
+ *        qvxlex, which use no runtime): nothing was done and no argument but the
  *        status was written
  *
  * When records reach a store file: a changed record stays in memory until
- * the store's mode-1 detach (or until the store holds 8 MiB of changed
- * records, when they all go out); switching the current store, running a
- * program and leaving a block write nothing.
+ * the store's mode-1 detach, which commits them atomically (a crash leaves
+ * the old store or the new, never a mix); more than 8 MiB of changed
+ * records go out early, to the journal NAME-journal beside the store or
+ * past its end, never over what the last commit left; switching the
+ * current store, running a program and leaving a block write nothing.
  */
 #ifndef QV_H
 #define QV_H
@@ -104,7 +111,8 @@ typedef size_t qv_len;   /* length of a character argument, passed by value afte
  * opt2, access: 0 read and write, 1 read only (a source is always read).
  * Status: 0 open; 59 the unit is not 1 to 2147483647 or already has a file
  *   open; 22 an invalid option, an all-blank name or a name holding a NUL
- *   byte; otherwise the system's error number of the failing call, the
+ *   byte, or a device, pipe or socket, not a disk file (such as /dev/null
+ *   or a FIFO, refused without waiting); otherwise the system's error number of the failing call, the
  *   same on every system (Linux's errno numbers; Windows errors are mapped
  *   onto them): 2 no such file, 13 permission denied, 17 exists, 20 a part
  *   of the path is a file, 21 is a directory, 22 not a disk file, 36 a name
@@ -135,22 +143,31 @@ void QV_CALL qvbsqu(const qv_int *unit, const qv_int *mode, qv_int *status);
  *   0 gives 79 too); 80 four stores are already attached; 160 the store
  *   file is attached elsewhere: on another unit, by another runtime of this
  *   process or by another process (nothing attached, the file untouched);
- *   otherwise the system's error number when the lock cannot be taken. */
+ *   162 the store file was renamed, removed or replaced since it was
+ *   opened: its name no longer leads to the file open on the unit (nothing
+ *   attached); 150 the journal an earlier detach left beside the store
+ *   could not be read or finished (nothing attached, the journal kept);
+ *   otherwise the system's error number when the lock cannot be taken.
+ * Either mode first finishes (or, on a read-only file, reads through) a
+ *   journal a crash left of an earlier mode-1 detach, and removes one that
+ *   was never sealed. */
 void QV_CALL qvbkis(const qv_int *unit, const qv_int *mode, qv_int *status);
 
 /* qvbkss detaches the store on the unit and closes the unit.
- *   mode 1 writes the header and all pending data, syncs and keeps the file
- *   (the store is complete on disk afterwards); mode 2 deletes the file;
- *   mode 3 keeps the file without writing the header or pending data
- *   (what the store changed since its attach reaches the file only where
- *   more than 8 MiB of changed records had to go out earlier).
+ *   mode 1 commits: it writes the header and all pending data, syncs and
+ *   keeps the file (the store is complete on disk afterwards), atomically:
+ *   a crash at any moment leaves the old store or the new, never a mix;
+ *   mode 2 deletes the file; mode 3 keeps the file as the last commit left
+ *   it, writing nothing of what changed since.
  * Status: 0 (also for unit 0, which closes nothing); 77 mode not 1, 2 or 3
  *   (nothing done); 81 closing failed, e.g. no file open on the unit (the
- *   store is detached all the same); 150 (mode 1) a record or the sync could
+ *   store is detached all the same); 150 (mode 1) a record or a sync could
  *   not be written, now or at an earlier write of the store's changed
- *   records (the old header stays on disk); 153 (mode 1) a read-only
- *   store whose header would have to change (a store attached in mode 1,
- *   or one whose block level differs from its attach's); 150 and 153
+ *   records (the file holds exactly the last commit's store); 153 (mode 1)
+ *   a read-only store whose header would have to change (a store attached
+ *   in mode 1, or one whose block level differs from its attach's); 163
+ *   (modes 1 and 2) the store was attached before this process was forked
+ *   (nothing written or deleted, the unit closed); 150, 153 and 163
  *   outrank 81, and the store is detached all the same. */
 void QV_CALL qvbkss(const qv_int *unit, const qv_int *mode, qv_int *status);
 
@@ -450,6 +467,35 @@ void QV_CALL qvxdgi(const qv_int *program_unit, const qv_int *position, qv_int *
                     char *name, char *message, qv_int *status,
                     qv_len name_len, qv_len message_len);
 #define QV_STATUS_NO_DIAGNOSTIC 192
+
+/* ---- Extensions: the lexical classes of a source ----------------------
+ * qvxlex tells, for every byte of a source text, what the compiler takes
+ * it for, so that an editor or a formatter reads programs by the
+ * compiler's own rules. text is a whole source (lines ended by LF, a CR
+ * before an LF belongs to the line end) or any part of one that begins a
+ * statement; it is read as qvs1p1 reads a source: each line cut at 80
+ * columns, lines whose last non-blank character is "&" joined to the
+ * next, blank lines skipped, blanks outside apostrophes dropped and
+ * letters folded before a statement is recognised by how it begins.
+ * classes receives one class letter per byte of text (as far as both
+ * lengths reach; positions of classes past the text become blanks). An
+ * upper-case letter begins a token and the same letter in lower case
+ * continues it, across dropped blanks and continued lines:
+ *   K k  a keyword: BEGIN, END, ENDIF, ENDDO, RUN, a declaration's DIMI4,
+ *        DIMR4, DIMR8, DIMCX or DIMCH, IF and the first THEN after its
+ *        "(", WHILE and the first DO after its "(" (also inside a name
+ *        or a character constant, where the compiler ends the condition)
+ *   N n  a name          D d  a number      O o  an operator or comparison
+ *   S s  a character literal, apostrophes and blanks in it included (an
+ *        unclosed one to the end of its statement)
+ *   C c  a comment, from its "#" or "*" to the end of its statement
+ *   T t  a RUN command's text outside apostrophes
+ *   P    "(", ")" or ","       X  any other byte (a tab, a byte above 127)
+ *   &    the "&" that continues a line
+ *   I    past column 80, never read
+ *   (blank) a blank the compiler drops, a line end, a CR before LF.
+ * Status: 0. */
+void QV_CALL qvxlex(const char *text, char *classes, qv_int *status, qv_len text_len, qv_len classes_len);
 
 #ifdef __cplusplus
 }

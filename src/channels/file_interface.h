@@ -70,6 +70,21 @@ class FileSystem {
   virtual int open(const std::string& path, Disposition disposition, bool read_only,
                    std::unique_ptr<File>* file) = 0;
   virtual int remove(const std::string& path) = 0;
+  // Makes the folder entries of path's folder durable: a file created or
+  // removed there since is then found, or not, after a power loss. 0 where
+  // a file's own sync already does it (the default).
+  virtual int sync_folder(const std::string& path) {
+    (void)path;
+    return 0;
+  }
+  // The identity of the file the path leads to now, as File::identity
+  // tells it of an open handle; File::kNoIdentity where that cannot be
+  // told (the default), the system's error number (ENOENT: no such file).
+  virtual int identity_of(const std::string& path, FileIdentity* id) {
+    (void)path;
+    (void)id;
+    return File::kNoIdentity;
+  }
 
   // A count that every unit table on this file system moves on at each
   // open and each record write, so that a table (of one runtime) can tell
@@ -82,6 +97,13 @@ class FileSystem {
  private:
   std::atomic<std::uint64_t> changes_{0};
 };
+
+// Moves on in a child process each time the process forks, so that
+// whatever was opened before a fork can tell that it is now in a copy of
+// its process. Always 0 where processes do not fork. It counts forks only
+// once watch_forks() was called (which gives it too); a load, nothing more.
+std::uint64_t fork_generation();
+std::uint64_t watch_forks();
 
 // The implementation of this platform.
 FileSystem& platform_file_system();

@@ -2,11 +2,13 @@
 // reads and writes, so no call depends on a shared file position.
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -170,6 +172,8 @@ class PosixFileSystem final : public FileSystem {
     struct stat st;
     if (::fstat(fd, &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
+    // Record positions mean nothing on a device, a pipe or a socket.
+    if (!S_ISREG(st.st_mode)) return EINVAL;
     int status_flags = ::fcntl(fd, F_GETFL);
     if (status_flags < 0 || ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) return errno;
     *file = std::move(opened);
@@ -181,9 +185,49 @@ class PosixFileSystem final : public FileSystem {
     if (::unlink(path.c_str()) != 0) return errno;
     return 0;
   }
+
+  // fsync of the folder itself: a file's fsync need not make its name
+  // durable.
+  int sync_folder(const std::string& path) override {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = open_retrying(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int result = 0;
+    while (::fsync(fd) != 0) {
+      if (errno == EINTR) continue;
+      // Some file systems cannot sync a folder; their names need no sync.
+      if (errno != EINVAL && errno != EBADF) result = errno;
+      break;
+    }
+    ::close(fd);
+    return result;
+  }
+
+  // Device and inode number of what the name leads to now.
+  int identity_of(const std::string& path, FileIdentity* id) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    id->device = static_cast<std::uint64_t>(st.st_dev);
+    id->file = static_cast<std::uint64_t>(st.st_ino);
+    return 0;
+  }
 };
 
+// Counts forks, in the child; the handler is installed once per process
+// and every child inherits it.
+std::atomic<std::uint64_t> forks{0};
+void count_fork() { forks.fetch_add(1, std::memory_order_relaxed); }
+
 }  // namespace
+
+std::uint64_t fork_generation() { return forks.load(std::memory_order_relaxed); }
+
+std::uint64_t watch_forks() {
+  static const bool installed = ::pthread_atfork(nullptr, nullptr, count_fork) == 0;
+  (void)installed;
+  return fork_generation();
+}
 
 // The one instance, never destroyed: a host may close files from its own
 // exit handlers, after static objects are gone.

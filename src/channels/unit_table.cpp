@@ -345,6 +345,45 @@ void UnitTable::unlock(std::int32_t unit) {
   u->locked = false;
 }
 
+bool UnitTable::name_leads_to_file(std::int32_t unit) const {
+  const OpenUnit* u = find(unit);
+  if (u == nullptr) return true;
+  FileIdentity open_file, named;
+  if (u->file->identity(&open_file) != kOk) return true;
+  const int s = fs_.identity_of(u->path, &named);
+  if (s == File::kNoIdentity) return true;
+  return s == kOk && named == open_file;
+}
+
+Status UnitTable::open_beside(std::int32_t unit, std::string_view suffix, Disposition disposition, bool read_only,
+                              std::unique_ptr<File>& file) {
+  const OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  try {
+    const Status s = fs_.open(u->path + std::string(suffix), disposition, read_only, &file);
+    if (s == kOk && !file) return EIO;
+    return s;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+Status UnitTable::remove_beside(std::int32_t unit, std::string_view suffix) {
+  const OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  try {
+    return fs_.remove(u->path + std::string(suffix));
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+Status UnitTable::sync_folder(std::int32_t unit) {
+  const OpenUnit* u = find(unit);
+  if (u == nullptr) return kNoSuchUnit;
+  return fs_.sync_folder(u->path);
+}
+
 std::uint64_t UnitTable::generation(std::int32_t unit) const {
   const OpenUnit* u = find(unit);
   return u == nullptr || !u->cache ? 0 : u->generation;

@@ -132,6 +132,22 @@ class UnitTable {
   // Releases the unit's lock; nothing when it holds none.
   void unlock(std::int32_t unit);
 
+  // False when the name the unit's file was opened by leads to another
+  // file now, or to none (the file was renamed, removed or replaced since
+  // the open); true when it leads to the same file or that cannot be told.
+  bool name_leads_to_file(std::int32_t unit) const;
+
+  // A file beside the unit's: its name is the unit's file name with the
+  // suffix appended, and it is reached through the same file system, never
+  // through a unit. 0 or the system's error number (kNoSuchUnit when no
+  // file is open on the unit).
+  Status open_beside(std::int32_t unit, std::string_view suffix, Disposition disposition, bool read_only,
+                     std::unique_ptr<File>& file);
+  Status remove_beside(std::int32_t unit, std::string_view suffix);
+  // Makes the names in the unit's file's folder durable (a file beside it
+  // created or removed).
+  Status sync_folder(std::int32_t unit);
+
   // A number that changes whenever the unit's file may have changed
   // through this table: at every open and at every record write on that
   // file (through any unit). 0 when no file is open on the unit, or when

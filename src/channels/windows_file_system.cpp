@@ -335,6 +335,20 @@ class WindowsFileSystem final : public FileSystem {
     return 0;
   }
 
+  // What the name leads to now, through a handle that may only read the
+  // attributes (a file opened elsewhere for writing can still be asked).
+  int identity_of(const std::string& path, FileIdentity* id) override {
+    std::wstring name;
+    if (const int refused = system_name(path, &name); refused != 0) return refused;
+    HANDLE handle = ::CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return refusal(name);
+    WindowsFile file(handle);
+    const int result = file.identity(id);
+    file.close();
+    return result;
+  }
+
  private:
   // The shared error number of a failed CreateFile or DeleteFile on name.
   static int refusal(const std::wstring& name) {
@@ -346,6 +360,10 @@ class WindowsFileSystem final : public FileSystem {
 };
 
 }  // namespace
+
+// Windows processes do not fork.
+std::uint64_t fork_generation() { return 0; }
+std::uint64_t watch_forks() { return 0; }
 
 // The one instance, never destroyed: a host may close files from its own
 // exit handlers, after static objects are gone.

@@ -26,8 +26,11 @@ QV_STATUS_REGISTRY(QV_STATUS_CONSTANT, QV_STATUS_NO_CONSTANT)
 
 // Stores: a record could not be written; a write to a read-only store; a
 // record too far past the end; the store file attached elsewhere; the
-// store unit not attached.
+// store unit not attached; a store inherited across a fork; a store file
+// whose name leads elsewhere.
 using statuses::kAttachedElsewhere;
+using statuses::kForkedStore;
+using statuses::kStoreMoved;
 using statuses::kNotAttached;
 using statuses::kReadOnlyStore;
 using statuses::kRecordTooFar;

@@ -40,6 +40,7 @@ enum Family : unsigned {
   kLineTable = 1u << 17,     // qvxlin, qvxrfp
   kDiagnostics = 1u << 18,   // qvxdgn, qvxdgi
   kReadExact = 1u << 19,     // qvxldb, qvxlcx: every numeric value fits, so never 18
+  kLexical = 1u << 20,       // qvxlex
 };
 
 inline constexpr unsigned kRead = kReadText | kReadNumber | kReadExact;
@@ -63,6 +64,7 @@ inline constexpr Routine kRoutines[] = {
     {"qvxlcx", kReadExact}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
     {"qvxlin", kLineTable},  {"qvxdgn", kDiagnostics}, {"qvxdgi", kDiagnostics}, {"qvxrfp", kLineTable},
+    {"qvxlex", kLexical},
 };
 
 }  // namespace qv::families
@@ -71,7 +73,9 @@ inline constexpr Routine kRoutines[] = {
 #define QV_STATUS_REGISTRY(QV_STATUS, QV_MESSAGE)                                                              \
   /* Files. */                                                                                                 \
   QV_STATUS(kUnitRejected, 59, kOpen, "the unit is not 1 to 2147483647, or a file is already open on it")       \
-  QV_STATUS(kInvalidOpen, 22, kOpen, "an open option is invalid, or the file name is blank or holds a NUL byte") \
+  QV_STATUS(kInvalidOpen, 22, kOpen,                                                                          \
+            "an open option is invalid, the file name is blank or holds a NUL byte, or the file is a device, "  \
+            "pipe or socket, not a disk file")                                                                 \
   QV_STATUS(kCloseUnitFailed, 62, kClose, "no file is open on the unit")                                       \
   QV_STATUS(kBadCloseMode, 77, kClose, "the mode is not 1 (keep) or 2 (delete)")                               \
   /* Stores. */                                                                                                \
@@ -84,12 +88,19 @@ inline constexpr Routine kRoutines[] = {
      runtime of it, or by another process. */                                                                  \
   QV_STATUS(kAttachedElsewhere, 160, kAttach,                                                                  \
             "the store file is attached elsewhere (on another unit or by another process)")                    \
+  /* The name the store file was opened by leads elsewhere now. */                                             \
+  QV_STATUS(kStoreMoved, 162, kAttach,                                                                         \
+            "the store file was renamed, removed or replaced since it was opened (nothing attached)")          \
+  QV_MESSAGE(kWriteFailed, kAttach,                                                                            \
+             "the journal of the store's last detach could not be read or completed (nothing attached)")       \
   QV_STATUS(kBadDetachMode, 77, kDetach, "the mode is not 1 (keep), 2 (delete) or 3 (keep without writing)")   \
   QV_STATUS(kCloseFailed, 81, kDetach, "closing the store file failed (no file open on the unit)")             \
   /* Above every system error number, so that it never collides with the open status of a file routine. */    \
-  QV_STATUS(kWriteFailed, 150, kStores,                                                                        \
+  QV_STATUS(kWriteFailed, 150, kDetach | kVariables | kRun,                                                                        \
             "a record of the store file could not be written or read back (disk full, file size limit); "      \
             "nothing more is written to it")                                                                   \
+  QV_STATUS(kForkedStore, 163, kDeclare | kWrite | kRun | kDetach,                                             \
+            "the store was attached before this process was forked: it takes no writes here")                  \
   QV_STATUS(kReadOnlyStore, 153, kDeclare | kWrite | kRun | kDetach,                                           \
             "the store's file is open read-only: nothing was changed")                                         \
   QV_STATUS(kRecordTooFar, 154, kDeclare | kWrite | kRun,                                                      \

@@ -137,13 +137,13 @@ Status parse_name_reference(const StatementText& text, std::int32_t start, std::
   const std::string_view view = text.view();
   std::int32_t end = 0;
   if (start < 1 || start > kLast) return kNoNameReference;
-  if (names::scan_name(view, start, end) != kOk) return kNoNameReference;
+  if (names::scan_name(view, start, end) != names::NameScan::kName) return kNoNameReference;
   // A 13th name character fails here too, also when it is the statement's
   // last position.
   if (end - start + 1 > names::kNameLength) return kNoNameReference;
   if (end + 1 <= kLast && at(text, end + 1) == '(') {
     std::int32_t digits_end = 0;
-    if (end + 2 > kLast || names::scan_digits(view, end + 2, digits_end) != kOk) return kNoNameReference;
+    if (end + 2 > kLast || !names::scan_digits(view, end + 2, digits_end)) return kNoNameReference;
     if (digits_end + 1 > kLast || at(text, digits_end + 1) != ')') return kNoNameReference;
     end = digits_end + 1;
   }

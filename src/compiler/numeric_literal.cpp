@@ -171,11 +171,11 @@ Status scan_unsigned_number(const StatementText& text, std::int32_t start, std::
                             LiteralClass& cls) {
   const std::string_view view = text.view();
   std::int32_t end = 0;
-  if (start < 1 || start > kLast || names::scan_digits(view, start, end) != kOk) return kNoNumber;
+  if (start < 1 || start > kLast || !names::scan_digits(view, start, end)) return kNoNumber;
   LiteralClass found = LiteralClass::from(kClassInteger);
   std::int32_t p = end + 1;
   if (p <= kLast && at(text, p) == '.') {
-    if (p + 1 > kLast || names::scan_digits(view, p + 1, end) != kOk) return kNoNumber;
+    if (p + 1 > kLast || !names::scan_digits(view, p + 1, end)) return kNoNumber;
     found = LiteralClass::from(kClassReal);
     p = end + 1;
   }
@@ -187,7 +187,7 @@ Status scan_unsigned_number(const StatementText& text, std::int32_t start, std::
       ++p;
       if (p > kLast) return kNoNumber;
     }
-    if (names::scan_digits(view, p, end) != kOk) return kNoNumber;
+    if (!names::scan_digits(view, p, end)) return kNoNumber;
   }
   last = end;
   cls = found;
@@ -257,7 +257,11 @@ Status build_descriptor(std::string_view cls, std::string_view literal, Conversi
 Status convert_integer_literal(const StatementText& text, std::int32_t first, std::int32_t last,
                                FixedBytes<4>& value) {
   std::int32_t v = 0;
-  if (Status s = names::read_index(text.view(), first, last, v); s != kOk) return s;
+  switch (names::read_index(text.view(), first, last, v)) {
+    case names::IndexRead::kRead: break;
+    case names::IndexRead::kBadWidth: return kLiteralTooLong;
+    case names::IndexRead::kNotAnInteger: return kLiteralNotConvertible;
+  }
   store_i32(value.data(), v);
   return kOk;
 }

@@ -109,7 +109,7 @@ Status parse_declared_name(const StatementText& statement, std::size_t start, st
   const std::string_view text = statement.view();
   std::int32_t name_last = 0;
   if (start < 1 || start > kStatementLength) return kFaultyDeclaration;
-  if (names::scan_name(text, static_cast<std::int32_t>(start), name_last) != kOk) {
+  if (names::scan_name(text, static_cast<std::int32_t>(start), name_last) != names::NameScan::kName) {
     return kFaultyDeclaration;
   }
   const std::size_t open = static_cast<std::size_t>(name_last) + 1;
@@ -118,7 +118,7 @@ Status parse_declared_name(const StatementText& statement, std::size_t start, st
   }
   std::int32_t digits_last = 0;
   if (open + 1 > kStatementLength ||
-      names::scan_digits(text, static_cast<std::int32_t>(open + 1), digits_last) != kOk) {
+      !names::scan_digits(text, static_cast<std::int32_t>(open + 1), digits_last)) {
     return kFaultyDeclaration;
   }
   const std::size_t close = static_cast<std::size_t>(digits_last) + 1;
@@ -208,6 +208,11 @@ Status recognise_enddo(const StatementText& statement, ProgramRecord& record) {
 
 Status recognise_enddo(const StatementText& statement, std::size_t length, ProgramRecord& record) {
   return recognise_word(statement, length, record, kKeywordEnddo, kNotEnddo, kEnddoFollowedByText);
+}
+
+bool starts_with_declaration_keyword(std::string_view text) {
+  return std::any_of(kDeclarationKeywords.begin(), kDeclarationKeywords.end(),
+                     [text](const DeclarationKeyword& k) { return text.starts_with(k.keyword); });
 }
 
 }  // namespace qv::compiler

@@ -74,6 +74,10 @@ Status parse_declared_name(const StatementText& statement, std::size_t start, st
 // 0, 36 or 37.
 Status recognise_declaration(const StatementText& statement, ProgramRecord& record);
 
+// Whether the normalised text begins with one of the five declaration
+// keywords (each kDeclarationKeywordLength characters).
+bool starts_with_declaration_keyword(std::string_view text);
+
 // Exactly BEGIN: "BE:". 0, 25 or 39.
 Status recognise_begin(const StatementText& statement, ProgramRecord& record);
 // The same for a statement known to be length characters long.

@@ -2,6 +2,8 @@
 
 #include "diagnostics/diagnostic.h"
 
+#include <algorithm>
+
 namespace qv::diagnostics {
 
 namespace {
@@ -11,6 +13,11 @@ constexpr std::string_view kCutMark = "...";
 }  // namespace
 
 void DiagnosticList::add(SourcePlace at, Severity severity, std::string_view name, std::string message) {
+  add(at, at.column, severity, name, std::move(message));
+}
+
+void DiagnosticList::add(SourcePlace at, std::int32_t last_column, Severity severity, std::string_view name,
+                         std::string message) {
   if (message.size() > kMessageLength) {
     message.resize(kMessageLength - kCutMark.size());
     message += kCutMark;
@@ -18,7 +25,7 @@ void DiagnosticList::add(SourcePlace at, Severity severity, std::string_view nam
   Diagnostic d;
   d.line = at.line > 0 ? at.line : 0;
   d.first_column = d.line > 0 && at.column > 0 ? at.column : 0;
-  d.last_column = d.first_column;
+  d.last_column = d.first_column == 0 ? 0 : std::max(d.first_column, last_column);
   d.severity = severity;
   d.name = std::string(name.substr(0, kNameLength));
   d.message = std::move(message);

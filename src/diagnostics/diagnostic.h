@@ -51,6 +51,9 @@ class DiagnosticList {
   // Adds one at a place (column 0: the whole line; line 0: no place), with
   // the message cut to kMessageLength.
   void add(SourcePlace at, Severity severity, std::string_view name, std::string message);
+  // The same for a place that spans columns at.column to last_column of
+  // its line (a last column before the first is taken as the first).
+  void add(SourcePlace at, std::int32_t last_column, Severity severity, std::string_view name, std::string message);
   // Adds every one of other after those already here.
   void append(const DiagnosticList& other);
 

@@ -190,7 +190,8 @@ struct Table {
       }
   }
 };
-constexpr Table kTable;
+// Built before main: 64 K steps, past some compilers' limit for a constant.
+const Table kTable;
 constexpr std::uint32_t row(State s) { return static_cast<std::uint32_t>(s) * 256; }
 
 }  // namespace

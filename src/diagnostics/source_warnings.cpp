@@ -36,17 +36,28 @@ class Checker {
     std::stable_sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
       return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
     });
-    for (Found& f : found_) list.add(f.at, Severity::kWarning, f.name, std::move(f.text));
+    for (Found& f : found_) list.add(f.at, f.last_column, Severity::kWarning, f.name, std::move(f.text));
   }
 
  private:
   struct Found {
     SourcePlace at;
+    std::int32_t last_column;
     std::string_view name;
     std::string text;
   };
 
-  void warn(SourcePlace at, Warning w, std::string text) { found_.push_back({at, name_of(w), std::move(text)}); }
+  void warn(SourcePlace at, Warning w, std::string text) { warn(at, at.column, w, std::move(text)); }
+  // A place that spans columns up to last_column of its line.
+  void warn(SourcePlace at, std::int32_t last_column, Warning w, std::string text) {
+    found_.push_back({at, last_column, name_of(w), std::move(text)});
+  }
+  // The last column of positions first to last of a statement, when both
+  // stand on one line; the first's column otherwise.
+  static std::int32_t last_column_of(const Statement& s, std::size_t first, std::size_t last) {
+    const SourcePlace a = s.place(first), b = s.place(last);
+    return a.line == b.line ? b.column : a.column;
+  }
 
   // The place of a byte of the file.
   SourcePlace place_of(std::size_t offset) const {
@@ -101,7 +112,8 @@ class Checker {
       };
       const std::size_t past = line.find_first_not_of(" \r", kSourceColumns);
       if (past != std::string::npos && !comment_line[n])
-        warn({number, static_cast<int>(kSourceColumns) + 1}, Warning::kLongLines,
+        warn({number, static_cast<int>(kSourceColumns) + 1},
+             static_cast<std::int32_t>(line.find_last_not_of(" \r") + 1), Warning::kLongLines,
              "text past column 80 is ignored: the compiler reads columns 1 to 80 only");
       const std::size_t read = std::min(line.size(), kSourceColumns);
       for (std::size_t c = 1; c <= read; ++c) {
@@ -118,7 +130,9 @@ class Checker {
         if (rest.starts_with(kNoBreakSpace)) text = "no-break space: the compiler takes it for a character, not for a blank";
         for (std::string_view q : kTypographicQuotes)
           if (rest.starts_with(q)) text = "typographic quote: only the plain apostrophe ' quotes text";
-        warn({number, static_cast<int>(c)}, Warning::kNonAscii, text);
+        std::size_t bytes = 1;  // a UTF-8 character's lead byte and its continuation bytes
+        while (c - 1 + bytes < line.size() && (static_cast<unsigned char>(line[c - 1 + bytes]) & 0xC0) == 0x80) ++bytes;
+        warn({number, static_cast<int>(c)}, static_cast<std::int32_t>(c - 1 + bytes), Warning::kNonAscii, text);
         break;
       }
     }
@@ -157,13 +171,13 @@ class Checker {
         while (s.at(digit) == '+' || s.at(digit) == '-') ++digit;
         for (std::size_t p = digit; p < o.last; ++p) {
           if (!adjacent(s.place(p), s.place(p + 1))) {
-            warn(s.place(digit), Warning::kBlankInNumber,
+            warn(s.place(digit), last_column_of(s, digit, o.last), Warning::kBlankInNumber,
                  "blanks inside a number are removed: this is the one number " + s.range(o.first, o.last));
             break;
           }
         }
         if (o.becomes_zero)
-          warn(s.place(o.first), Warning::kUnderflow,
+          warn(s.place(o.first), last_column_of(s, o.first, o.last), Warning::kUnderflow,
                s.range(o.first, o.last) + " is too small for its type and becomes 0" +
                    (s.text.find('D', o.first - 1) <= o.last - 1 ? "" : "; a double is written with D, as in 1D-50"));
       }
@@ -184,12 +198,13 @@ class Checker {
     for (const std::string& piece : pieces)
       for (std::string_view word : kLogicalWords)
         if (piece == word) {
-          warn(s.place(first), Warning::kLogicalOperator,
+          warn(s.place(first), last_column_of(s, first, end), Warning::kLogicalOperator,
                "the language has no AND, OR or NOT: " + std::string(word) + " and the words beside it are read as the one name " +
                    name);
           return;
         }
-    warn(s.place(first), Warning::kBlankInName, "blanks inside a name are removed: this is the one name " + name);
+    warn(s.place(first), last_column_of(s, first, end), Warning::kBlankInName,
+         "blanks inside a name are removed: this is the one name " + name);
   }
 
   // DIMI4 A(0): an array that the store keeps without elements.
@@ -219,7 +234,8 @@ class Checker {
         bool same = true;
         for (std::size_t k = 0; k < word.size(); ++k) same = same && upper(j[i + k]) == word[k];
         if (!same) continue;
-        warn(s.joined_places[i], Warning::kLogicalOperator,
+        warn(s.joined_places[i], s.joined_places[i].column + static_cast<std::int32_t>(word.size()) - 1,
+             Warning::kLogicalOperator,
              "the language has no AND or OR: a condition is one comparison; for AND put one IF inside the other, "
              "for OR give each comparison an IF of its own");
         return;
@@ -251,7 +267,8 @@ class Checker {
           kNotMarks.find(s.at(*cond.left.ignored)) != std::string_view::npos) {
         ExpressionScan rest = cond.left;
         rest.ignored.reset();
-        warn(s.place(*cond.left.ignored), Warning::kConditionOperator,
+        warn(s.place(*cond.left.ignored), last_column_of(s, *cond.left.ignored, cond.operator_position),
+             Warning::kConditionOperator,
              "'" + std::string(1, s.at(*cond.left.ignored)) + cond.op + "' is no operator of the language: the '" +
                  std::string(1, s.at(*cond.left.ignored)) + "' is ignored and this tests " +
                  s.range(cond.left_first, cond.left_last - 1) + " " + cond.op + " " +

@@ -10,6 +10,8 @@ QV_EXPORT void QV_CALL qva2pk(const qv_int* program_unit, const qv_int* store_un
                               qv_int* record_counter, qv_int* status, qv_len command_len) {
   std::span<char> buffer = command == nullptr ? std::span<char>() : std::span<char>(command, command_len);
   *status = qv::on_current_runtime([&](qv::Runtime& rt) {
+    // A run writes: a store inherited across a fork takes none.
+    if (rt.store.inherited(*store_unit)) return qv::statuses::kForkedStore;
     return rt.interpreter.qva2pk(*program_unit, *store_unit, buffer, *record_counter);
   });
 }

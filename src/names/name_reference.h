@@ -27,14 +27,23 @@ inline constexpr std::int32_t kNameLength = limits::kNameLength;
 // digits and a sign cover the whole 32-bit signed range.
 inline constexpr std::int32_t kMaxIndexWidth = limits::kIntegerWidthMax;
 
-// Statuses of the name reference operations.
-inline constexpr Status kNameTooLong = 1;                           // scan_name: more than 12 characters
-inline constexpr Status kNoLetter = 2;                              // scan_name: first character not a letter
-inline constexpr Status kNoDigit = 4;                               // scan_digits: first character not a digit
+// Statuses of the name reference operations that a host meets.
 inline constexpr Status kBadIndex = statuses::kBadIndex;            // split_element_reference
-inline constexpr Status kBadIndexWidth = 44;                        // read_index: empty or wider than 11
-inline constexpr Status kNotAnInteger = 45;                         // read_index: not a 32-bit integer
 inline constexpr Status kNotAReference = statuses::kNotAReference;  // classify_reference
+
+// What scan_name found: outcomes of its own, no status.
+enum class NameScan {
+  kName,     // a name of at most 12 characters
+  kTooLong,  // more than 12 name characters
+  kNoLetter  // the first character is not a letter
+};
+
+// What read_index found: outcomes of its own, no status.
+enum class IndexRead {
+  kRead,
+  kBadWidth,     // empty or wider than 11 characters
+  kNotAnInteger  // not a 32-bit integer, or a field reaching outside the text
+};
 
 // The first k characters at p (k at most 8) as the low bytes of a word in
 // memory order, blanks above them; read in at most three loads that never
@@ -136,13 +145,13 @@ inline bool take_whole_name(std::string_view text, Name& name) {
 }
 
 // Recognises a name starting at position start; last receives the position
-// of its last character. 0, 1 (a 14th position was reached: more than 12
-// name characters, unless the text ends right after the 13th) or 2.
-Status scan_name(std::string_view text, std::int32_t start, std::int32_t& last);
+// of its last character. kTooLong: a 14th position was reached (more than
+// 12 name characters, unless the text ends right after the 13th).
+NameScan scan_name(std::string_view text, std::int32_t start, std::int32_t& last);
 
 // Recognises a run of digits starting at position start; last receives the
-// position of its last digit. 0 or 4.
-Status scan_digits(std::string_view text, std::int32_t start, std::int32_t& last);
+// position of its last digit. False when no digit stands there.
+bool scan_digits(std::string_view text, std::int32_t start, std::int32_t& last);
 
 // Decides whether the text is a plain name (kind 1; anything after a blank
 // that follows the name is ignored) or an element reference NAME(digits)
@@ -159,9 +168,10 @@ Status split_element_reference(std::string_view text, std::int32_t start, std::i
                                Name& name, std::int32_t& index);
 
 // Reads positions from to to as an optionally signed decimal integer of
-// 1 to 11 characters, nothing else (no blanks) in the field. 0, 44 (width
-// outside 1..11) or 45 (not an integer, outside the 32-bit signed range, or
-// a field reaching outside the text); value is set only on 0.
-Status read_index(std::string_view text, std::int32_t from, std::int32_t to, std::int32_t& value);
+// 1 to 11 characters, nothing else (no blanks) in the field. kBadWidth:
+// width outside 1..11; kNotAnInteger: not an integer, outside the 32-bit
+// signed range, or a field reaching outside the text. value is set only on
+// kRead.
+IndexRead read_index(std::string_view text, std::int32_t from, std::int32_t to, std::int32_t& value);
 
 }  // namespace qv::names

@@ -2,6 +2,8 @@
 // current, attaching a new or existing store and detaching one.
 #include "store/attached_stores.h"
 
+#include <algorithm>
+
 #include "store/store.h"
 #include "store/store_header.h"
 
@@ -68,11 +70,16 @@ Status Store::switch_current_store(std::int32_t unit) {
 // count as absent); mode 2 takes the header from slot 0 and attaches
 // nothing when it is missing, blank, inconsistent or claims more of the
 // file than there is. Either mode first takes the file's lock, and a file
-// attached elsewhere (kAttachedElsewhere) is left as it is. After a failed mode-2
-// attach no store is current, so the next operation reloads its own header
-// and points record I/O back at its own unit. A store whose file is open
-// read-only is attached read-only: it is read as ever, and every write is
-// refused.
+// attached elsewhere (kAttachedElsewhere) is left as it is; then it makes
+// sure the file's name still leads to it (kStoreMoved), and finishes the
+// journal of an earlier detach (the pager's P6) before anything is read.
+// After a failed attach no store is current, so the next operation
+// reloads its own header and points record I/O back at its own unit. A
+// store whose file is open read-only is attached read-only: it is read as
+// ever, and every write is refused. What the file holds as committed, a
+// consistent header that fits it or nothing, is what the pager keeps from
+// being overwritten until the next commit (P2); in mode 1 too, so that a
+// new store over an old one replaces it whole or not at all.
 Status Store::attach(std::int32_t unit, std::int32_t mode) {
   if (mode != kAttachNew && mode != kAttachExisting) return kBadAttachMode;
   if (stores_.find(unit) != kNoPosition) return kAlreadyAttached;
@@ -81,6 +88,10 @@ Status Store::attach(std::int32_t unit, std::int32_t mode) {
   // One writer per store file: its lock is held for as long as the store
   // stays attached, and goes when the unit is closed at the detach.
   if (Status s = units_.lock(unit); s != kOk) return s;
+  if (!units_.name_leads_to_file(unit)) {
+    units_.unlock(unit);
+    return kStoreMoved;
+  }
   if (Status s = save_current_store(unit); s != kOk) {
     units_.unlock(unit);
     return s;
@@ -88,21 +99,34 @@ Status Store::attach(std::int32_t unit, std::int32_t mode) {
   // Pages left by an earlier store on the unit are not this store's.
   cache_.release(unit);
   cache_.set_unit(unit);
+  auto refuse = [&](Status s) {
+    leave_no_store_current();
+    cache_.release(unit);
+    units_.unlock(unit);
+    return s;
+  };
+  if (Status s = cache_.recover(units_.read_only(unit)); s != kOk) return refuse(s);
   Slot image = Slot::blank();
+  const bool readable = cache_.read_slot(image, kHeaderSlot) == kOk;
+  const StoreHeader header = parse_header(image);
+  std::uint64_t bytes = 0;
+  const bool sized = units_.file_size(unit, bytes) == kOk;
+  const std::uint64_t records = std::max<std::uint64_t>(bytes / kRecordSize, cache_.served_top());
+  const bool valid = readable && header_is_consistent(header) && sized && header_fits_file(header, records);
   if (mode == kAttachNew) {
     header_ = StoreHeader{};
+    // A file that cannot be told is kept whole as committed.
+    cache_.set_committed(valid ? header.highest_record
+                               : static_cast<std::int32_t>(std::min<std::uint64_t>(records, kMaxSlot)),
+                         image);
+    image = Slot::blank();
+    // The file's records count as absent: the one read is forgotten.
+    Slot ignored = Slot::blank();
+    cache_.read_slot(ignored, kBufferSlot);
   } else {
-    const bool readable = cache_.read_slot(image, kHeaderSlot) == kOk;
-    const StoreHeader header = parse_header(image);
-    std::uint64_t bytes = 0;
-    if (!readable || !header_is_consistent(header) || units_.file_size(unit, bytes) != kOk ||
-        !header_fits_file(header, bytes / kRecordSize)) {
-      leave_no_store_current();
-      cache_.release(unit);
-      units_.unlock(unit);
-      return kNoStoreHeader;
-    }
+    if (!valid) return refuse(kNoStoreHeader);
     header_ = header;
+    cache_.set_committed(header.highest_record, image);
   }
   stores_.occupy(p, unit, image);
   stores_.set_current(p);
@@ -112,43 +136,36 @@ Status Store::attach(std::int32_t unit, std::int32_t mode) {
   return kOk;
 }
 
-// Writes the header into slot 0 behind all other pending data: every page
-// but record 1's goes out in record order, a sync makes the data durable,
-// then record 1 is written and synced. Stops at the first failure, leaving
-// the header on disk as it was. A store marked failed by an earlier write
-// does not write its header. After any failure every page is written once
-// more under the old header (the one the attach read), so that a record
-// whose write broke off part-way is whole again where the disk allows:
-// the file then holds the old header over records of this session, which
-// can only give the old variables values they were given later. A
-// read-only store writes nothing and succeeds only when its header is the
-// one its attach read.
+// Commits the header image with all pending data through the pager (its
+// P3 and P4): after kOk the file holds the new state, after any failure
+// the committed one. A store marked failed by an earlier write commits
+// nothing. A read-only store writes nothing and succeeds only when its
+// header is the one its attach read; a store inherited across a fork
+// commits nothing (kForkedStore).
 Status Store::write_header_durably(const Slot& image, const Slot& attached) {
   if (cache_.read_only()) return image == attached ? kOk : kReadOnlyStore;
-  const Status s = cache_.failed() ? kWriteFailed : write_new_header(image);
-  if (s == kWriteFailed) cache_.write_pages_again(attached);
-  return s;
-}
-
-// The writes of write_header_durably in their order.
-Status Store::write_new_header(const Slot& image) {
+  if (cache_.forked()) return kForkedStore;
+  if (cache_.failed()) return kWriteFailed;
   if (Status s = write_slot(image, kHeaderSlot); s != kOk) return s;
-  if (Status s = cache_.write_pages(true); s != kOk) return s;
-  if (Status s = cache_.sync(); s != kOk) return s;
-  if (Status s = cache_.write_first_record(); s != kOk) return s;
-  return cache_.sync();
+  return cache_.commit();
 }
 
 // Detaches by where the unit is attached, then closes the unit (keeping
 // the file in modes 1 and 3, deleting it in mode 2). A record write or sync
 // that fails in mode 1, or an earlier failed write of this store's pages,
 // gives kWriteFailed, which outranks a failing close (81); the store is
-// detached in every case, and its pages go with it.
+// detached in every case, and its pages go with it. In a process forked
+// after the attach, modes 1 and 2 leave the file as it is (kForkedStore),
+// and the lock stays with the parent: the unit is closed, never unlocked.
 Status Store::detach(std::int32_t unit, std::int32_t mode) {
   if (unit == 0) return kOk;
   if (mode != kDetachKeep && mode != kDetachDelete && mode != kDetachAbandon) return kBadDetachMode;
   Status status = kOk;
   const int p = stores_.find(unit);
+  if (p != kNoPosition && mode == kDetachDelete && cache_.forked(unit)) {
+    mode = kDetachAbandon;
+    status = kForkedStore;
+  }
   if (p != kNoPosition && p == stores_.current()) {
     // Mode 2 deletes the file and mode 3 drops the pages: neither writes.
     if (mode == kDetachKeep) status = write_header_durably(header_image(header_), stores_.at(p).attached_header);

@@ -26,7 +26,7 @@ Link follow(std::int32_t link, std::int32_t from, std::int32_t region_free) {
 // ends at the region's end, or at once for an empty region; the statuses
 // of walk_region otherwise.
 template <typename Found>
-Status walk_chain(SlotCache& cache, Entry& entry, std::int32_t first, std::int32_t free, std::int32_t& s,
+Status walk_chain(Pager& cache, Entry& entry, std::int32_t first, std::int32_t free, std::int32_t& s,
                   Found found) {
   s = first;
   if (first >= free) return kNotFound;
@@ -70,6 +70,20 @@ std::int64_t slots_for(int kind, std::int32_t count) {
 // The kinds that create_data_entry makes: the character scalar and arrays.
 bool is_data_kind(int kind) {
   return kind == kCharacterScalar || (kind >= kFirstNumericArray && kind <= kCharacterArray);
+}
+
+// Whether an entry of a kind with data slots, found at slot in a region
+// that ends before free, spans exactly the slots its kind and count take
+// up to its link, inside the region: a crafted entry claiming more
+// elements than lie before the next entry (or than the region holds) is
+// never handed out, so that no element write reaches another entry.
+bool data_fits(const Entry& entry, std::int32_t slot, std::int32_t free) {
+  const int kind = entry.kind();
+  if (!is_data_kind(kind)) return true;
+  const std::int32_t count = entry_count(entry);
+  if (count < 0) return false;
+  const std::int64_t end = std::int64_t{slot} + slots_for(kind, count);
+  return end == entry.next() && end <= free;
 }
 
 // A new entry image: blanks, then kind, count, level byte and name.
@@ -185,6 +199,9 @@ Status Store::search_entry(RememberedAnswers::Cell& memo, const Name& name, Entr
   if (status != kOk && header_.block_level > 0 && header_.block_free != header_.block_base) {
     const Status block = search_region(index_.block, name, entry, header_.block_base, header_.block_free, s);
     if (block == kOk || status == kNotFound) status = block;
+  }
+  if (status == kOk && !data_fits(entry, s, s < header_.block_base ? header_.global_free : header_.block_free)) {
+    status = kSearchIncomplete;
   }
   lookup_.unit = unit;
   lookup_.name = name;

@@ -6,18 +6,19 @@
 // Design, as numbered invariants. Everything above the store reads and
 // writes variables through this class; no pointer into a buffer of the
 // store leaves it.
-//  1. Layers. The pager (SlotCache) maps slots onto records and keeps each
+//  1. Layers. The pager (Pager) maps slots onto records and keeps each
 //     attached store's changed records as pages; it knows nothing of names.
 //     The directory, its name index and the remembered answers sit above it
 //     and see every write because every write goes through write_slot here.
 //  2. Pages. A changed record stays in memory as a page of its store until
-//     the store's mode-1 detach writes all pages in record order (the
-//     header's record last, between two syncs), or until the store holds
-//     kPendingRecords pages and the next page first sends them all out.
-//     Switching stores, blocks and runs write nothing. A mode-3 or mode-2
-//     detach drops the pages. The file after a mode-1 detach is exactly the
-//     one-record write buffer's: blank gap records, no holes, the highest
-//     record in the header.
+//     the store's mode-1 detach commits all pages, or until the store holds
+//     kPendingRecords pages and the next page first spills them all; how a
+//     commit and a spill reach the file without ever leaving a mix of two
+//     states is the pager's design (pager.h, P1 to P9). Switching stores,
+//     blocks and runs write nothing. A mode-3 or mode-2 detach drops the
+//     pages. The file after a mode-1 detach is exactly the one-record write
+//     buffer's: blank gap records, no holes, the highest record in the
+//     header.
 //  3. The clock. One count, clock() (the pager's changes()), moves on with
 //     every change that could make a slot read back other than it did but
 //     for an entry's value bytes, or make a page's number name another
@@ -80,10 +81,11 @@
 //     could not finish is never kept, and misses are kept only while
 //     answers are remembered.
 //  7. Failures. A write of pages that fails marks the store: it takes no
-//     more writes (150), its pages stay readable, its mode-1 detach writes
-//     no header. A store on a read-only file takes no writes (153). A
-//     record of the file that cannot be read is never taken as blank. No
-//     write needs more than kLongestGap blank gap records (154).
+//     more writes (150), its pages stay readable, its mode-1 detach commits
+//     nothing (the pager's P7). A store on a read-only file takes no writes
+//     (153), nor one inherited across a fork (163). A record of the file
+//     that cannot be read is never taken as blank. No write needs more
+//     than kLongestGap blank gap records (154).
 //  8. Temporaries made again. A handle on a block-region entry of a name
 //     as find_entry finds it (or as a creation or remake_scalar made it)
 //     keeps the global region's free slot beside the clock. While both
@@ -115,7 +117,7 @@
 #include "store/entry.h"
 #include "store/remembered_answers.h"
 #include "store/name_index.h"
-#include "store/slot_cache.h"
+#include "store/pager.h"
 
 namespace qv::store {
 
@@ -225,11 +227,14 @@ class Store {
   Status save_current_store(std::int32_t unit);
   // The unit of the current store, 0 when no store is current.
   std::int32_t current_unit() const { return stores_.current_unit(); }
+  // Whether the unit's store was attached before this process was forked
+  // from the one that attached it: it takes no writes here (163).
+  bool inherited(std::int32_t unit) const { return cache_.forked(unit); }
 
   // ---- Slots of the current store (slot -1 forgets / flushes a buffer) ----
   Status read_slot(Slot& out, std::int32_t slot);
   Status write_slot(const Slot& in, std::int32_t slot);
-  // True when the slot's record is pending or in the file (see SlotCache).
+  // True when the slot's record is pending or in the file (see Pager).
   bool holds(std::int32_t slot) const { return cache_.holds(slot); }
 
   // ---- Name directory of the current store ----
@@ -466,11 +471,9 @@ class Store {
     header_.block_free = next;
     index_.block.appended(slot, name, next);
   }
-  // Writes the header image into slot 0 with all pending data, syncing the
-  // data records before the header's record goes out and again after it;
-  // attached is the image the store's attach read.
+  // Commits the header image into slot 0 with all pending data (the
+  // pager's commit); attached is the image the store's attach read.
   Status write_header_durably(const Slot& image, const Slot& attached);
-  Status write_new_header(const Slot& image);
   // Drops the current store's pages, forgets the read buffer and leaves no
   // store current.
   void leave_no_store_current();
@@ -498,7 +501,7 @@ class Store {
 
   channels::UnitTable& units_;
   StoreHeader header_;
-  SlotCache cache_{units_, header_.highest_record};
+  Pager cache_{units_, header_.highest_record};
   AttachedStores stores_;
   LastSearch lookup_;
   RememberedAnswers memos_;

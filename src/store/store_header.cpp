@@ -1,7 +1,7 @@
 // Building, reading and checking the store header image.
 #include "store/store_header.h"
 
-#include "store/slot_cache.h"
+#include "store/pager.h"
 
 namespace qv::store {
 namespace {

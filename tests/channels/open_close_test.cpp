@@ -160,17 +160,25 @@ TEST(OpenFile, PermissionDeniedIsThirteen) {
   EXPECT_EQ(open_file(units, FileKind::kStore, 1, path, 0, 1), kOk);
 }
 
-TEST(OpenFile, PipeWithoutWriterDoesNotWait) {
+// A pipe without a writer is refused at once, as every device and pipe
+// is, by each of the three opens and each disposition that may find it.
+TEST(OpenFile, DevicesAndPipesAreRefusedWithTwentyTwoWithoutWaiting) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no named pipes among the files of a folder";
 #else
   ScratchDir dir;
-  const std::string path = dir.file("pipe");
-  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  const std::string pipe = dir.file("pipe");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   UnitTable units;
-  ASSERT_EQ(open_file(units, FileKind::kSource, 1, path, 1, 1), kOk);
-  SourceLine line;
-  EXPECT_NE(units.read_line(1, line), kOk);  // a pipe has no offsets to read at
+  for (const std::string& path : {pipe, std::string("/dev/null"), std::string("/dev/zero")}) {
+    for (FileKind kind : {FileKind::kStore, FileKind::kProgram, FileKind::kSource}) {
+      for (std::int32_t disposition : {0, 1}) {
+        SCOPED_TRACE(path + " " + std::to_string(static_cast<int>(kind)) + " " + std::to_string(disposition));
+        EXPECT_EQ(open_file(units, kind, 1, path, disposition, kind == FileKind::kSource ? 1 : 0), kInvalidOpen);
+        EXPECT_FALSE(units.is_open(1));
+      }
+    }
+  }
 #endif
 }
 

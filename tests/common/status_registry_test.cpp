@@ -285,7 +285,7 @@ TEST(StatusRegistry, EveryStatusTheHeaderListsForARoutineHasAMessageForIt) {
     }
     expect_messages(routines, listed, clause);
   }
-  EXPECT_EQ(shared_statuses, 6);
+  EXPECT_EQ(shared_statuses, 7);
 }
 
 // A subsystem header that names a status of the registry takes its number

@@ -91,10 +91,16 @@ struct Case {
 TEST(Diagnostics, EachCompilationKeepsItsErrorsWarningsAndNotes) {
   const Case cases[] = {
       {"BEGIN\nX = 1\nEND\n", 0, {}},
-      // A successful compilation keeps its warnings.
+      // A successful compilation keeps its warnings; a place may span columns.
       {"BEGIN\nX = 1 2\nEND\n",
        0,
-       {{2, 5, 5, W, "blank-in-number", "blanks inside a number are removed: this is the one number 12"}}},
+       {{2, 5, 7, W, "blank-in-number", "blanks inside a number are removed: this is the one number 12"}}},
+      {"BEGIN\nA\xC2\xA0= 1\nEND\n",  // the no-break space's two bytes
+       18,
+       {{2, 2, 3, W, "non-ascii", "no-break space: the compiler takes it for a character, not for a blank"},
+        {2, 1, 1, E, "",
+         "faulty assignment: the target A\xC2\xA0 is no name or element (a name, or a name with a digit index "
+         "such as A(3)) (status 18)"}}},
       {"BEGIN\nRUN  ls -l\nEND\n",
        0,
        {{2, 6, 6, W, "unquoted-command",
@@ -103,8 +109,8 @@ TEST(Diagnostics, EachCompilationKeepsItsErrorsWarningsAndNotes) {
       // Warnings come first, in the order of their places, then the error.
       {"BEGIN\n* a\tcomment\nY = 1 2\nIF (A = 1 AND B = 1) THEN\nENDIF\nEND\n",
        14,
-       {{3, 5, 5, W, "blank-in-number", "blanks inside a number are removed: this is the one number 12"},
-        {4, 11, 11, W, "logical-operator",
+       {{3, 5, 7, W, "blank-in-number", "blanks inside a number are removed: this is the one number 12"},
+        {4, 11, 13, W, "logical-operator",
          "the language has no AND or OR: a condition is one comparison; for AND put one IF inside the other, for "
          "OR give each comparison an IF of its own"},
         {4, 11, 11, E, "", "faulty IF statement or condition: 'A' cannot follow 1: an operator is missing (status 14)"}}},
@@ -121,7 +127,7 @@ TEST(Diagnostics, EachCompilationKeepsItsErrorsWarningsAndNotes) {
       // The warnings of the lines after a failed statement are there too.
       {"BEGIN\nX = \nY = 1 2\nEND\n",
        18,
-       {{3, 5, 5, W, "blank-in-number", "blanks inside a number are removed: this is the one number 12"},
+       {{3, 5, 7, W, "blank-in-number", "blanks inside a number are removed: this is the one number 12"},
         {2, 3, 3, E, "", "faulty assignment: nothing after '=' (status 18)"}}},
       // An error that concerns no statement has a line but no column.
       {"BEGIN\nX = 1\n", 29, {{1, 1, 1, E, "", "this BEGIN has no END: the source ends while it is open (status 29)"}}},

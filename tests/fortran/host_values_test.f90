@@ -188,7 +188,7 @@ contains
     call qvxdgn(program, count, status)
     call expect(status == 0 .and. count == 2, 'qvxdgn', 'diag_f.src')
     call qvxdgi(program, 1, line, first, last, severity, name, message, status)
-    call expect(status == 0 .and. line == 2 .and. first == 5 .and. last == 5 .and. &
+    call expect(status == 0 .and. line == 2 .and. first == 5 .and. last == 7 .and. &
                 severity == qv_severity_warning .and. name == 'blank-in-number' .and. &
                 message == 'blanks inside a number are removed: this is the one number 12', 'qvxdgi 1', 'warning')
     call qvxdgi(program, 2, line, first, last, severity, name, message, status)

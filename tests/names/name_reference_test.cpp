@@ -122,27 +122,34 @@ TEST(TakeWholeName, TakesOnlyPlainNamesAndTheirBlankPaddedArguments) {
 struct ScanCase {
   std::string text;
   std::int32_t start;
-  Status status;
+  NameScan outcome;
+  std::int32_t last;
+};
+
+struct DigitsCase {
+  std::string text;
+  std::int32_t start;
+  bool found;
   std::int32_t last;
 };
 
 TEST(ScanName, LastPositionAndStatus) {
   const ScanCase cases[] = {
-      {"X", 1, kOk, 1},
-      {"AB1_ =", 1, kOk, 4},
-      {"Q=ABC+1", 3, kOk, 5},
-      {"ABCDEFGHIJKL", 1, kOk, 12},
-      {"ABCDEFGHIJKL+", 1, kOk, 12},
-      {"ABCDEFGHIJKLM", 1, kOk, 13},
-      {"ABCDEFGHIJKLM+", 1, kNameTooLong, 13},
-      {"ABCDEFGHIJKLMN", 1, kNameTooLong, 13},
-      {"9A", 1, kNoLetter, 0},
-      {"A", 2, kNoLetter, 0},
-      {"A", 0, kNoLetter, 0},
+      {"X", 1, NameScan::kName, 1},
+      {"AB1_ =", 1, NameScan::kName, 4},
+      {"Q=ABC+1", 3, NameScan::kName, 5},
+      {"ABCDEFGHIJKL", 1, NameScan::kName, 12},
+      {"ABCDEFGHIJKL+", 1, NameScan::kName, 12},
+      {"ABCDEFGHIJKLM", 1, NameScan::kName, 13},
+      {"ABCDEFGHIJKLM+", 1, NameScan::kTooLong, 13},
+      {"ABCDEFGHIJKLMN", 1, NameScan::kTooLong, 13},
+      {"9A", 1, NameScan::kNoLetter, 0},
+      {"A", 2, NameScan::kNoLetter, 0},
+      {"A", 0, NameScan::kNoLetter, 0},
   };
   for (const auto& c : cases) {
     std::int32_t last = 0;
-    EXPECT_EQ(scan_name(c.text, c.start, last), c.status) << c.text;
+    EXPECT_EQ(scan_name(c.text, c.start, last), c.outcome) << c.text;
     if (c.last != 0) {
       EXPECT_EQ(last, c.last) << c.text;
     }
@@ -150,16 +157,16 @@ TEST(ScanName, LastPositionAndStatus) {
 }
 
 TEST(ScanDigits, LastPositionAndStatus) {
-  const ScanCase cases[] = {
-      {"123", 1, kOk, 3},
-      {"A(12)", 3, kOk, 4},
-      {"7", 1, kOk, 1},
-      {"X1", 1, kNoDigit, 0},
-      {"12", 3, kNoDigit, 0},
+  const DigitsCase cases[] = {
+      {"123", 1, true, 3},
+      {"A(12)", 3, true, 4},
+      {"7", 1, true, 1},
+      {"X1", 1, false, 0},
+      {"12", 3, false, 0},
   };
   for (const auto& c : cases) {
     std::int32_t last = 0;
-    EXPECT_EQ(scan_digits(c.text, c.start, last), c.status) << c.text;
+    EXPECT_EQ(scan_digits(c.text, c.start, last), c.found) << c.text;
     if (c.last != 0) {
       EXPECT_EQ(last, c.last) << c.text;
     }
@@ -168,44 +175,44 @@ TEST(ScanDigits, LastPositionAndStatus) {
 
 struct IndexCase {
   std::string text;
-  Status status;
+  IndexRead outcome;
   std::int32_t value;
 };
 
 TEST(ReadIndex, IntegerFieldOfOneToElevenCharacters) {
   const IndexCase cases[] = {
-      {"7", kOk, 7},
-      {"00000000007", kOk, 7},
-      {"0012", kOk, 12},
-      {"+15", kOk, 15},
-      {"-15", kOk, -15},
-      {"2147483647", kOk, 2147483647},
-      {"-2147483648", kOk, -2147483647 - 1},
-      {"2147483648", kNotAnInteger, 0},
-      {"12345678901", kNotAnInteger, 0},
-      {"123456789012", kBadIndexWidth, 0},
-      {"", kBadIndexWidth, 0},
-      {"-", kNotAnInteger, 0},
-      {"+", kNotAnInteger, 0},
-      {"1 2", kNotAnInteger, 0},
-      {" 12", kNotAnInteger, 0},
-      {"12 ", kNotAnInteger, 0},
-      {"1X", kNotAnInteger, 0},
-      {"--1", kNotAnInteger, 0},
-      {"1-", kNotAnInteger, 0},
+      {"7", IndexRead::kRead, 7},
+      {"00000000007", IndexRead::kRead, 7},
+      {"0012", IndexRead::kRead, 12},
+      {"+15", IndexRead::kRead, 15},
+      {"-15", IndexRead::kRead, -15},
+      {"2147483647", IndexRead::kRead, 2147483647},
+      {"-2147483648", IndexRead::kRead, -2147483647 - 1},
+      {"2147483648", IndexRead::kNotAnInteger, 0},
+      {"12345678901", IndexRead::kNotAnInteger, 0},
+      {"123456789012", IndexRead::kBadWidth, 0},
+      {"", IndexRead::kBadWidth, 0},
+      {"-", IndexRead::kNotAnInteger, 0},
+      {"+", IndexRead::kNotAnInteger, 0},
+      {"1 2", IndexRead::kNotAnInteger, 0},
+      {" 12", IndexRead::kNotAnInteger, 0},
+      {"12 ", IndexRead::kNotAnInteger, 0},
+      {"1X", IndexRead::kNotAnInteger, 0},
+      {"--1", IndexRead::kNotAnInteger, 0},
+      {"1-", IndexRead::kNotAnInteger, 0},
   };
   for (const auto& c : cases) {
     std::int32_t value = -99;
     const auto to = static_cast<std::int32_t>(c.text.size());
-    EXPECT_EQ(read_index(c.text, 1, to, value), c.status) << '"' << c.text << '"';
-    EXPECT_EQ(value, c.status == kOk ? c.value : -99) << '"' << c.text << '"';
+    EXPECT_EQ(read_index(c.text, 1, to, value), c.outcome) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.outcome == IndexRead::kRead ? c.value : -99) << '"' << c.text << '"';
   }
 }
 
 TEST(ReadIndex, FieldOutsideTheTextIsRefused) {
   std::int32_t value = 0;
-  EXPECT_EQ(read_index("12", 2, 3, value), kNotAnInteger);
-  EXPECT_EQ(read_index("12", 0, 1, value), kNotAnInteger);
+  EXPECT_EQ(read_index("12", 2, 3, value), IndexRead::kNotAnInteger);
+  EXPECT_EQ(read_index("12", 0, 1, value), IndexRead::kNotAnInteger);
 }
 
 struct SplitCase {

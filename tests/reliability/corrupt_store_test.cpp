@@ -242,5 +242,55 @@ TEST_P(CorruptStoreTest, EveryCallEndsWithAStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Hostile, CorruptStoreTest, ::testing::ValuesIn(hostile_stores()));
 
+// An entry whose elements would run into the next entry, or past the end
+// of its region, is refused (85) at its first use, before any byte is
+// written: the file and the entry after it stay as they were.
+TEST(CraftedEntries, AnEntryOverlappingTheNextOrRunningPastTheFileIsRefusedBeforeAnyWrite) {
+  struct Case {
+    const char* what;
+    int kind;
+    std::int32_t count;
+    const char* element;
+    bool text;
+  };
+  const Case cases[] = {
+      {"a character array claiming 32767 elements", 28, 32767, "X(1)", true},
+      {"a character array claiming two elements where one lies", 28, 2, "X(2)", true},
+      {"an integer array claiming more than its slot", 23, 9, "X(9)", false},
+      {"a double array claiming 32767 elements", 26, 32767, "X(1)", false},
+      {"a character scalar claiming two texts", 18, 2, "X", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // X's entry at slot 1 and the slots its one element needs, then Y.
+    const std::int32_t x_slots = c.kind == 23 ? 2 : c.kind == 26 ? 2 : 5;
+    EntrySpec x;
+    x.kind = c.kind;
+    x.count_low = static_cast<std::uint8_t>(c.count % 256);
+    x.count_high = static_cast<std::uint8_t>(c.count / 256);
+    x.name = "X";
+    x.next = 1 + x_slots;
+    std::vector<std::string> slots = {header_slot(global_header(x.next + 1, x.next, 1)), entry_slot(x)};
+    for (std::int32_t i = 1; i < x_slots; ++i) slots.push_back(std::string(32, ' '));
+    slots.push_back(entry_slot(scalar("Y", 1, x.next + 1, 77)));
+    const std::string image = records_from(0, slots);
+    MemoryHost host;
+    host.fs.put(kFile, image);
+    Runtime& rt = host.runtime;
+    ASSERT_EQ(rt.units.open(kUnit, kFile, channels::kStoreRecordLength, 1, 0), kOk);
+    ASSERT_EQ(rt.store.attach(kUnit, 2), kOk);
+    const Status set = c.text ? variables::set_characters(rt.store, kUnit, c.element, "overwrites Y")
+                              : variables::set_number(rt.store, kUnit, c.element, values::TypedValue::integer(1));
+    EXPECT_EQ(set, statuses::kStoreDamaged);
+    std::int32_t value = 0, type = 0;
+    EXPECT_EQ(variables::read_as_integer(rt.store, kUnit, "Y", value, type), kOk);
+    EXPECT_EQ(value, 77);
+    EXPECT_EQ(rt.store.detach(kUnit, 1), kOk);
+    const auto after = host.fs.contents(kFile);
+    EXPECT_EQ(std::string(after.begin() + kSlotBytes, after.end()), image.substr(kSlotBytes))
+        << "a slot past the header was written";
+  }
+}
+
 }  // namespace
 }  // namespace qv::reliability

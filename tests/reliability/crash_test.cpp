@@ -2,9 +2,11 @@
 // runs sessions of a program that sets many variables, with a mode-1
 // detach and an attach between sessions, and is killed with SIGKILL after
 // a random few milliseconds, again and again on the same store. After
-// every kill the store file, attached in mode 2, must be readable, hold
-// every variable of the last session whose detach completed, each with a
-// value that it was really given, and no variable of a closed block.
+// every kill the store file, attached in mode 2, must be readable and hold
+// exactly one session's variables: those of the last session whose detach
+// was noted, or of a later one whose detach completed before its note (a
+// host started after such a kill goes on from the store); never values of
+// two sessions, never a variable of a closed block.
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -38,7 +40,7 @@ namespace {
 
 constexpr std::int32_t kUnit = 21;
 // Kills in one run, and the longest a host lives before its kill.
-constexpr int kKills = 220;
+constexpr int kKills = 1000;
 constexpr int kMaxLifeMs = 25;
 // The longest the first host may take for its first session.
 constexpr int kFirstSessionMs = 60000;
@@ -108,9 +110,8 @@ std::int32_t read_note(const std::string& path) {
 }
 
 // Checks the store after a kill; noted is the last generation the host
-// finished, started the last it began (the store's records may hold values
-// of sessions killed before their detach, and later sessions go on from
-// them). Returns false once a check failed.
+// finished, started the last it began: the store holds one generation
+// between them whole. Returns false once a check failed.
 bool store_is_sound(const std::string& store_path, std::int32_t noted, std::int32_t started) {
   Runtime rt;
   EXPECT_EQ(rt.units.open(kUnit, store_path, channels::kStoreRecordLength, 1, 0), kOk);
@@ -120,22 +121,23 @@ bool store_is_sound(const std::string& store_path, std::int32_t noted, std::int3
   bool sound = rt.store.header().block_level == 0;
   EXPECT_TRUE(sound) << "the kept store is inside a block";
 
-  // A value given in generation g to variable number i is g * 1000 + i.
+  std::int32_t gen = 0;
+  {
+    std::int32_t type = 0;
+    const Status s = variables::read_as_integer(rt.store, kUnit, "GEN", gen, type);
+    const bool ok = s == kOk && gen >= noted && gen <= started;
+    EXPECT_TRUE(ok) << "GEN: status " << s << ", value " << gen << " after generation " << noted << ", started " << started;
+    sound = sound && ok;
+  }
+  // A value given in generation g to variable number i is g * 1000 + i:
+  // every one is of the store's generation.
   auto check_int = [&](const std::string& name, std::int32_t i) {
     std::int32_t value = 0, type = 0;
     const Status s = variables::read_as_integer(rt.store, kUnit, name, value, type);
-    const std::int32_t gen = value / 1000;
-    const bool ok = s == kOk && value % 1000 == i && gen >= noted && gen <= started;
-    EXPECT_TRUE(ok) << name << ": status " << s << ", value " << value << " after generation " << noted;
+    const bool ok = s == kOk && value == gen * 1000 + i;
+    EXPECT_TRUE(ok) << name << ": status " << s << ", value " << value << " in generation " << gen;
     sound = sound && ok;
   };
-  {
-    std::int32_t gen = 0, type = 0;
-    const Status s = variables::read_as_integer(rt.store, kUnit, "GEN", gen, type);
-    const bool ok = s == kOk && gen >= noted && gen <= started;
-    EXPECT_TRUE(ok) << "GEN: status " << s << ", value " << gen << " after generation " << noted;
-    sound = sound && ok;
-  }
   for (int i = 0; i < kScalars; ++i) check_int("V" + std::to_string(i), i);
   for (int i = 1; i <= kElements; ++i) check_int("ARR(" + std::to_string(i) + ")", i);
   for (int i = 0; i < kHostScalars; ++i) check_int("H" + std::to_string(i), i);

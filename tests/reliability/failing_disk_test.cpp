@@ -1,14 +1,16 @@
 // A disk that fails: a store workload (sessions of setting scalars, array
 // elements and texts, blocks entered and left, detaches in modes 1 and 3)
 // is run once for every fault point N, with the Nth read, write or sync of
-// the store file failing, or the Nth write putting only part of its record,
-// or every write from the Nth on failing (a full disk). Each time:
-//   - the call during which the fault struck reports a non-zero status;
+// the store file or its journal failing, or the Nth write putting only
+// part of its record, or every write from the Nth on failing (a full
+// disk). Each time:
+//   - the call during which the fault struck reports a non-zero status,
+//     but for a detach whose journal was already sealed and synced when
+//     the fault struck: that one is committed, and says so with 0;
 //   - a block whose leaving failed is still open, or its entries are gone;
-//   - the file, attached again in mode 2 on a sound disk, holds every
-//     variable of the last mode-1 detach that succeeded, each with a value
-//     it was given (the one of that detach, or one given later, or one
-//     whose setting failed).
+//   - the file with its journal, attached again in mode 2 on a sound disk,
+//     holds exactly the variables of the last mode-1 detach that returned
+//     0, each with the value it had then: never a mix of two sessions.
 // Once, the real thing: a child process under a file size limit.
 
 #include <gtest/gtest.h>
@@ -56,9 +58,6 @@ struct Model {
   Values now;      // the variables the attached store holds for certain
   std::optional<Values> kept;  // at the last mode-1 detach that succeeded
   bool session_kept = false;   // the session just ended with such a detach
-  // Every value each variable was given, also by a setting that failed or
-  // in a session whose detach failed: the file may hold any of them.
-  std::map<std::string, std::set<std::string>> given;
 };
 
 // One host call of the workload: the call, and what it does to the model
@@ -108,7 +107,6 @@ class Workload {
   }
   static void record(Model& m, const std::string& name, const std::string& value, Status s) {
     if (s == kOk) m.now[name] = value;
-    m.given[name].insert(value);
   }
   // An array's elements start undefined; only elements set later are
   // compared.
@@ -235,6 +233,19 @@ std::string describe(const Fault& f) {
   return std::string(kNames[f.kind]) + " at " + std::to_string(f.n);
 }
 
+const std::string kJournal = std::string(kFile) + "-journal";
+
+// Whether a sync of the journal succeeded among the events from first on
+// before the first call that failed: the detach was then committed.
+bool sealed_before_failure(const FaultyFileSystem& fs, std::size_t first) {
+  const auto& events = fs.events();
+  for (std::size_t i = first; i < events.size(); ++i) {
+    if (events[i].result != 0) return false;
+    if (events[i].call == FaultyFileSystem::Call::kSync && events[i].path == kJournal) return true;
+  }
+  return false;
+}
+
 // Faults that struck so far: calls of the log that failed.
 int failures(const FaultyFileSystem& fs) {
   int n = 0;
@@ -252,7 +263,7 @@ RunCounts run_once(const Fault& fault, bool write_back) {
   SCOPED_TRACE(describe(fault) + (write_back ? "" : " without write-back"));
   MemoryFileSystem disk;
   FaultyFileSystem fs(disk);
-  fs.only_for(kFile);
+  fs.only_for_store(kFile);
   Model model;
   {
     Runtime rt(fs);
@@ -276,12 +287,13 @@ RunCounts run_once(const Fault& fault, bool write_back) {
         }
       }
       const int before = failures(fs);
+      const std::size_t first_event = fs.events().size();
       const Status status = step.call(rt);
-      // A failed write always shows in the call's status; a failed read
-      // may be made good by reading again, and what it did is checked
-      // against the model below.
+      // A failed write always shows in the call's status, unless it came
+      // after the seal; a failed read may be made good by reading again,
+      // and what it did is checked against the model below.
       const bool writing = fault.kind != Fault::kReadOnce && fault.kind != Fault::kNone;
-      if (step.judged && writing && failures(fs) > before) {
+      if (step.judged && writing && failures(fs) > before && !sealed_before_failure(fs, first_event)) {
         EXPECT_NE(status, kOk) << step.what << " reported success although a write failed";
       }
       step.effect(model, status);
@@ -294,19 +306,29 @@ RunCounts run_once(const Fault& fault, bool write_back) {
   if (!model.kept) return counts;
   MemoryHost check;
   check.fs.put(kFile, disk.contents(kFile));
+  if (disk.exists(kJournal)) check.fs.put(kJournal, disk.contents(kJournal));
   Runtime& rt = check.runtime;
   EXPECT_EQ(rt.units.open(kUnit, kFile, channels::kStoreRecordLength, 1, 0), kOk);
   const Status attached = rt.store.attach(kUnit, 2);
   EXPECT_EQ(attached, kOk) << "the store kept by a mode-1 detach cannot be attached";
   if (attached != kOk) return counts;
+  std::set<std::string> names;
   for (const auto& [name, kept_value] : *model.kept) {
     Status status = kOk;
     const std::string value = is_text(name) ? text_value(rt, name, status) : int_value(rt, name, status);
     EXPECT_EQ(status, kOk) << name << " of the kept store cannot be read";
-    std::set<std::string> allowed = model.given[name];
-    allowed.insert(kept_value);
-    EXPECT_TRUE(allowed.count(value)) << name << " holds " << value << ", a value it never had";
+    EXPECT_EQ(value, kept_value) << name << " holds a value of another session";
+    names.insert(name.substr(0, name.find('(')));
   }
+  // No variable of a session whose detach did not return 0 (a block's
+  // variables, O, N and T, are kept while a failed leaving keeps it open).
+  std::set<std::string> found;
+  store::Entry entry;
+  for (std::int32_t position = 1; rt.store.entry_at(position, entry) == kOk; ++position) {
+    const std::string name(entry.name().trimmed());
+    if (name.find_first_of("ONT") != 0) found.insert(name);
+  }
+  EXPECT_EQ(found, names);
   return counts;
 }
 

@@ -397,7 +397,8 @@ TEST_F(AttachedStoresTest, ADataRecordThatFailsBeforeTheHeaderKeepsTheOldHeader)
 
 // A store whose records failed to go out is marked: later writes to it
 // are refused, reads still work, its mode-1 detach reports the failure and
-// leaves its old header; another store is not touched by it.
+// leaves the file exactly as its last commit did; another store is not
+// touched by it.
 TEST_F(AttachedStoresTest, AFailedWriteMarksThatStoreUntilItsDetach) {
   attach(kUnit, "a");
   make_scalar("A", 1);
@@ -421,11 +422,10 @@ TEST_F(AttachedStoresTest, AFailedWriteMarksThatStoreUntilItsDetach) {
   make_scalar("B", 2);
   EXPECT_EQ(store.detach(11, 1), kOk);
   EXPECT_EQ(store.detach(kUnit, 1), kWriteFailed);
-  EXPECT_EQ(file("a").substr(0, kSlotSize), kept.substr(0, kSlotSize));  // the old header
+  EXPECT_EQ(file("a"), kept);
   open_store_file(kUnit, "a");
   ASSERT_EQ(store.attach(kUnit, 2), kOk);
-  const std::int32_t a = scalar("A");  // the value kept, or the one given later
-  EXPECT_TRUE(a == 1 || a == 5) << a;
+  EXPECT_EQ(scalar("A"), 1);
   EXPECT_EQ(scalar("C"), -kNotFound);
 }
 

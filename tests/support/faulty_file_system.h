@@ -12,6 +12,8 @@
 //   fs.tear_writes(ENOSPC, 100, 3);            // the 4th write puts only its
 //                                              // first 100 bytes, then fails
 //   fs.only_for("path");                       // faults and log for one path
+//   fs.only_for_store("path");                 // for it and the files beside
+//                                              // it ("path-journal")
 //   fs.clear_faults();                         // everything passes again
 //
 // A failing write, sync or read does not reach the real file. Every call of
@@ -71,7 +73,14 @@ class FaultyFileSystem final : public channels::FileSystem {
   void fail_closes(int error) { close_error_ = error; }
   void fail_removes(int error) { remove_error_ = error; }
   // Restricts faults, counts and the log to the file of this path.
-  void only_for(std::string path) { only_path_ = std::move(path); }
+  void only_for(std::string path) {
+    only_path_ = std::move(path);
+    beside_ = false;
+  }
+  void only_for_store(std::string path) {
+    only_path_ = std::move(path);
+    beside_ = true;
+  }
   void clear_faults() {
     write_fault_ = sync_fault_ = read_fault_ = {};
     tearing_ = false;
@@ -97,6 +106,8 @@ class FaultyFileSystem final : public channels::FileSystem {
     if (remove_error_ != 0 && applies(path)) return remove_error_;
     return real_.remove(path);
   }
+  int sync_folder(const std::string& path) override { return real_.sync_folder(path); }
+  int identity_of(const std::string& path, channels::FileIdentity* id) override { return real_.identity_of(path, id); }
 
  private:
   // An error that strikes after a number of calls have passed.
@@ -166,7 +177,11 @@ class FaultyFileSystem final : public channels::FileSystem {
     std::unique_ptr<channels::File> inner_;
   };
 
-  bool applies(const std::string& path) const { return only_path_.empty() || path == only_path_; }
+  bool applies(const std::string& path) const {
+    if (only_path_.empty() || path == only_path_) return true;
+    return beside_ && path.size() > only_path_.size() && path.compare(0, only_path_.size(), only_path_) == 0 &&
+           path[only_path_.size()] == '-';
+  }
   int strike(Fault& fault, const std::string& path) { return applies(path) ? fault.strike() : 0; }
   void log(Event event) {
     if (applies(event.path)) events_.push_back(std::move(event));
@@ -183,6 +198,7 @@ class FaultyFileSystem final : public channels::FileSystem {
   std::size_t tear_keep_ = 0;
   int open_error_ = 0, close_error_ = 0, remove_error_ = 0;
   std::string only_path_;
+  bool beside_ = false;
   std::vector<Event> events_;
 };
 

@@ -109,6 +109,15 @@ class MemoryFileSystem final : public channels::FileSystem {
   int remove(const std::string& path) override {
     return files_.erase(path) == 0 ? ENOENT : 0;
   }
+  // As the files' own identity, when they tell it.
+  int identity_of(const std::string& path, channels::FileIdentity* id) override {
+    if (!identity_) return channels::File::kNoIdentity;
+    const auto it = files_.find(path);
+    if (it == files_.end()) return ENOENT;
+    id->device = 1;
+    id->file = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(it->second.get()));
+    return 0;
+  }
 
  private:
   class MemoryFile final : public channels::File {

@@ -161,7 +161,8 @@ TEST_F(JsonDiagnosticsTest, CheckCompileAndRunPrintOneArray) {
   write("good.qv", "BEGIN\nX = 1\nEND\n");
   const std::string warning =
       R"j({"kind":"warning","message":"blanks inside a number are removed: this is the one number 12",)j"
-      R"j("option":"-Wblank-in-number","locations":[{"caret":{"file":"warn.qv","line":2,"column":5}}],"children":[]})j";
+      R"j("option":"-Wblank-in-number","locations":[{"caret":{"file":"warn.qv","line":2,"column":5},)j"
+      R"j("finish":{"file":"warn.qv","line":2,"column":7}}],"children":[]})j";
   const std::string error =
       R"j({"kind":"error","message":"this IF has no ENDIF: END on line 3 comes while it is open (status 31)",)j"
       R"j("locations":[{"caret":{"file":"open.qv","line":2,"column":1}}],"children":[)j"

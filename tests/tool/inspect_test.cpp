@@ -92,6 +92,26 @@ TEST_F(InspectTest, VarsRefusesAFileThatHoldsNoStore) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(r.err.find("junk.qvs"), std::string::npos);
   EXPECT_EQ(qv({"vars", "missing.qvs"}).exit_code, 1);
+  // A file of blanks is named as such.
+  write("blank.qvs", std::string(256, ' '));
+  ToolResult blank = qv({"vars", "blank.qvs"});
+  EXPECT_EQ(blank.exit_code, 1);
+  EXPECT_NE(blank.err.find("blank.qvs holds a blank store header"), std::string::npos) << blank.err;
+}
+
+// A name holding a control byte (a store written by another host) is shown
+// escaped, so that it cannot move the terminal's cursor.
+TEST_F(InspectTest, VarsShowsControlBytesInNamesEscaped) {
+  ASSERT_EQ(qv({"set", "c.qvs", "XY", "1"}).exit_code, 0);
+  std::string bytes = read(path("c.qvs"));
+  const std::size_t at = bytes.find("XY");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 1] = '\x1b';
+  write("c.qvs", bytes);
+  ToolResult r = qv({"vars", "c.qvs"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("X\\x1b  integer", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(InspectTest, SetAndGetThroughTheShell) {

@@ -3,7 +3,7 @@ _qv() {
   local cur prev command
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
-  local commands="run compile check debug list vars get set repl help"
+  local commands="run compile check debug list vars get set repl fmt lsp help"
   if [ "$COMP_CWORD" -eq 1 ]; then
     COMPREPLY=($(compgen -W "$commands --help --version" -- "$cur"))
     return
@@ -18,6 +18,7 @@ _qv() {
     debug) options="--store --set --exec --commands -x $warnings" ;;
     repl) options="--store --exec $warnings" ;;
     vars) options="--json --help --version" ;;
+    fmt) options="--check --help --version" ;;
     help) COMPREPLY=($(compgen -W "$commands" -- "$cur")); return ;;
     *) options="--help --version" ;;
   esac

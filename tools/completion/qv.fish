@@ -1,5 +1,5 @@
 # fish completion for qv: its commands, each command's options, and files.
-set -l qv_commands run compile check debug list vars get set repl help
+set -l qv_commands run compile check debug list vars get set repl fmt lsp help
 complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a run -d 'compile and run a program'
 complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a compile -d 'compile a program'
 complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a check -d 'warnings and compile errors'
@@ -9,6 +9,9 @@ complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a vars -d '
 complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a get -d 'print a variable of a store'
 complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a set -d 'set a variable of a store'
 complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a repl -d 'a prompt'
+complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a fmt -d 'the canonical layout'
+complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a lsp -d 'a language server'
+complete -c qv -n "__fish_seen_subcommand_from fmt" -l check -d 'only say which files are not in the layout'
 complete -c qv -n "not __fish_seen_subcommand_from $qv_commands" -f -a help -d 'help for a command'
 complete -c qv -l help -d 'help'
 complete -c qv -l version -d 'version'

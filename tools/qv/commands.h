@@ -16,6 +16,8 @@ int vars_command(const std::vector<std::string>& args);
 int get_command(const std::vector<std::string>& args);
 int set_command(const std::vector<std::string>& args);
 int debug_command(const std::vector<std::string>& args);
+int format_command(const std::vector<std::string>& args);
+int lsp_command(const std::vector<std::string>& args);
 int repl_command(const std::vector<std::string>& args);
 
 // The help text of a subcommand, or of the tool for an empty name; empty
@@ -23,6 +25,9 @@ int repl_command(const std::vector<std::string>& args);
 std::string help_text(const std::string& command);
 // The help of qv debug, which is also the session's own help.
 std::string debug_help_text();
+// The help of qv fmt and of qv lsp.
+std::string format_help_text();
+std::string lsp_help_text();
 // The help of qv repl, which is also the prompt's .help.
 std::string repl_help();
 

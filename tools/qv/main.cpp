@@ -36,6 +36,8 @@ std::string help_text(const std::string& command) {
            "  vars STORE         list the variables of a store file\n"
            "  get STORE NAME     print one variable of a store file\n"
            "  set STORE NAME VALUE  set one variable of a store file\n"
+           "  fmt FILE...        put programs into the canonical layout (--check: only say)\n"
+           "  lsp                a language server for editors, on standard input and output\n"
            "\n"
            "  qv COMMAND --help  help for one command\n"
            "  qv --version       the tool's version (also after any command)\n"
@@ -88,6 +90,8 @@ std::string help_text(const std::string& command) {
            "with --stop-on-failure, 2 for a wrong command line; a run ended by a signal ends qv by\n"
            "the same signal (130 in the shell for Ctrl-C).\n";
   if (command == "debug") return debug_help_text();
+  if (command == "fmt") return format_help_text();
+  if (command == "lsp") return lsp_help_text();
   if (command == "compile")
     return "Usage: qv compile PROGRAM [-o FILE] [-w] [-Wname ...] [--warnings-as-errors]\n"
            "                  [--diagnostics-format=json]\n"
@@ -125,7 +129,7 @@ std::string help_text(const std::string& command) {
 
 namespace {
 
-constexpr const char* kCommands[] = {"run", "compile", "check", "debug", "list", "vars", "get", "set", "repl", "help"};
+constexpr const char* kCommands[] = {"run", "compile", "check", "debug", "list", "vars", "get", "set", "repl", "fmt", "lsp", "help"};
 
 // The command a usage error's hint names ("qv run --help"), or "" for the
 // tool's own.
@@ -179,6 +183,8 @@ int dispatch(std::vector<std::string> args) {
   if (command == "vars") return vars_command(rest);
   if (command == "get") return get_command(rest);
   if (command == "set") return set_command(rest);
+  if (command == "fmt") return format_command(rest);
+  if (command == "lsp") return lsp_command(rest);
   throw UsageError("no command '" + command + "'" + did_you_mean(command, kCommands));
 }
 

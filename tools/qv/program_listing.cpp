@@ -48,22 +48,6 @@ std::string positions(const ProgramRecord& r, std::size_t first, std::size_t las
   return std::string(reinterpret_cast<const char*>(r.data() + first - 1), last - first + 1);
 }
 
-// Bytes that would not show on a terminal, as \xNN.
-std::string printable(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      static const char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 // The items so far and a last one cut short at positions p to last.
 std::vector<ValueItem> cut_short(std::vector<ValueItem>& items, const ProgramRecord& r, std::size_t p, std::size_t last) {
   ValueItem item;

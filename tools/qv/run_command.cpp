@@ -25,7 +25,6 @@
 #include "scratch.h"
 #include "shell_command.h"
 #include "signals.h"
-#include "source_names.h"
 #include "compile_report.h"
 #include "store_reading.h"
 #include "terminal.h"
@@ -411,11 +410,26 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
                          "; it would be overwritten");
 }
 
+// The names the compiled program refers to: the targets, the variables and
+// elements of its values and conditions, and the arrays it declares.
+std::set<std::string> names_in_program(const std::vector<ProgramRecord>& program) {
+  std::set<std::string> names;
+  auto base = [](const std::string& reference) { return reference.substr(0, reference.find('(')); };
+  for (const ProgramRecord& r : program) {
+    const RecordOperands o = record_operands(r);
+    if (!o.target.empty()) names.insert(base(o.target));
+    for (const std::vector<ValueItem>& value : o.values)
+      for (const ValueItem& item : value)
+        if (item.kind == ValueItem::Kind::variable || item.kind == ValueItem::Kind::element) names.insert(item.name);
+  }
+  return names;
+}
+
 // Warns about --set and --init names the program never mentions: the
 // program would not see them.
-void warn_unmentioned(const RunOptions& o, const ProgramInput& in) {
+void warn_unmentioned(const RunOptions& o, const ProgramInput& in, const std::vector<ProgramRecord>& program) {
   if ((o.sets.empty() && o.inits.empty()) || o.warnings.silent()) return;
-  const std::set<std::string> names = names_in_source(in.path);
+  const std::set<std::string> names = names_in_program(program);
   auto warn = [&](const std::string& option, const std::string& reference) {
     const std::string name = reference.substr(0, reference.find('('));  // an element's array
     if (names.count(name) != 0) return;
@@ -505,13 +519,13 @@ int run_command(const std::vector<std::string>& args) {
       kept->commit();
       program_path = o.keep;
     }
-    warn_unmentioned(o, input);
   }
   std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
   if (!program) {
     std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
     return kExitProgramError;
   }
+  if (!input.compiled) warn_unmentioned(o, input, *program);
 
   // A named store is changed through a working copy that replaces it only
   // when the program reached its end (or --keep-partial asks for the state
@@ -545,7 +559,7 @@ int run_command(const std::vector<std::string>& args) {
   }
   int exit_code = end.failed ? end.exit_code : kExitSuccess;
   const std::set<std::string> program_names =
-      o.shows.empty() || input.compiled ? std::set<std::string>() : names_in_source(input.path);
+      o.shows.empty() || input.compiled ? std::set<std::string>() : names_in_program(*program);
   if (end.signal == 0 && !o.shows.empty() && !show_variables(o.shows, store_path, program_names) &&
       exit_code == kExitSuccess)
     exit_code = kExitProgramError;

@@ -7,6 +7,7 @@
 #include "program_files.h"
 #include "qv.hpp"
 #include "run_support.h"
+#include "store_check.h"
 #include "store_reading.h"
 #include "store_transaction.h"
 #include "value_text.h"
@@ -54,6 +55,11 @@ int vars_command(const std::vector<std::string>& args) {
   StoreReadResult read = read_store_file(a.operands()[0]);
   if (!read.image) {
     std::cerr << "qv: error: " << read.error << "\n";
+    return kExitProgramError;
+  }
+  // What the library would not attach is no store to list either.
+  if (const std::optional<std::string> refused = store_refusal(a.operands()[0])) {
+    std::cerr << "qv: error: " << *refused << "\n";
     return kExitProgramError;
   }
   if (a.has("--json")) print_json_listing(*read.image);

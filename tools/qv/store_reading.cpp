@@ -265,6 +265,10 @@ StoreReadResult read_store_file(const std::string& path, StoreLock lock) {
     return result;
   }
   const unsigned char* h = store.slot(0);
+  if (std::all_of(h, h + f::kSlotLength, [](unsigned char c) { return c == ' '; })) {
+    result.error = path + " holds a blank store header (blanks where a store keeps its header): it is no store";
+    return result;
+  }
   std::int32_t level = StoreBytes::int32(h + f::kHeaderBlockLevel);
   std::int32_t base = StoreBytes::int32(h + f::kHeaderBlockBase);
   std::int32_t global_free = StoreBytes::int32(h + f::kHeaderGlobalFree);
@@ -387,10 +391,12 @@ std::string shape_of(const StoredVariable& v) {
 }  // namespace
 
 void print_text_listing(const StoreImage& image) {
+  // Control bytes in a name (a store written by another host) are shown
+  // escaped, so that they cannot move the terminal's cursor.
   std::size_t width = 4;
-  for (const StoredVariable& v : image.variables) width = std::max(width, v.name.size());
+  for (const StoredVariable& v : image.variables) width = std::max(width, printable(v.name).size());
   for (const StoredVariable& v : image.variables) {
-    std::cout << std::left << std::setw(static_cast<int>(width)) << v.name << "  " << std::setw(9)
+    std::cout << std::left << std::setw(static_cast<int>(width)) << printable(v.name) << "  " << std::setw(9)
               << type_word(v.type) << "  " << std::setw(12) << shape_of(v) << "  level " << v.level << "  "
               << values_text(v) << "\n";
   }

@@ -118,6 +118,21 @@ bool is_utf8(std::string_view text) {
 // text as a JSON string, trailing blanks removed: valid UTF-8 as it stands,
 // any other text byte by byte, each byte of 128 or more as the character of
 // that number (U+0080 to U+00FF).
+std::string printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string json_string(std::string_view text) {
   text = qv::trim_blanks(text);
   const bool utf8 = is_utf8(text);

@@ -40,6 +40,10 @@ std::string format_double(double value);
 // text in apostrophes, trailing blanks removed.
 std::string quote_text(std::string_view text);
 
+// Bytes that would not show on a terminal (control bytes, DEL, bytes from
+// 0x80), as \xNN.
+std::string printable(std::string_view text);
+
 // text as a JSON string, trailing blanks removed.
 std::string json_string(std::string_view text);
 

@@ -1,4 +1,4 @@
-#include "store/slot_cache.h"
+#include "store/pager.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ using testing::write_file;
 
 const std::string kBlankRecord(kRecordSize, ' ');
 
-class SlotCacheTest : public ::testing::Test {
+class PagerTest : public ::testing::Test {
  protected:
   static constexpr std::int32_t kUnit = 4;
 
@@ -36,11 +36,11 @@ class SlotCacheTest : public ::testing::Test {
   qv::testing::FaultyFileSystem fs;
   channels::UnitTable units{fs};
   std::int32_t highest = 0;
-  SlotCache cache{units, highest};
+  Pager cache{units, highest};
   Slot out;
 };
 
-TEST_F(SlotCacheTest, FirstWriteFillsTheGapWithBlankRecords) {
+TEST_F(PagerTest, FirstWriteFillsTheGapWithBlankRecords) {
   open();
   ASSERT_EQ(cache.write_slot(slot_of("seventeen"), 17), kOk);
   EXPECT_EQ(on_disk(), "");  // nothing reaches the file before a flush
@@ -55,7 +55,7 @@ TEST_F(SlotCacheTest, FirstWriteFillsTheGapWithBlankRecords) {
   EXPECT_EQ(record_bytes(file, 3), third);
 }
 
-TEST_F(SlotCacheTest, SlotsAboveTheHighestRecordAreAbsentUnlessBuffered) {
+TEST_F(PagerTest, SlotsAboveTheHighestRecordAreAbsentUnlessBuffered) {
   open(std::string(2 * kRecordSize, 'x'));
   highest = 1;
   const int reads = fs.reads();
@@ -68,7 +68,7 @@ TEST_F(SlotCacheTest, SlotsAboveTheHighestRecordAreAbsentUnlessBuffered) {
   EXPECT_EQ(bytes_of(out).substr(0, 7), "pending");
 }
 
-TEST_F(SlotCacheTest, BlankRecordOneHidesItsSlotsWhileOtherBlankRecordsDoNot) {
+TEST_F(PagerTest, BlankRecordOneHidesItsSlotsWhileOtherBlankRecordsDoNot) {
   open(kBlankRecord + std::string(3 * kRecordSize, 'e') + kBlankRecord);
   highest = 5;
   for (std::int32_t slot = 0; slot < kSlotsPerRecord; ++slot) {
@@ -78,7 +78,7 @@ TEST_F(SlotCacheTest, BlankRecordOneHidesItsSlotsWhileOtherBlankRecordsDoNot) {
   EXPECT_TRUE(out.is_blank());
 }
 
-TEST_F(SlotCacheTest, SlotZeroIsLookedForInTheFileWhateverTheHighestRecord) {
+TEST_F(PagerTest, SlotZeroIsLookedForInTheFileWhateverTheHighestRecord) {
   open();
   EXPECT_EQ(cache.read_slot(out, 0), kNotFound);  // no records at all
   units.close(kUnit, false);
@@ -88,7 +88,7 @@ TEST_F(SlotCacheTest, SlotZeroIsLookedForInTheFileWhateverTheHighestRecord) {
   EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'h'));
 }
 
-TEST_F(SlotCacheTest, AFlushOfTheReadRecordMakesTheNextReadGoToTheFile) {
+TEST_F(PagerTest, AFlushOfTheReadRecordMakesTheNextReadGoToTheFile) {
   open(std::string(kRecordSize, 'a') + std::string(kRecordSize, 'b'));
   highest = 2;
   ASSERT_EQ(cache.read_slot(out, 8), kOk);
@@ -106,7 +106,7 @@ TEST_F(SlotCacheTest, AFlushOfTheReadRecordMakesTheNextReadGoToTheFile) {
   EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'b'));  // the rest of record 2 was kept
 }
 
-TEST_F(SlotCacheTest, ChangedRecordsStayInMemoryAndGoOutTogetherInRecordOrder) {
+TEST_F(PagerTest, ChangedRecordsStayInMemoryAndGoOutTogetherInRecordOrder) {
   open();
   for (std::int32_t slot : {40, 8, 17, 9, 16}) ASSERT_EQ(cache.write_slot(slot_of("s" + std::to_string(slot)), slot), kOk);
   EXPECT_EQ(fs.writes(), 0);
@@ -127,7 +127,7 @@ TEST_F(SlotCacheTest, ChangedRecordsStayInMemoryAndGoOutTogetherInRecordOrder) {
 
 // The changed records held in memory are bounded: the page past the bound
 // first sends all the others to the file, in a few large writes.
-TEST_F(SlotCacheTest, PagesPastTheirBoundGoToTheFileTogether) {
+TEST_F(PagerTest, PagesPastTheirBoundGoToTheFileTogether) {
   open();
   const auto bound = static_cast<std::int32_t>(kPendingRecords);
   for (std::int32_t r = 1; r <= bound; ++r) ASSERT_EQ(cache.write_slot(slot_of("r"), (r - 1) * kSlotsPerRecord + 1), kOk);
@@ -145,7 +145,7 @@ TEST_F(SlotCacheTest, PagesPastTheirBoundGoToTheFileTogether) {
 
 // The write that had to send the pages out and could not reports it and is
 // itself not done; the store is marked and keeps every page.
-TEST_F(SlotCacheTest, AFailedWriteAtTheBoundFailsTheCallThatNeededIt) {
+TEST_F(PagerTest, AFailedWriteAtTheBoundFailsTheCallThatNeededIt) {
   open();
   const auto bound = static_cast<std::int32_t>(kPendingRecords);
   for (std::int32_t r = 1; r <= bound; ++r) ASSERT_EQ(cache.write_slot(slot_of("r"), (r - 1) * kSlotsPerRecord + 1), kOk);
@@ -158,7 +158,7 @@ TEST_F(SlotCacheTest, AFailedWriteAtTheBoundFailsTheCallThatNeededIt) {
   EXPECT_EQ(highest, 0);
 }
 
-TEST_F(SlotCacheTest, PagesOfEachUnitStayWithItWhenTheUnitChanges) {
+TEST_F(PagerTest, PagesOfEachUnitStayWithItWhenTheUnitChanges) {
   open();
   const std::string other_path = dir.file("other");
   ASSERT_EQ(units.open(kUnit + 1, other_path, channels::kStoreRecordLength, 0, 0), kOk);
@@ -179,7 +179,7 @@ TEST_F(SlotCacheTest, PagesOfEachUnitStayWithItWhenTheUnitChanges) {
   EXPECT_EQ(read_file(other_path), "");  // the other unit's page is still in memory
 }
 
-TEST_F(SlotCacheTest, AWriteFarPastTheEndOfTheFileIsRefusedBeforeAnythingIsWritten) {
+TEST_F(PagerTest, AWriteFarPastTheEndOfTheFileIsRefusedBeforeAnythingIsWritten) {
   open();
   const std::int32_t block_base = kNewStoreBlockBase;
   ASSERT_EQ(cache.write_slot(slot_of("block"), block_base), kOk);  // the gap a new store needs
@@ -190,7 +190,7 @@ TEST_F(SlotCacheTest, AWriteFarPastTheEndOfTheFileIsRefusedBeforeAnythingIsWritt
   EXPECT_EQ(on_disk().size(), std::size_t(record_of_slot(block_base)) * kRecordSize);
 }
 
-TEST_F(SlotCacheTest, AReadOnlyStoreRefusesEveryWriteAndReadsAsEver) {
+TEST_F(PagerTest, AReadOnlyStoreRefusesEveryWriteAndReadsAsEver) {
   open(std::string(kRecordSize, 'a') + std::string(kRecordSize, 'b'));
   highest = 2;
   cache.set_read_only(true);
@@ -202,7 +202,7 @@ TEST_F(SlotCacheTest, AReadOnlyStoreRefusesEveryWriteAndReadsAsEver) {
   EXPECT_EQ(bytes_of(out), std::string(kSlotSize, 'b'));
 }
 
-TEST_F(SlotCacheTest, RecordsAboveTheHighestStartBlankEvenWhenTheFileHasOldData) {
+TEST_F(PagerTest, RecordsAboveTheHighestStartBlankEvenWhenTheFileHasOldData) {
   open(std::string(kRecordSize, 'o'));
   ASSERT_EQ(cache.write_slot(slot_of("n"), 1), kOk);
   ASSERT_EQ(cache.write_slot(out, kBufferSlot), kOk);
@@ -211,7 +211,7 @@ TEST_F(SlotCacheTest, RecordsAboveTheHighestStartBlankEvenWhenTheFileHasOldData)
   EXPECT_EQ(first.substr(64), std::string(kRecordSize - 64, ' '));
 }
 
-TEST_F(SlotCacheTest, FlushingRecordOneStoresTheHighestRecordInTheHeaderField) {
+TEST_F(PagerTest, FlushingRecordOneStoresTheHighestRecordInTheHeaderField) {
   open();
   ASSERT_EQ(cache.write_slot(slot_of("far"), 40), kOk);
   ASSERT_EQ(cache.write_slot(slot_of(std::string(32, 'z')), 0), kOk);
@@ -222,7 +222,7 @@ TEST_F(SlotCacheTest, FlushingRecordOneStoresTheHighestRecordInTheHeaderField) {
   EXPECT_EQ(file.substr(28, 4), "zzzz");
 }
 
-TEST_F(SlotCacheTest, AFailedReadIsNeverServedAsTheRecordTheBufferHeld) {
+TEST_F(PagerTest, AFailedReadIsNeverServedAsTheRecordTheBufferHeld) {
   open(std::string(kRecordSize, 'a') + std::string(kRecordSize, 'b'));
   highest = 2;
   ASSERT_EQ(cache.read_slot(out, 8), kOk);
@@ -237,9 +237,9 @@ TEST_F(SlotCacheTest, AFailedReadIsNeverServedAsTheRecordTheBufferHeld) {
 }
 
 // A write of pages that fails marks the store: its pages stay readable,
-// every later write is refused, and nothing more goes out but the pages
-// written once more after the failure.
-TEST_F(SlotCacheTest, AFailedWriteOfThePagesMarksTheStoreAndRefusesLaterWrites) {
+// every later write is refused, and nothing more goes out: the file keeps
+// its committed state (here none).
+TEST_F(PagerTest, AFailedWriteOfThePagesMarksTheStoreAndRefusesLaterWrites) {
   open();
   ASSERT_EQ(cache.write_slot(slot_of("keep"), 20), kOk);
   fs.fail_writes(ENOSPC);
@@ -256,14 +256,11 @@ TEST_F(SlotCacheTest, AFailedWriteOfThePagesMarksTheStoreAndRefusesLaterWrites) 
 
   fs.clear_faults();
   EXPECT_EQ(cache.write_slot(out, kBufferSlot), kWriteFailed);
-  cache.write_pages_again(Slot::blank());
   EXPECT_TRUE(cache.failed());
-  const std::string file = on_disk();
-  ASSERT_EQ(file.size(), 3u * kRecordSize);
-  EXPECT_EQ(file.substr(20 * kSlotSize, 4), "keep");
+  EXPECT_EQ(on_disk(), "");
 }
 
-TEST_F(SlotCacheTest, ARecordOfTheFileThatCannotBeReadIsNeverWrittenBackAsBlanks) {
+TEST_F(PagerTest, ARecordOfTheFileThatCannotBeReadIsNeverWrittenBackAsBlanks) {
   const std::string second = std::string(kRecordSize, 'b');
   open(std::string(kRecordSize, 'a') + second);
   highest = 2;
@@ -281,13 +278,15 @@ TEST_F(SlotCacheTest, ARecordOfTheFileThatCannotBeReadIsNeverWrittenBackAsBlanks
   EXPECT_EQ(record_bytes(on_disk(), 2), expected);
 }
 
-TEST_F(SlotCacheTest, AFailedSyncIsAFailedWrite) {
+TEST_F(PagerTest, AFailedSyncIsAFailedWrite) {
   open();
+  ASSERT_EQ(cache.write_slot(slot_of("x"), 9), kOk);
   fs.fail_syncs(EIO);
-  EXPECT_EQ(cache.sync(), kWriteFailed);
+  EXPECT_EQ(cache.write_slot(out, kBufferSlot), kWriteFailed);
+  EXPECT_TRUE(cache.failed());
 }
 
-TEST_F(SlotCacheTest, NegativeSlotsOtherThanTheBufferSlotAreRefused) {
+TEST_F(PagerTest, NegativeSlotsOtherThanTheBufferSlotAreRefused) {
   open();
   EXPECT_EQ(cache.read_slot(out, -2), kNotFound);
   EXPECT_EQ(cache.write_slot(out, INT32_MIN), kNotFound);
