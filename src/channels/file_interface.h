@@ -7,6 +7,7 @@
 // Every call returns 0 or the system's error number (errno on POSIX).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -84,6 +85,17 @@ class FileSystem {
     (void)id;
     return File::kNoIdentity;
   }
+
+  // A count that every unit table on this file system moves on at each
+  // open and each record write, so that a table (of one runtime) can tell
+  // that another table (of another runtime) may have changed a file it
+  // keeps records of. Tables on different threads share it.
+  std::uint64_t change_count() const { return changes_.load(std::memory_order_acquire); }
+  // Moves the count on; the count before.
+  std::uint64_t count_change() { return changes_.fetch_add(1, std::memory_order_acq_rel); }
+
+ private:
+  std::atomic<std::uint64_t> changes_{0};
 };
 
 // Moves on in a child process each time the process forks, so that

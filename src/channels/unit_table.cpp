@@ -79,7 +79,7 @@ struct UnitTable::OpenUnit {
 };
 
 // An empty table working through fs.
-UnitTable::UnitTable(FileSystem& fs) : fs_(fs) {}
+UnitTable::UnitTable(FileSystem& fs) : fs_(fs), seen_changes_(fs.change_count()) {}
 
 // Closes, and keeps, every file still open.
 UnitTable::~UnitTable() {
@@ -124,6 +124,7 @@ Status UnitTable::open(std::int32_t unit, std::string_view name, std::int32_t re
     if (!entry->file) return EIO;
     entry->generation = ++last_generation_;
     entry->opening = entry->generation;
+    count_change();
     FileIdentity identity;
     if (entry->file->identity(&identity) == kOk) {
       // The open, of any kind, may have emptied the file under other units:
@@ -235,6 +236,7 @@ Status UnitTable::write_record(std::int32_t unit, std::int32_t record, const std
   const std::uint64_t offset = std::uint64_t(record - 1) * std::uint64_t(u->record_length);
   const Status s = u->file->write_at(offset, data, length);
   u->generation = ++last_generation_;
+  count_change();
   follow_write(*u, record, data, 1, s, true);
   return s;
 }
@@ -255,8 +257,18 @@ Status UnitTable::write_records(std::int32_t unit, std::int32_t first, const std
   const std::uint64_t offset = std::uint64_t(first - 1) * length;
   const Status s = u->file->write_at(offset, data, count * length);
   u->generation = ++last_generation_;
+  count_change();
   follow_write(*u, first, data, count, s, take_in);
   return s;
+}
+
+void UnitTable::forget_every_file() {
+  seen_changes_ = fs_.change_count();
+  for (auto& u : units_) {
+    if (!u->cache) continue;
+    u->cache->clear();
+    u->generation = ++last_generation_;
+  }
 }
 
 // A failed write leaves the records on disk unknown: they are read afresh.

@@ -155,6 +155,14 @@ class UnitTable {
   // A reader that keeps what it read from the unit may keep it as long as
   // this number stays the same and is not 0.
   std::uint64_t generation(std::int32_t unit) const;
+  // Drops what the table keeps of its files (record caches, generations)
+  // when another table on the same file system has opened or written a
+  // file since this one last looked; nothing otherwise. A reader that
+  // promises to see every change made through the library, such as the
+  // interpreter at each call, asks it first.
+  void catch_up() {
+    if (fs_.change_count() != seen_changes_) [[unlikely]] forget_every_file();
+  }
   // A number that moves on whenever any unit's generation does (a file
   // opened, written or closed), so that a reader can tell at a glance that
   // the generations it checked still hold.
@@ -215,7 +223,14 @@ class UnitTable {
   // did not bring record whole (status s then says why).
   bool read_ahead(OpenUnit& u, std::int32_t record, std::uint8_t* data, Status& s);
 
+  // catch_up's work, and the count of the file system's changes this
+  // table has seen: its own, and the others' up to its last catch_up.
+  void forget_every_file();
+  void count_change() {
+    if (fs_.count_change() == seen_changes_) ++seen_changes_;
+  }
   FileSystem& fs_;
+  std::uint64_t seen_changes_ = 0;
   std::vector<std::unique_ptr<OpenUnit>> units_;
   std::vector<std::uint8_t> read_ahead_;  // the bytes of one read-ahead
   bool record_cache_ = true;

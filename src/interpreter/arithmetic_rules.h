@@ -115,6 +115,25 @@ inline Number number_of(const values::TypedValue& v) { return Number{value_word(
   return type == values::kDouble ? double_word(v) : single_word(static_cast<float>(v));
 }
 
+// The numeric types the executor's routines made for types are made for,
+// X(name, code); every other type goes by the general routines.
+#define QV_TYPED_NUMBERS(X) X(Integer, values::kInteger) X(Real, values::kReal) X(Double, values::kDouble)
+
+inline constexpr std::uint8_t kTypedNumbers[] = {
+#define QV_TYPED_CODE(name, code) code,
+    QV_TYPED_NUMBERS(QV_TYPED_CODE)
+#undef QV_TYPED_CODE
+};
+inline constexpr std::size_t kTypedNumberCount = sizeof kTypedNumbers / sizeof kTypedNumbers[0];
+
+// The place of a type code in QV_TYPED_NUMBERS; -1 for any other code.
+constexpr int typed_place(std::uint8_t code) {
+  for (std::size_t i = 0; i < kTypedNumberCount; ++i) {
+    if (kTypedNumbers[i] == code) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // Whether the type code is an integer or one of the three real scalars:
 // the operands that scalar_result computes with.
 [[gnu::always_inline]] inline bool is_scalar_code(std::uint8_t type) { return type >= values::kInteger && type <= values::kDouble; }

@@ -55,7 +55,7 @@ bool memo_of(FastForm& fast, const Name& name, std::uint16_t& index) {
   }
   if (fast.memos.size() > std::numeric_limits<std::uint16_t>::max()) return false;
   index = static_cast<std::uint16_t>(fast.memos.size());
-  fast.memos.push_back(NameMemo{name, store::Answer{}, store::ScalarHandle{}});
+  fast.memos.push_back(FormVariable{name, store::FoundSlot{}, store::ScalarHandle{}});
   return true;
 }
 
@@ -186,6 +186,7 @@ void clear_fast_form(FastForm& fast) {
   fast.memos.clear();
   fast.routine = FastPaths::first_run;
   fast.general = nullptr;
+  fast.typed_checked = 0;
 }
 
 void clear_part(Part& part) {

@@ -25,7 +25,7 @@ Number general_binary(Operation op, Number left, Number right) {
 // while the store says the answer stands; otherwise find_entry is asked
 // and its answer remembered, with a handle when the entry is a numeric
 // scalar in a page. A store that remembers no answers is asked every time.
-const std::uint8_t* FastPaths::entry_of(NameMemo& memo, store::Slot& scratch) {
+const std::uint8_t* FastPaths::entry_of(FormVariable& memo, store::Slot& scratch) {
   if (store_.stands(memo.answer) && store_.read_slot(scratch, memo.answer.slot) == kOk &&
       store::same_name(scratch.data() + store::entry_field::kName, memo.name.chars.data())) {
     return scratch.data();
@@ -42,19 +42,19 @@ const std::uint8_t* FastPaths::entry_of(NameMemo& memo, store::Slot& scratch) {
   return scratch.data();
 }
 
-void FastPaths::remember(NameMemo& memo, std::int32_t slot) {
+void FastPaths::remember(FormVariable& memo, std::int32_t slot) {
   forget(memo);
   if (!store_.remembers_answers()) return;
   memo.answer = store_.answer_at(slot);
   store_.hold_scalar(slot, nullptr, memo.held);
 }
 
-void FastPaths::forget(NameMemo& memo) {
-  memo.answer = store::Answer{};
+void FastPaths::forget(FormVariable& memo) {
+  memo.answer = store::FoundSlot{};
   memo.held = store::ScalarHandle{};
 }
 
-Number FastPaths::read_again(NameMemo& memo) {
+Number FastPaths::read_again(FormVariable& memo) {
   store::Slot scratch;
   const std::uint8_t* entry = entry_of(memo, scratch);
   if (entry == nullptr) return Number{0, kGiveUp};
@@ -107,7 +107,7 @@ Number FastPaths::evaluate_on_stack(const FastExpression& e) {
 // creates it: a scalar of the value's own type holding the value (a
 // block's temporary, made anew at every pass of a loop, which the store
 // remakes where the handle held on it says, when it can).
-FastOutcome FastPaths::assign_found_again(NameMemo& target, const Number& value) {
+FastOutcome FastPaths::assign_found_again(FormVariable& target, const Number& value) {
   if (remade(target, value)) return {true, false, kOk};
   store::Slot scratch;
   const std::uint8_t* entry = entry_of(target, scratch);
@@ -139,193 +139,303 @@ FastOutcome FastPaths::test_any(FastPaths& paths, Instruction& in) {
 
 namespace {
 
-// The types and operations routines are made for, by their place; a
-// routine's number counts through them, the last one fastest.
-constexpr std::array<std::uint8_t, 3> kTypes{values::kInteger, values::kReal, values::kDouble};
-constexpr std::array<Operation, 4> kOperations{Operation::kAdd, Operation::kSubtract, Operation::kMultiply,
-                                               Operation::kDivide};
-constexpr std::array<Operation, 2> kSums{Operation::kAdd, Operation::kSubtract};
-constexpr std::array<Operation, 2> kProducts{Operation::kMultiply, Operation::kDivide};
-constexpr std::array<Comparison, 6> kComparisons{Comparison::kEqual,     Comparison::kNotEqual,
-                                                 Comparison::kLess,      Comparison::kLessOrEqual,
-                                                 Comparison::kGreater,   Comparison::kGreaterOrEqual};
+// The operations and comparisons routines are made for, in the table's
+// order (common/operators.h); the sums and products of "A op1 (B op2 1)"
+// are the binary operators of the lowest and the next precedence.
+constexpr Operation kOperations[] = {
+#define QV_OPERATION(name, ...) Operation::k##name,
+    QV_BINARY_OPERATORS(QV_OPERATION)
+#undef QV_OPERATION
+};
+constexpr Comparison kComparisons[] = {
+#define QV_COMPARISON(name, ...) Comparison::k##name,
+    QV_COMPARISONS(QV_COMPARISON)
+#undef QV_COMPARISON
+};
+
+constexpr std::size_t count_of_precedence(int precedence) {
+  std::size_t n = 0;
+  for (const operators::BinaryOperatorRow& row : operators::kBinaryOperators) n += row.precedence == precedence;
+  return n;
+}
+template <int Precedence>
+constexpr auto operations_of_precedence() {
+  std::array<Operation, count_of_precedence(Precedence)> list{};
+  std::size_t n = 0;
+  for (const operators::BinaryOperatorRow& row : operators::kBinaryOperators) {
+    if (row.precedence == Precedence) list[n++] = static_cast<Operation>(row.op);
+  }
+  return list;
+}
+constexpr auto kSums = operations_of_precedence<1>();
+constexpr auto kProducts = operations_of_precedence<2>();
 
 // The place of a value in a list; -1 when it is none of them.
-template <typename T, std::size_t N>
-int place_of(const std::array<T, N>& list, T value) {
-  for (std::size_t i = 0; i < N; ++i) {
+template <typename List, typename T>
+constexpr int place_in(const List& list, T value) {
+  for (std::size_t i = 0; i < std::size(list); ++i) {
     if (list[i] == value) return static_cast<int>(i);
   }
   return -1;
 }
 
+// The one encoder of a routine's place in its table: the places of what
+// it is made for, in its list each, the first most significant; the table
+// is built by reading every place back with the same encoder.
+template <std::size_t... Sizes>
+struct RoutineTable {
+  static constexpr std::size_t kDimensions = sizeof...(Sizes);
+  static constexpr std::array<std::size_t, kDimensions> kSizes{Sizes...};
+  static constexpr std::size_t kSize = (Sizes * ...);
+  // The index of the places; kSize when a place is -1.
+  static constexpr std::size_t index(const std::array<int, kDimensions>& places) {
+    std::size_t i = 0;
+    for (std::size_t d = 0; d < kDimensions; ++d) {
+      if (places[d] < 0) return kSize;
+      i = i * kSizes[d] + static_cast<std::size_t>(places[d]);
+    }
+    return i;
+  }
+  // The place in dimension d of the routine at index i.
+  static constexpr std::size_t place(std::size_t i, std::size_t d) {
+    for (std::size_t e = kDimensions - 1; e > d; --e) i /= kSizes[e];
+    return i % kSizes[d];
+  }
+};
+
+// "T = A op K": the operation, A, K, and whether K is a variable.
+using AssignTable = RoutineTable<std::size(kOperations), kTypedNumberCount, kTypedNumberCount, 2>;
+// "T = A op1 (B op2 K)": op1, op2, A, B, K.
+using TermTable = RoutineTable<kSums.size(), kProducts.size(), kTypedNumberCount, kTypedNumberCount, kTypedNumberCount>;
+// "A cmp K": the comparison, A, K.
+using TestTable = RoutineTable<std::size(kComparisons), kTypedNumberCount, kTypedNumberCount>;
+
+// A constant that meets an operand of type operand in an operation is
+// taken in that type where the result has it: it is then widened to it
+// anyway (scalar_result's real_part), exactly. So a constant of the
+// operand's type or of a type the result takes stays.
+constexpr bool kept_for_operation(std::uint8_t operand, std::uint8_t constant) {
+  return constant == operand || result_type(operand, constant) != operand;
+}
+Number folded_for_operation(std::uint8_t operand, const Number& constant) {
+  if (typed_place(operand) < 0 || typed_place(constant.type) < 0 || kept_for_operation(operand, constant.type)) {
+    return constant;
+  }
+  return Number{scalar_word(operand, real_part(constant.type, constant.word, operand)), operand};
+}
+
+// A constant compared with an operand is taken as the double it is
+// widened to, unless both are integers (compare_numbers).
+constexpr bool kept_for_comparison(std::uint8_t operand, std::uint8_t constant) {
+  return constant == values::kDouble || (operand == values::kInteger && constant == values::kInteger);
+}
+Number folded_for_comparison(std::uint8_t operand, const Number& constant) {
+  if (typed_place(constant.type) < 0 || kept_for_comparison(operand, constant.type)) return constant;
+  return Number{double_word(widened(constant)), values::kDouble};
+}
+
+static_assert(AssignTable::index({3, 2, 1, 0}) == ((3 * 3 + 2) * 3 + 1) * 2);
+static_assert(AssignTable::place(AssignTable::index({3, 2, 1, 1}), 2) == 1);
+
 }  // namespace
 
-template <bool Global>
-bool FastPaths::typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word) {
-  if (memo.held.type != type || !handle_stands<Global>(memo.held)) return false;
-  word = store_.standing_value_word(memo.held);
-  return true;
+// A result word of type code R as a target holding R keeps it (made in
+// registers for an integer and a double; a form whose result is a real is
+// never vouched for, since its conversion tests the range).
+template <std::uint8_t R>
+[[gnu::always_inline]] inline std::uint64_t stored_word(std::uint64_t word) {
+  std::uint64_t stored = word;
+  values::convert_word(R, word, R, stored);
+  return stored;
 }
+
+namespace {
+bool in_block(const store::ScalarHandle& held) { return (held.clock & store::kBlockRegionClock) != 0; }
+}  // namespace
+
+template <std::uint8_t R>
+[[gnu::always_inline]] inline FastOutcome FastPaths::store_typed(FastPaths& paths, Instruction& in, std::uint64_t word,
+                                                                 bool block) {
+  store::ScalarHandle& held = in.fast.target->held;
+  if (!paths.store_.stands(held)) [[unlikely]] return store_again(paths, in, Number{word, R});
+  if (R == values::kReal || held.type != R) [[unlikely]] return store_converted(paths, in, Number{word, R});
+  paths.store_.set_standing_value_word(held, stored_word<R>(word));
+  paths.vouch(in.fast, block || in_block(in.fast.target->held));
+  return {true, false, kOk};
+}
+
+FastOutcome FastPaths::store_converted(FastPaths& paths, Instruction& in, Number value) {
+  FormVariable& target = *in.fast.target;
+  std::uint64_t stored = 0;
+  if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return hand_over(paths, in);
+  paths.store_.set_standing_value_word(target.held, stored);
+  return {true, false, kOk};
+}
+
+// A target that does not stand may be a block's temporary to make again,
+// as assign_found_again makes it first (at every pass of a loop around
+// the block).
+FastOutcome FastPaths::store_again(FastPaths& paths, Instruction& in, Number value) {
+  in.fast.typed_checked = 0;
+  if (paths.remade(*in.fast.target, value)) return {true, false, kOk};
+  return quicken(paths, in);
+}
+
+FastOutcome FastPaths::hand_over(FastPaths& paths, Instruction& in) {
+  in.fast.typed_checked = 0;
+  return in.fast.general(paths, in);
+}
+
 
 // The arithmetic is scalar_result's and the conversion convert_word's, as
 // in the general fast form, with the operands' types constants.
-// V: the right operand K is a variable's type ("T = A op B"), else a
-// constant's.
-template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool V, bool Global>
+// V: the right operand K is a variable's type ("T = A op B"), else the
+// folded constant's. A form vouched for reads and writes without
+// weighing; any other weighs every handle first.
+template <Operation Op, std::uint8_t A, std::uint8_t K, bool V>
 FastOutcome FastPaths::assign_typed(FastPaths& paths, Instruction& in) {
   FastForm& fast = in.fast;
   const FastItem* items = fast.left.items.data();
-  NameMemo& target = *fast.target;
+  constexpr std::uint8_t kResult = result_type(A, K);
+  if (paths.vouched(fast)) [[likely]] {
+    const std::uint64_t k = V ? paths.vouched_word(*items[1].memo) : fast.typed_constant.word;
+    const Number value = scalar_result<Op>(Number{paths.vouched_word(*items[0].memo), A}, Number{k, K});
+    if (value.type == kNoResult) [[unlikely]] return hand_over(paths, in);
+    paths.store_.set_standing_value_word(fast.target->held, stored_word<kResult>(value.word));
+    return {true, false, kOk};
+  }
   std::uint64_t a = 0;
-  std::uint64_t k = items[1].constant.word;
-  bool read = paths.typed_word<Global>(*items[0].memo, A, a);
-  if constexpr (V) read = read && paths.typed_word<Global>(*items[1].memo, K, k);
-  if constexpr (Global) {
-    if (!read || target.held.type != T || !paths.handle_stands<true>(target.held)) [[unlikely]] {
-      return assign_typed<Op, A, K, T, V, false>(paths, in);
-    }
-  } else {
-    if (!read) return quicken(paths, in);
-    if (!paths.store_.stands(target.held)) {
-      // A target that does not stand may be a block's temporary to make
-      // again, as assign_found_again makes it first.
-      const Number value = scalar_result<Op>(Number{a, A}, Number{k, K});
-      if (value.type != kNoResult && paths.remade(target, value)) return {true, false, kOk};
-      return quicken(paths, in);
-    }
-    if (target.held.type != T) return quicken(paths, in);
-  }
+  std::uint64_t k = fast.typed_constant.word;
+  bool read = paths.typed_word(*items[0].memo, A, a);
+  if constexpr (V) read = read && paths.typed_word(*items[1].memo, K, k);
+  if (!read) [[unlikely]] return quicken(paths, in);
   const Number value = scalar_result<Op>(Number{a, A}, Number{k, K});
-  std::uint64_t stored = 0;
-  if (value.type == kNoResult || values::convert_word(result_type(A, K), value.word, T, stored) != kOk) [[unlikely]] {
-    return fast.general(paths, in);
-  }
-  paths.store_.set_standing_value_word(target.held, stored);
-  return {true, false, kOk};
+  if (value.type == kNoResult) [[unlikely]] return hand_over(paths, in);
+  const bool block = in_block(items[0].memo->held) || (V && in_block(items[1].memo->held));
+  return store_typed<kResult>(paths, in, value.word, block);
 }
 
-template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K, bool Global>
+template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K>
 FastOutcome FastPaths::assign_term_typed(FastPaths& paths, Instruction& in) {
   FastForm& fast = in.fast;
   const FastItem* items = fast.left.items.data();
-  NameMemo& target = *fast.target;
+  constexpr std::uint8_t kTerm = result_type(B, K);
+  constexpr std::uint8_t kResult = result_type(A, kTerm);
   std::uint64_t a = 0;
   std::uint64_t b = 0;
-  const bool read = paths.typed_word<Global>(*items[0].memo, A, a) && paths.typed_word<Global>(*items[1].memo, B, b);
-  constexpr std::uint8_t kTerm = result_type(B, K);
-  if constexpr (Global) {
-    if (!read || target.held.type != A || !paths.handle_stands<true>(target.held)) [[unlikely]] {
-      return assign_term_typed<Op1, Op2, A, B, K, false>(paths, in);
-    }
-  } else {
-    if (!read) return quicken(paths, in);
-    if (!paths.store_.stands(target.held)) {
-      const Number term = scalar_result<Op2>(Number{b, B}, Number{items[2].constant.word, K});
-      const Number value = scalar_result<Op1>(Number{a, A}, Number{term.word, kTerm});
-      if (term.type != kNoResult && value.type != kNoResult && paths.remade(target, value)) return {true, false, kOk};
-      return quicken(paths, in);
-    }
-    if (target.held.type != A) return quicken(paths, in);
-  }
-  const Number term = scalar_result<Op2>(Number{b, B}, Number{items[2].constant.word, K});
-  if (term.type == kNoResult) [[unlikely]] return fast.general(paths, in);
-  const Number value = scalar_result<Op1>(Number{a, A}, Number{term.word, kTerm});
-  std::uint64_t stored = 0;
-  if (value.type == kNoResult || values::convert_word(result_type(A, kTerm), value.word, A, stored) != kOk)
-      [[unlikely]] {
-    return fast.general(paths, in);
-  }
-  paths.store_.set_standing_value_word(target.held, stored);
-  return {true, false, kOk};
-}
-
-template <Comparison C, std::uint8_t A, std::uint8_t K, bool Global>
-FastOutcome FastPaths::test_typed(FastPaths& paths, Instruction& in) {
-  std::uint64_t a = 0;
-  if (!paths.typed_word<Global>(*in.fast.left.items[0].memo, A, a)) [[unlikely]] {
-    if constexpr (Global) return test_typed<C, A, K, false>(paths, in);
+  const bool vouched = paths.vouched(fast);
+  if (vouched) [[likely]] {
+    a = paths.vouched_word(*items[0].memo);
+    b = paths.vouched_word(*items[1].memo);
+  } else if (!paths.typed_word(*items[0].memo, A, a) || !paths.typed_word(*items[1].memo, B, b)) [[unlikely]] {
     return quicken(paths, in);
   }
+  const Number term = scalar_result<Op2>(Number{b, B}, Number{fast.typed_constant.word, K});
+  if (term.type == kNoResult) [[unlikely]] return hand_over(paths, in);
+  const Number value = scalar_result<Op1>(Number{a, A}, Number{term.word, kTerm});
+  if (value.type == kNoResult) [[unlikely]] return hand_over(paths, in);
+  if (vouched) [[likely]] {
+    paths.store_.set_standing_value_word(fast.target->held, stored_word<kResult>(value.word));
+    return {true, false, kOk};
+  }
+  return store_typed<kResult>(paths, in, value.word, in_block(items[0].memo->held) || in_block(items[1].memo->held));
+}
+
+template <Comparison C, std::uint8_t A, std::uint8_t K>
+FastOutcome FastPaths::test_typed(FastPaths& paths, Instruction& in) {
+  FastForm& fast = in.fast;
+  FormVariable& left = *fast.left.items[0].memo;
+  std::uint64_t a = 0;
+  if (paths.vouched(fast)) [[likely]] {
+    a = paths.vouched_word(left);
+  } else {
+    if (!paths.typed_word(left, A, a)) [[unlikely]] return quicken(paths, in);
+    paths.vouch(fast, in_block(left.held));
+  }
   bool holds = false;
-  compare_numbers(C, Number{a, A}, Number{in.fast.right.items[0].constant.word, K}, holds);
+  compare_numbers(C, Number{a, A}, Number{fast.typed_constant.word, K}, holds);
   return {true, holds, kOk};
 }
 
 FastOutcome FastPaths::quicken(FastPaths& paths, Instruction& in) {
+  in.fast.typed_checked = 0;
   const FastOutcome outcome = in.fast.general(paths, in);
   in.fast.routine = typed_routine(in);
   return outcome;
 }
 
 // The routine made for the types the form's variables were last found
-// with and its constants have; its general routine when none is.
-FastRoutine FastPaths::typed_routine(const Instruction& in) {
-  const FastForm& fast = in.fast;
-  // Each made twice: for forms whose handles are all global, and for
-  // forms with one in the block region, which is weighed as the store
-  // weighs it.
-  static constexpr auto kAssign = []<bool G, std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<FastRoutine, sizeof...(I)>{&assign_typed<kOperations[I / 27 % 4], kTypes[I / 9 % 3], kTypes[I / 3 % 3],
-                                                               kTypes[I % 3], (I >= 4 * 27), G>...};
-  };
-  static constexpr auto kAssignTerm = []<bool G, std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<FastRoutine, sizeof...(I)>{&assign_term_typed<kSums[I / 54], kProducts[I / 27 % 2], kTypes[I / 9 % 3],
-                                                                    kTypes[I / 3 % 3], kTypes[I % 3], G>...};
-  };
-  static constexpr auto kTest = []<bool G, std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<FastRoutine, sizeof...(I)>{&test_typed<kComparisons[I / 9], kTypes[I / 3 % 3], kTypes[I % 3], G>...};
-  };
-  static constexpr std::array<std::array<FastRoutine, 2 * 4 * 27>, 2> kAssignBy{
-      kAssign.template operator()<false>(std::make_index_sequence<2 * 4 * 27>{}),
-      kAssign.template operator()<true>(std::make_index_sequence<2 * 4 * 27>{})};
-  static constexpr std::array<std::array<FastRoutine, 4 * 27>, 2> kAssignTermBy{
-      kAssignTerm.template operator()<false>(std::make_index_sequence<4 * 27>{}),
-      kAssignTerm.template operator()<true>(std::make_index_sequence<4 * 27>{})};
-  static constexpr std::array<std::array<FastRoutine, 6 * 9>, 2> kTestBy{
-      kTest.template operator()<false>(std::make_index_sequence<6 * 9>{}),
-      kTest.template operator()<true>(std::make_index_sequence<6 * 9>{})};
+// with and its constants have; its general routine when none is. The
+// tables hold a routine for every place the encoder can give; a constant
+// type that folding never leaves has none.
+FastRoutine FastPaths::typed_routine(Instruction& in) {
+  static constexpr auto kAssign = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<FastRoutine, sizeof...(I)>{[]<std::size_t J>() -> FastRoutine {
+      constexpr std::uint8_t a = kTypedNumbers[AssignTable::place(J, 1)];
+      constexpr std::uint8_t k = kTypedNumbers[AssignTable::place(J, 2)];
+      constexpr bool v = AssignTable::place(J, 3) == 1;
+      if constexpr (!v && !kept_for_operation(a, k)) {
+        return nullptr;
+      } else {
+        return &assign_typed<kOperations[AssignTable::place(J, 0)], a, k, v>;
+      }
+    }.template operator()<I>()...};
+  }(std::make_index_sequence<AssignTable::kSize>{});
+  static constexpr auto kTerm = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<FastRoutine, sizeof...(I)>{[]<std::size_t J>() -> FastRoutine {
+      constexpr std::uint8_t b = kTypedNumbers[TermTable::place(J, 3)];
+      constexpr std::uint8_t k = kTypedNumbers[TermTable::place(J, 4)];
+      if constexpr (!kept_for_operation(b, k)) {
+        return nullptr;
+      } else {
+        return &assign_term_typed<kSums[TermTable::place(J, 0)], kProducts[TermTable::place(J, 1)],
+                                  kTypedNumbers[TermTable::place(J, 2)], b, k>;
+      }
+    }.template operator()<I>()...};
+  }(std::make_index_sequence<TermTable::kSize>{});
+  static constexpr auto kTest = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<FastRoutine, sizeof...(I)>{[]<std::size_t J>() -> FastRoutine {
+      constexpr std::uint8_t a = kTypedNumbers[TestTable::place(J, 1)];
+      constexpr std::uint8_t k = kTypedNumbers[TestTable::place(J, 2)];
+      if constexpr (!kept_for_comparison(a, k)) {
+        return nullptr;
+      } else {
+        return &test_typed<kComparisons[TestTable::place(J, 0)], a, k>;
+      }
+    }.template operator()<I>()...};
+  }(std::make_index_sequence<TestTable::kSize>{});
 
-  const bool all_global = std::all_of(fast.memos.begin(), fast.memos.end(), [](const NameMemo& memo) {
-    return (memo.held.clock & store::kBlockRegionClock) == 0;
-  });
-  const auto& assign_routines = kAssignBy[all_global];
-  const auto& assign_term_routines = kAssignTermBy[all_global];
-  const auto& test_routines = kTestBy[all_global];
-
+  FastForm& fast = in.fast;
   const FastItem* items = fast.left.items.data();
-  const auto type = [](const NameMemo* memo) { return place_of(kTypes, memo->held.type); };
+  const auto type = [](const FormVariable* memo) { return memo->held.type; };
+  FastRoutine routine = nullptr;
   const bool variable_op_variable = fast.left.shape == Shape::kVariableOpVariable;
   if (fast.form == FastForm::Form::kAssignment &&
       (fast.left.shape == Shape::kVariableOpConstant || variable_op_variable)) {
-    const int op = place_of(kOperations, items[1].operation);
-    const int a = type(items[0].memo);
-    const int k = variable_op_variable ? type(items[1].memo) : place_of(kTypes, items[1].constant.type);
-    const int t = type(fast.target);
-    if (op >= 0 && a >= 0 && k >= 0 && t >= 0) {
-      return assign_routines[static_cast<std::size_t>((((variable_op_variable ? 4 : 0) + op) * 3 + a) * 9 + k * 3 + t)];
-    }
+    const std::uint8_t a = type(items[0].memo);
+    if (!variable_op_variable) fast.typed_constant = folded_for_operation(a, items[1].constant);
+    const std::uint8_t k = variable_op_variable ? type(items[1].memo) : fast.typed_constant.type;
+    const std::size_t i = AssignTable::index(
+        {place_in(kOperations, items[1].operation), typed_place(a), typed_place(k), variable_op_variable ? 1 : 0});
+    if (i < AssignTable::kSize) routine = kAssign[i];
+  } else if (fast.form == FastForm::Form::kAssignment && fast.left.shape == Shape::kOperandAndTerm &&
+             items[0].code == FastItem::Code::kVariable && items[1].code == FastItem::Code::kVariable &&
+             items[2].right == FastItem::Right::kConstant) {
+    const std::uint8_t b = type(items[1].memo);
+    fast.typed_constant = folded_for_operation(b, items[2].constant);
+    const std::size_t i =
+        TermTable::index({place_in(kSums, items[3].operation), place_in(kProducts, items[2].operation),
+                          typed_place(type(items[0].memo)), typed_place(b), typed_place(fast.typed_constant.type)});
+    if (i < TermTable::kSize) routine = kTerm[i];
+  } else if (fast.form == FastForm::Form::kCondition && fast.left.shape == Shape::kVariable &&
+             fast.right.shape == Shape::kConstant) {
+    const std::uint8_t a = type(items[0].memo);
+    fast.typed_constant = folded_for_comparison(a, fast.right.items[0].constant);
+    const std::size_t i = TestTable::index(
+        {place_in(kComparisons, in.comparison), typed_place(a), typed_place(fast.typed_constant.type)});
+    if (i < TestTable::kSize) routine = kTest[i];
   }
-  if (fast.form == FastForm::Form::kAssignment && fast.left.shape == Shape::kOperandAndTerm &&
-      items[0].code == FastItem::Code::kVariable && items[1].code == FastItem::Code::kVariable &&
-      items[2].right == FastItem::Right::kConstant) {
-    const int op1 = place_of(kSums, items[3].operation);
-    const int op2 = place_of(kProducts, items[2].operation);
-    const int a = type(items[0].memo);
-    const int b = type(items[1].memo);
-    const int k = place_of(kTypes, items[2].constant.type);
-    if (op1 >= 0 && op2 >= 0 && a >= 0 && b >= 0 && k >= 0 && fast.target->held.type == items[0].memo->held.type) {
-      return assign_term_routines[static_cast<std::size_t>((((op1 * 2 + op2) * 3 + a) * 3 + b) * 3 + k)];
-    }
-  }
-  if (fast.form == FastForm::Form::kCondition && fast.left.shape == Shape::kVariable &&
-      fast.right.shape == Shape::kConstant) {
-    const int c = place_of(kComparisons, in.comparison);
-    const int a = type(items[0].memo);
-    const int k = place_of(kTypes, fast.right.items[0].constant.type);
-    if (c >= 0 && a >= 0 && k >= 0) return test_routines[static_cast<std::size_t>((c * 3 + a) * 3 + k)];
-  }
-  return fast.general;
+  return routine != nullptr ? routine : fast.general;
 }
 
 // Assignments by the shape of their value; conditions by the shapes of

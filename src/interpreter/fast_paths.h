@@ -76,32 +76,59 @@ class FastPaths {
   // Runs the form by its general routine, then makes the form's routine
   // the one made for the types its variables now have, where one is.
   [[gnu::noinline]] static FastOutcome quicken(FastPaths& paths, Instruction& in);
-  static FastRoutine typed_routine(const Instruction& in);
+  static FastRoutine typed_routine(Instruction& in);
   static FastRoutine general_routine_for(const FastForm& fast);
-  // The routines made for types (fast_paths.cpp): "T = A op 1", "T = A op B",
-  // "T = A op1 (B op2 1)" with T of A's type, and "A cmp 1", for integer
-  // and real scalars known when the routine is chosen. Each runs only while
-  // every handle it reads or writes stands with the type it was made for,
-  // and hands the form to quicken otherwise, with nothing changed.
-  // Global: the handles are taken to stand only while the clock shows
-  // their own value (a global answer's one comparison). The same routine
-  // without Global weighs every handle as the store does, inline; it is
-  // the one chosen for a form with a handle in the block region, and the
-  // one a global routine hands over to when a test fails.
-  template <Operation Op, std::uint8_t A, std::uint8_t K, std::uint8_t T, bool V, bool Global>
+  // The routines made for types (fast_paths.cpp): "T = A op 1" and
+  // "T = A op B", "T = A op1 (B op2 1)" with T of A's type, and "A cmp 1",
+  // for the numeric types of QV_TYPED_NUMBERS known when the routine is
+  // chosen. A constant is taken in the type the operation widens it to
+  // where that loses nothing (FastForm::typed_constant), so that fewer
+  // routines serve. Each runs only while every handle it reads stands
+  // with the type it was made for, weighed inline as the store weighs it
+  // (a global handle by one comparison), and hands the form to quicken
+  // otherwise, with nothing changed. The target's type is the handle's
+  // own, converted to as assign_value converts.
+  template <Operation Op, std::uint8_t A, std::uint8_t K, bool V>
   [[gnu::noinline]] static FastOutcome assign_typed(FastPaths& paths, Instruction& in);
-  template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K, bool Global>
+  template <Operation Op1, Operation Op2, std::uint8_t A, std::uint8_t B, std::uint8_t K>
   [[gnu::noinline]] static FastOutcome assign_term_typed(FastPaths& paths, Instruction& in);
-  template <Comparison C, std::uint8_t A, std::uint8_t K, bool Global>
+  template <Comparison C, std::uint8_t A, std::uint8_t K>
   [[gnu::noinline]] static FastOutcome test_typed(FastPaths& paths, Instruction& in);
-  // The value word of a memo's handle when it stands with type code type.
-  template <bool Global>
-  bool typed_word(NameMemo& memo, std::uint8_t type, std::uint64_t& word);
-  template <bool Global>
-  bool handle_stands(store::ScalarHandle& handle) {
-    if constexpr (Global) return handle.clock == store_.epoch();
-    return store_.stands(handle);
+  // The value word of a memo's handle when it stands with type code type,
+  // weighed as the store weighs it.
+  [[gnu::always_inline]] bool typed_word(FormVariable& memo, std::uint8_t type, std::uint64_t& word) {
+    if (memo.held.type != type || !store_.stands(memo.held)) return false;
+    word = store_.standing_value_word(memo.held);
+    return true;
   }
+  // The value word of a memo's handle that the form's weighing vouches for.
+  [[gnu::always_inline]] std::uint64_t vouched_word(const FormVariable& memo) const {
+    return store_.standing_value_word(memo.held);
+  }
+  // Whether the form's handles were weighed at the clock value the clock
+  // still shows (FastForm::typed_checked).
+  [[gnu::always_inline]] bool vouched(const FastForm& fast) const {
+    return fast.typed_checked == store_.clock() ||
+           (fast.typed_checked == (store_.clock() | store::kBlockRegionClock) && fast.typed_marks == store_.block_marks());
+  }
+  // The form vouched for now; block: one of its handles is in the block
+  // region.
+  [[gnu::always_inline]] void vouch(FastForm& fast, bool block) const {
+    fast.typed_checked = block ? store_.clock() | store::kBlockRegionClock : store_.clock();
+    if (block) fast.typed_marks = store_.block_marks();
+  }
+  // The value, of type code R, written into the target: as it is where the
+  // target's handle stands on R (R's words need no conversion but a real's
+  // range test), else by store_converted; a target that does not stand by
+  // store_again. global: every handle read was a global one; with the
+  // target's global too, the form is vouched for at this clock value.
+  template <std::uint8_t R>
+  static FastOutcome store_typed(FastPaths& paths, Instruction& in, std::uint64_t word, bool global);
+  [[gnu::noinline]] static FastOutcome store_converted(FastPaths& paths, Instruction& in, Number value);
+  [[gnu::noinline]] static FastOutcome store_again(FastPaths& paths, Instruction& in, Number value);
+  // The form handed to its general routine, which may give its memos
+  // other handles: the form is vouched for no more.
+  [[gnu::noinline]] static FastOutcome hand_over(FastPaths& paths, Instruction& in);
   // An assignment whose value has the shape S; a condition whose operands
   // have the shapes L and R; the same for any shapes.
   template <Shape S>
@@ -121,26 +148,26 @@ class FastPaths {
   Number with_right(const FastItem& op, Number value);
   // The numeric scalar a memo names, as find_entry finds it: its value, or
   // kGiveUp (not found, not a numeric scalar, a failure).
-  Number read(NameMemo& memo);
-  [[gnu::noinline]] Number read_again(NameMemo& memo);
+  Number read(FormVariable& memo);
+  [[gnu::noinline]] Number read_again(FormVariable& memo);
   // A target whose handle does not stand, remade by the store where a
   // block's end left it (its handle then stands on it); false, with
   // nothing changed, when the store cannot.
-  bool remade(NameMemo& target, const Number& value) {
+  bool remade(FormVariable& target, const Number& value) {
     if (!store_.remake_scalar(target.name, value.type, value.word, target.held)) return false;
     target.answer = store_.answer_at(target.held.slot);
     return true;
   }
   // assign's work for a target whose handle does not stand.
-  [[gnu::noinline]] FastOutcome assign_found_again(NameMemo& target, const Number& value);
+  [[gnu::noinline]] FastOutcome assign_found_again(FormVariable& target, const Number& value);
   // The 32 bytes of the entry that the memo names, as find_entry would
   // find them now, copied into scratch; nullptr when the lookup gives no
   // entry (last_search_ tells why).
-  const std::uint8_t* entry_of(NameMemo& memo, store::Slot& scratch);
+  const std::uint8_t* entry_of(FormVariable& memo, store::Slot& scratch);
   // Keeps the slot find_entry just gave for the memo's name, with a handle
   // when it holds a numeric scalar in a page; forget drops what it keeps.
-  void remember(NameMemo& memo, std::int32_t slot);
-  static void forget(NameMemo& memo);
+  void remember(FormVariable& memo, std::int32_t slot);
+  static void forget(FormVariable& memo);
 
   store::Store& store_;
   std::array<Number, kStackCapacity> stack_{};
@@ -161,7 +188,7 @@ class FastPaths {
 
 // A numeric scalar's value is its type code and its value bytes, as
 // read_scalar gives it. A memo without a handle has none that stands.
-[[gnu::always_inline]] inline Number FastPaths::read(NameMemo& memo) {
+[[gnu::always_inline]] inline Number FastPaths::read(FormVariable& memo) {
   if (std::uint64_t word = 0; store_.value_word(memo.held, word)) [[likely]] return Number{word, memo.held.type};
   return read_again(memo);
 }
@@ -237,7 +264,7 @@ template <FastExpression::Shape S>
 // A value of any type but kGiveUp is numeric.
 [[gnu::always_inline]] inline FastOutcome FastPaths::assign_value(FastForm& fast, Number value) {
   if (value.type == kGiveUp) return {};
-  NameMemo& target = *fast.target;
+  FormVariable& target = *fast.target;
   if (store_.stands(target.held)) [[likely]] {
     std::uint64_t stored = 0;
     if (values::convert_word(value.type, value.word, target.held.type, stored) != kOk) return {};

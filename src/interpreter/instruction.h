@@ -64,10 +64,10 @@ struct Part {
 };
 
 // A name the fast form looks up, with what the store's door last answered.
-struct NameMemo {
+struct FormVariable {
   Name name = Name::blank();
   // The slot and the marks it was found under; its clock is 0 for none.
-  store::Answer answer;
+  store::FoundSlot answer;
   // The store's handle on the entry when it is a numeric scalar whose
   // record was a page of the store at the lookup (its type then is not 0);
   // it stands with the answer.
@@ -87,7 +87,7 @@ struct FastItem {
   // kVariable, or a right operand kVariable: the memo of the name, by its
   // place in the form's memos and where it lies.
   std::uint16_t memo_index = 0;
-  NameMemo* memo = nullptr;
+  FormVariable* memo = nullptr;
   Number constant{};  // kConstant, or a right operand kConstant
 };
 
@@ -128,11 +128,11 @@ struct FastForm {
   FastExpression right;      // the condition's right operand
   // The assignment's target memo, by its place in memos and where it lies.
   std::uint16_t target_index = 0;
-  NameMemo* target = nullptr;
+  FormVariable* target = nullptr;
   // Never resized once the form is made, so that the items' and the
   // target's pointers stay good for as long as the instruction stays where
   // it is.
-  std::vector<NameMemo> memos;
+  std::vector<FormVariable> memos;
   // What runs the form: chosen at its first run (FastPaths::first_run
   // until then), and
   // after that a routine made for the types its variables were found with,
@@ -141,6 +141,20 @@ struct FastForm {
   FastRoutine routine = nullptr;
   // The routine made for the form's shapes alone.
   FastRoutine general = nullptr;
+  // The constant a routine made for types takes, in the type its
+  // operation widens it to where that is exact (fast_paths.cpp).
+  Number typed_constant{};
+  // The clock value at which the routine made for types last weighed every
+  // handle it reads and writes and found them all standing and of its
+  // types; 0 for none (the clock never shows 0). With kBlockRegionClock
+  // added when one of them is in the block region, and then the block
+  // marks of that moment in typed_marks. While the clock (and the block
+  // marks) show it, none of them can have moved or changed its type
+  // (store.h, invariants 4 and 5), so the routine reads and writes without
+  // weighing. Set back to 0 whenever the form goes to a routine that may
+  // give its memos other handles.
+  std::uint64_t typed_checked = 0;
+  store::BlockMarks typed_marks{};
 };
 
 struct Instruction {

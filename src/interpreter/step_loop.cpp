@@ -66,6 +66,8 @@ Instruction* Interpreter::load(std::int32_t number, Status& status) {
 Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, std::span<char> command,
                           std::int32_t& host_counter) {
   if (Status s = store_.make_store_current(store_unit); s != kOk) return s;
+  // A program file changed through another runtime is read afresh.
+  units_.catch_up();
   use_program_unit(program_unit);
   // Blanked once: only a command record writes into it, and it then returns.
   std::fill(command.begin(), command.end(), kBlank);

@@ -166,15 +166,15 @@ Status Store::search_region(RegionIndex& index, const Name& name, Entry& entry, 
 // look at every entry (a failed read, an impossible link) is not a "not
 // found": it reports kSearchIncomplete, so that no caller creates a second
 // entry of a name that may exist.
-Status Store::search_entry(LookupMemos::Cell& memo, const Name& name, Entry& entry, std::int32_t& slot) {
-  // An answer kept in this epoch is the answer; the entry is read as the
+Status Store::search_entry(RememberedAnswers::Cell& memo, const Name& name, Entry& entry, std::int32_t& slot) {
+  // An answer kept at this clock value is the answer; the entry is read as the
   // search would read it.
   if (memo_stands(memo, name) && cache_.read_slot(entry.slot, memo.slot) == kOk && entry.has_name(name)) {
     slot = memo.slot;
     return kOk;
   }
   const std::int32_t unit = cache_.unit();
-  if (lookup_.found && lookup_.unit == unit && lookup_.clock == epoch() &&
+  if (lookup_.found && lookup_.unit == unit && lookup_.clock == clock() &&
       same_name(lookup_.name.chars.data(), name.chars.data())) {
     // The cached slot counts only where the walk below would look: a
     // block entry is out of sight at level 0 (an assignment at level 0
@@ -188,7 +188,7 @@ Status Store::search_entry(LookupMemos::Cell& memo, const Name& name, Entry& ent
       const Status read = cache_.read_slot(entry.slot, s);
       if (entry.has_name(name)) {
         slot = s;
-        if (read == kOk && remember_answers_) memo = LookupMemos::Cell{name, s, clock_of(s), scope_events_};
+        if (read == kOk && remember_answers_) memo = RememberedAnswers::Cell{name, s, clock_of(s), scope_events_};
         return read;
       }
     }
@@ -209,12 +209,12 @@ Status Store::search_entry(LookupMemos::Cell& memo, const Name& name, Entry& ent
     slot = s;
     lookup_.slot = s;
     lookup_.found = true;
-    lookup_.clock = epoch();
-    if (remember_answers_) memo = LookupMemos::Cell{name, s, clock_of(s), scope_events_};
+    lookup_.clock = clock();
+    if (remember_answers_) memo = RememberedAnswers::Cell{name, s, clock_of(s), scope_events_};
   } else if (status == kNotFound && remember_answers_) {
     // Kept under the clock as the search leaves it (a stale index moves
     // it on).
-    memo = LookupMemos::Cell{name, 0, miss_clock(), miss_extent()};
+    memo = RememberedAnswers::Cell{name, 0, miss_clock(), miss_extent()};
   }
   return status;
 }

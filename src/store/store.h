@@ -19,7 +19,7 @@
 //     pages. The file after a mode-1 detach is exactly the one-record write
 //     buffer's: blank gap records, no holes, the highest record in the
 //     header.
-//  3. The clock. One count, epoch() (the pager's changes()), moves on with
+//  3. The clock. One count, clock() (the pager's changes()), moves on with
 //     every change that could make a slot read back other than it did but
 //     for an entry's value bytes, or make a page's number name another
 //     page: a slot written in other bytes, a page made, written out or
@@ -27,7 +27,7 @@
 //     found stale or a cache switched. Blocks and the regions' ends do not
 //     move it; what they change is stated in 5.
 //  4. What stands. An answer of find_entry kept with the marks it was
-//     given under (an Answer: the remembered answers, the interpreter's
+//     given under (a FoundSlot: the remembered answers, the interpreter's
 //     step memos; a ScalarHandle) stands while the clock shows its value
 //     and, for a slot of the block region, while 5 says it does: the same
 //     search would give the same slot, the entry there has the same kind,
@@ -115,7 +115,7 @@
 #include "common/status.h"
 #include "store/attached_stores.h"
 #include "store/entry.h"
-#include "store/lookup_cache.h"
+#include "store/remembered_answers.h"
 #include "store/name_index.h"
 #include "store/pager.h"
 
@@ -151,7 +151,7 @@ inline constexpr Status kBlockRegionFull = kGlobalRegionFull;
 // A slot that find_entry gave for a name, with the marks it was given
 // under: the clock, and for a slot of the block region the scope count
 // (invariants 4 and 5 above). Only the store tells whether it stands.
-struct Answer {
+struct FoundSlot {
   // The clock then; with kBlockRegionClock added for a slot of the block
   // region, so that a global answer stands by one comparison. 0: none
   // (the clock starts above 0).
@@ -163,7 +163,7 @@ struct Answer {
 // Deepest block nesting: an entry keeps its level in one unsigned byte.
 inline constexpr std::int32_t kMaxBlockLevel = limits::kBlockLevelMax;
 
-// The bit an Answer's or a ScalarHandle's clock carries for a slot of the
+// The bit a FoundSlot's or a ScalarHandle's clock carries for a slot of the
 // block region; the clock itself never reaches it.
 inline constexpr std::uint64_t kBlockRegionClock = std::uint64_t{1} << 63;
 // The bit a kept "not found" carries in its clock (invariant 6), so that
@@ -171,12 +171,12 @@ inline constexpr std::uint64_t kBlockRegionClock = std::uint64_t{1} << 63;
 inline constexpr std::uint64_t kMissClock = std::uint64_t{1} << 62;
 
 // A numeric scalar entry found once: its slot, the marks it was found
-// under (as an Answer's), the number of the page that holds it and its
+// under (as a FoundSlot's), the number of the page that holds it and its
 // type code. It stands while the answer would (invariants 4 and 5 above);
 // only the store reads or writes through it.
 struct ScalarHandle {
-  std::uint64_t clock = 0;  // as an Answer's; 0: no handle
-  std::uint64_t scope = 0;  // as an Answer's
+  std::uint64_t clock = 0;  // as a FoundSlot's; 0: no handle
+  std::uint64_t scope = 0;  // as a FoundSlot's
   std::int32_t slot = 0;
   std::uint32_t page = 0;
   // The global region's free slot then: while it and the clock stay, the
@@ -186,6 +186,17 @@ struct ScalarHandle {
   std::uint8_t type = 0;
 };
 static_assert(sizeof(ScalarHandle) == 32);
+
+// What an answer in the block region is weighed by beside the clock
+// (invariant 5): the level, the region's end and the scope count. While
+// they and the clock show what they showed, every answer that stood then
+// stands, in either region.
+struct BlockMarks {
+  std::int32_t level = 0;
+  std::int32_t free = 0;
+  std::uint64_t scope = 0;
+  friend bool operator==(const BlockMarks&, const BlockMarks&) = default;
+};
 
 // The header fields of a store, held in memory while it is current.
 struct StoreHeader {
@@ -229,7 +240,7 @@ class Store {
   // ---- Name directory of the current store ----
   // A name kept as not found is answered here (invariant 6).
   Status find_entry(const Name& name, Entry& entry, std::int32_t& slot) {
-    LookupMemos::Cell& memo = memos_.cell(name);
+    RememberedAnswers::Cell& memo = memos_.cell(name);
     if (miss_stands(memo, name)) return kNotFound;
     return search_entry(memo, name, entry, slot);
   }
@@ -260,7 +271,7 @@ class Store {
   // Inline: it is the whole cost of a temporary at each pass of a loop.
   bool remake_scalar(const Name& name, std::uint8_t type, std::uint64_t word, const ScalarHandle& handle) {
     const std::int32_t slot = handle.slot;
-    if (handle.clock != (epoch() | kBlockRegionClock) || slot != header_.block_free || header_.block_level <= 0 ||
+    if (handle.clock != (clock() | kBlockRegionClock) || slot != header_.block_free || header_.block_level <= 0 ||
         handle.global_free != header_.global_free || slot >= kMaxSlot || !remember_answers_) {
       return false;
     }
@@ -327,20 +338,20 @@ class Store {
     index_.forget();
   }
   // Whether a caller may keep an answer of find_entry with the clock
-  // value it was given at (see epoch()).
+  // value it was given at (see clock()).
   bool remembers_answers() const { return remember_answers_; }
 
   // ---- Remembered answers and handles (see the clock above) ----
   // The store's clock: a caller may keep what it was given together with
   // the value the clock showed, and it stands for as long as the clock
   // shows that value.
-  std::uint64_t epoch() const { return cache_.changes(); }
+  std::uint64_t clock() const { return cache_.changes(); }
   // A copy of the entry of the name as find_entry would find it, when an
   // answer kept at this clock value names a slot whose record the pager
   // holds in memory; false otherwise (find_entry must be asked).
   bool remembered_entry(const Name& name, Slot& entry, std::int32_t& slot) {
     if (!host_plain_names_) return false;
-    LookupMemos::Cell& memo = memos_.cell(name);
+    RememberedAnswers::Cell& memo = memos_.cell(name);
     if (!memo_stands(memo, name)) return false;
     const std::uint8_t* bytes = cache_.buffered_slot(memo.slot);
     if (bytes == nullptr || !same_name(bytes + entry_field::kName, name.chars.data())) return false;
@@ -353,7 +364,7 @@ class Store {
   // store takes writes; false otherwise.
   bool remembered_scalar(const Name& name, ScalarHandle& handle) {
     if (!host_plain_names_) return false;
-    LookupMemos::Cell& memo = memos_.cell(name);
+    RememberedAnswers::Cell& memo = memos_.cell(name);
     return memo_stands(memo, name) && hold_scalar(memo.slot, &name, handle);
   }
   // A handle on the numeric scalar at slot (bearing the name, when one is
@@ -370,10 +381,13 @@ class Store {
     return true;
   }
   // The marks under which an answer at slot, found just now, is kept.
-  Answer answer_at(std::int32_t slot) const { return Answer{clock_of(slot), scope_events_, slot}; }
+  FoundSlot answer_at(std::int32_t slot) const { return FoundSlot{clock_of(slot), scope_events_, slot}; }
+  BlockMarks block_marks() const { return BlockMarks{header_.block_level, header_.block_free, scope_events_}; }
   // Whether a kept answer or handle stands (invariants 4 and 5).
-  bool stands(const Answer& answer) const { return kept_stands(answer.clock, answer.scope, answer.slot); }
-  bool stands(const ScalarHandle& handle) const { return kept_stands(handle.clock, handle.scope, handle.slot); }
+  bool stands(const FoundSlot& answer) const { return kept_stands(answer.clock, answer.scope, answer.slot); }
+  [[gnu::always_inline]] bool stands(const ScalarHandle& handle) const {
+    return kept_stands(handle.clock, handle.scope, handle.slot);
+  }
   // The value word of a handle's scalar, or a new one written there as
   // store_scalar_value would write it; false, with nothing read or
   // written, when the handle no longer stands.
@@ -407,35 +421,35 @@ class Store {
   Status switch_current_store(std::int32_t unit);
   // Whether the memo holds find_entry's answer for the name: kept under
   // marks that still stand, with answers remembered.
-  bool memo_stands(LookupMemos::Cell& memo, const Name& name) {
+  bool memo_stands(RememberedAnswers::Cell& memo, const Name& name) {
     return remember_answers_ && same_name(memo.name.chars.data(), name.chars.data()) &&
-           kept_stands(memo.epoch, memo.scope, memo.slot);
+           kept_stands(memo.clock, memo.scope, memo.slot);
   }
   // The marks a "not found" is kept with and weighed by (invariant 6):
   // the clock with kMissClock, and the global region's free slot beside
   // the end of the block region the search reads, 0 when it reads none.
-  std::uint64_t miss_clock() const { return epoch() | kMissClock; }
+  std::uint64_t miss_clock() const { return clock() | kMissClock; }
   std::uint64_t miss_extent() const {
     const bool block = header_.block_level > 0 && header_.block_free != header_.block_base;
     return std::uint64_t{static_cast<std::uint32_t>(header_.global_free)} << 32 |
            static_cast<std::uint32_t>(block ? header_.block_free : 0);
   }
   // Whether the memo keeps a "not found" of the name that stands.
-  bool miss_stands(const LookupMemos::Cell& memo, const Name& name) const {
-    return remember_answers_ && memo.epoch == miss_clock() && memo.scope == miss_extent() &&
+  bool miss_stands(const RememberedAnswers::Cell& memo, const Name& name) const {
+    return remember_answers_ && memo.clock == miss_clock() && memo.scope == miss_extent() &&
            same_name(memo.name.chars.data(), name.chars.data());
   }
-  // The clock mark an answer at slot is kept with (see Answer).
+  // The clock mark an answer at slot is kept with (see FoundSlot).
   std::uint64_t clock_of(std::int32_t slot) const {
-    return slot < header_.block_base ? epoch() : epoch() | kBlockRegionClock;
+    return slot < header_.block_base ? clock() : clock() | kBlockRegionClock;
   }
   // Whether an answer kept with these marks stands (invariants 4 and 5):
   // a global answer of this clock value by one comparison, one in the
   // block region by the clock, the level, the region's end and the scope
   // count.
-  bool kept_stands(std::uint64_t clock, std::uint64_t scope, std::int32_t slot) const {
-    if (clock == epoch()) return true;
-    return clock == (epoch() | kBlockRegionClock) && header_.block_level > 0 && slot < header_.block_free &&
+  [[gnu::always_inline]] bool kept_stands(std::uint64_t kept, std::uint64_t scope, std::int32_t slot) const {
+    if (kept == clock()) return true;
+    return kept == (clock() | kBlockRegionClock) && header_.block_level > 0 && slot < header_.block_free &&
            scope == scope_events_;
   }
   // Makes the new entry at slot, ending before next, the newest of its
@@ -467,7 +481,7 @@ class Store {
   // region's new end.
   Status place_entry(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next) const;
   // find_entry's search, the memo the name's answer is kept in given.
-  Status search_entry(LookupMemos::Cell& memo, const Name& name, Entry& entry, std::int32_t& slot);
+  Status search_entry(RememberedAnswers::Cell& memo, const Name& name, Entry& entry, std::int32_t& slot);
   // Searches one region's chain, from its first slot up to its free slot.
   Status walk_region(const Name& name, Entry& entry, std::int32_t first, std::int32_t free,
                      std::int32_t& s);
@@ -489,8 +503,8 @@ class Store {
   StoreHeader header_;
   Pager cache_{units_, header_.highest_record};
   AttachedStores stores_;
-  LookupCache lookup_;
-  LookupMemos memos_;
+  LastSearch lookup_;
+  RememberedAnswers memos_;
   NameIndex index_;
   // The scope count of invariant 5: the entries made in the global region.
   std::uint64_t scope_events_ = 1;

@@ -295,7 +295,7 @@ class ProgramGenerator {
   void tight_loop() {
     open("WHILE (WL < " + std::to_string(10 + rng_.below(30)) + ") DO");
     const int count = 3 + static_cast<int>(rng_.below(6));
-    // Half the loops hold nothing else: the epoch then stands from pass
+    // Half the loops hold nothing else: the clock then stays from pass
     // to pass but for the commands.
     plain_ = rng_.chance(50);
     static const std::vector<std::uint32_t> plain_kinds = {0, 0, 0, 0, 50, 50, 75};  // assignment, IF, RUN
@@ -988,6 +988,24 @@ TEST(CachesDifferential, HandWrittenProgramsGiveWhatTheUncachedLibraryGives) {
        "    IF (W > 2) THEN\n      T = 2.5\n    ENDIF\n    T = T + 1\n    U = T + W * 0.5\n    U = U - J / 2\n    V = T * W\n"
        "    IF (T < 3) THEN\n      N := W\n    ENDIF\n    IF (J < 2) THEN\n      N := N + 1\n    ENDIF\n  END\n"
        "  J = J * 3\n  IF (W = 4) THEN\n    J := 2.5\n  ENDIF\n  I = J + 1\n  I = I + J\n  RUN 'TICK'\n  W = W + 1\nENDDO\nEND\n"},
+      // Forms whose handles were weighed once and are trusted while the
+      // clock stays: a ":=" that gives a global another type, or the
+      // same type again, and the host's writes at the command.
+      {"globals given another type between passes of forms that weigh no handles",
+       "BEGIN\nI := 0\nS := 0.0D0\nK := 1\nW := 0\nWHILE (W < 10) DO\n  I = I + 1\n  S = S + I * 0.5\n"
+       "  K = K * 2 - I\n  IF (W = 3) THEN\n    I := 2.5\n    S := 3\n  ENDIF\n  IF (W = 5) THEN\n    I := 7\n"
+       "    S := 1.5D0\n  ENDIF\n  IF (W = 7) THEN\n    K := K\n  ENDIF\n  RUN 'TICK'\n  IF (I < 100) THEN\n"
+       "    K = K + 1\n  ENDIF\n  W = W + 1\nENDDO\nEND\n"},
+      {"a level-0 assignment hides the block variable a form of globals writes",
+       "BEGIN\nG := 1\nW := 0\nBEGIN\n  T = 0\n  WHILE (W < 6) DO\n    T = G + 1\n    IF (W = 2) THEN\n"
+       "      T := 100\n    ENDIF\n    G := G + T\n    W := W + 1\n  ENDDO\nEND\nEND\n"},
+      {"forms of block variables trusted while the block marks stay, and a level-0 name hiding them",
+       "BEGIN\nG := 1\nW := 0\nWHILE (W < 8) DO\n  BEGIN\n    T = W + 1\n    WHILE (T < W + 4) DO\n"
+       "      T = T + G\n      X = T * 2\n    ENDDO\n    IF (W = 3) THEN\n      T := 50\n    ENDIF\n"
+       "    IF (W = 5) THEN\n      X := 7\n    ENDIF\n  END\n  W := W + 1\nENDDO\nEND\n"},
+      {"a level-0 name hides the block variable a trusted form reads and writes",
+       "BEGIN\nG := 1\nW := 0\nBEGIN\n  T = 0\n  WHILE (W < 6) DO\n    T = T + G\n    IF (W = 2) THEN\n"
+       "      T := 100\n    ENDIF\n    W := W + 1\n  ENDDO\nEND\nEND\n"},
       {"an integer sum reaching the range limit in a loop",
        "BEGIN\nW := 0\nI := 1999999995\nK := 0 - 1999999996\nWHILE (W < 8) DO\n  K = K - 1\n"
        "  K = K * 1\n  I = I + 1\n  W = W + 1\nENDDO\nEND\n"},

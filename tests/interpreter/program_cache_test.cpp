@@ -134,6 +134,34 @@ TEST_F(ProgramCacheTest, AProgramEmptiedByAnotherOpenIsGone) {
   }
 }
 
+// Another runtime (its own unit table, on the same files) writes the
+// program file, opening it anew or over what it holds: the next call of
+// this one runs the program as written, from the first record on.
+TEST_F(ProgramCacheTest, AProgramWrittenThroughAnotherRuntimeIsRunAsWritten) {
+  for (std::int32_t option : {3, 0}) {
+    SCOPED_TRACE(option);
+    put(kProgramUnit, 1, set_x(1));
+    put(kProgramUnit, 2, record_with("RU:", "OLD"));
+    put(kProgramUnit, 3, ProgramRecord::tagged("PE:"));
+    std::int32_t counter = 0;
+    ASSERT_EQ(run(counter), kOk);
+    ASSERT_EQ(command.substr(0, 3), "OLD");
+
+    channels::UnitTable other_units;
+    ASSERT_EQ(other_units.open(kOtherUnit, dir.file("program"), channels::kProgramRecordLength, option, 0), kOk);
+    for (const auto& [n, r] : {std::pair{1, set_x(5)}, {2, record_with("RU:", "NEW")}, {3, ProgramRecord::tagged("PE:")}}) {
+      ASSERT_EQ(other_units.write_record(kOtherUnit, n, r.bytes.data(), compiler::kRecordLength), kOk);
+    }
+    ASSERT_EQ(other_units.close(kOtherUnit, false), kOk);
+
+    counter = 0;
+    ASSERT_EQ(run(counter), kOk);
+    EXPECT_EQ(counter, 2);
+    EXPECT_EQ(command.substr(0, 3), "NEW");
+    EXPECT_EQ(x(), 5);
+  }
+}
+
 // Records run again from memory still look at what their lone variables
 // hold at each pass: a block's W is a character value on the first pass
 // and a number on the second.

@@ -261,7 +261,7 @@ TEST_F(DirectoryTest, TheGlobalRegionIsSearchedFirstAndHidesABlockEntry) {
 
 // At level 0 (an assignment at level 0 while a block is open) a block
 // entry is out of sight, also right after the lookup cache found it.
-TEST_F(DirectoryTest, ABlockEntryIsNotFoundAtLevelZeroEvenFromTheLookupCache) {
+TEST_F(DirectoryTest, ABlockEntryIsNotFoundAtLevelZeroEvenFromTheLastSearch) {
   ASSERT_EQ(store.enter_block(), kOk);
   const std::int32_t inner = scalar("L");
   ASSERT_EQ(find("L"), kOk);  // now in the lookup cache
@@ -292,7 +292,7 @@ TEST_F(DirectoryTest, LeavingTheOuterBlockReleasesItsEntriesForGood) {
   EXPECT_EQ(slot, old_slot);
 }
 
-TEST_F(DirectoryTest, TheLookupCacheNeverGivesAnEntryOfAnotherName) {
+TEST_F(DirectoryTest, TheLastSearchNeverGivesAnEntryOfAnotherName) {
   ASSERT_EQ(store.enter_block(), kOk);
   scalar("X");
   const std::int32_t y = scalar("Y");
@@ -406,7 +406,7 @@ TEST_F(DirectoryTest, ABlockAnswerStandsAgainOnlyWhenItsChainIsMadeAgainAlike) {
     const std::int32_t b = scalar("B");
     std::int32_t found = 0;
     ASSERT_EQ(find("B", &found), kOk);
-    const Answer answer = store.answer_at(found);
+    const FoundSlot answer = store.answer_at(found);
     ASSERT_TRUE(store.stands(answer));
     ASSERT_EQ(store.leave_block(), kOk);
     ASSERT_EQ(store.enter_block(), kOk);
@@ -486,9 +486,9 @@ TEST_F(DirectoryTest, AScalarMadeWhereABlockReleasedAnEntryHoldsTheNewEntry) {
     ASSERT_EQ(store.enter_block(), kOk);
     std::int32_t previous = 0;
     if (c.before == Before::kOtherPrevious) previous = data("U", kFirstNumericArray, 1);
-    const std::uint64_t clock = store.epoch();
+    const std::uint64_t clock = store.clock();
     ASSERT_EQ(store.create_scalar_with_value(Name::from("K"), kIntegerScalar, seven, slot), kOk);
-    EXPECT_EQ(store.epoch() == clock, c.before == Before::kSame);
+    EXPECT_EQ(store.clock() == clock, c.before == Before::kSame);
     EXPECT_EQ(slot, kBase + (c.before == Before::kOtherPrevious ? 2 : 0));
     EXPECT_EQ(store.header().block_last, slot);
     EXPECT_EQ(store.header().block_free, slot + 1);
@@ -558,7 +558,7 @@ TEST_F(DirectoryTest, ATemporaryIsMadeAgainInOneCallOnlyWhereTheTwoCallsWouldMak
     if (c.between != Between::kNoSearch) {
       ASSERT_EQ(find("K") == kOk, c.between == Between::kGlobalOfTheName);
     }
-    const std::uint64_t clock = store.epoch();
+    const std::uint64_t clock = store.clock();
     if (c.between == Between::kOtherHandle) handle.slot = slot + 1;
     const int kind = c.between == Between::kOtherKind ? kIntegerScalar + 1 : kIntegerScalar;
     const ScalarHandle before = handle;
@@ -566,7 +566,7 @@ TEST_F(DirectoryTest, ATemporaryIsMadeAgainInOneCallOnlyWhereTheTwoCallsWouldMak
     ASSERT_EQ(store.remake_scalar(Name::from("K"), static_cast<std::uint8_t>(kind - values::scalar_kind(0)),
                                   values::load_value_word(seven.data()), handle),
               c.remade);
-    EXPECT_EQ(store.epoch(), clock);
+    EXPECT_EQ(store.clock(), clock);
     if (!c.remade) {
       EXPECT_EQ(store.header().block_free, header.block_free);
       EXPECT_EQ(store.header().block_last, header.block_last);

@@ -51,8 +51,27 @@ bool is_program_file(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
   if (ec || size == 0 || size % QV_RECORD_LENGTH != 0) return false;
-  const std::optional<std::vector<ProgramRecord>> records = read_program_file(path);
-  return records && !records->empty() && records->front().kind != QV_RECORD_UNKNOWN;
+  const std::optional<ProgramRecord> first = ProgramRecords(path).record(1);
+  return first && first->kind != QV_RECORD_UNKNOWN;
+}
+
+// The file stays open on a unit of its own while the records are asked for.
+ProgramRecords::ProgramRecords(const std::string& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return;
+  try {
+    file_ = std::make_unique<qv::ProgramFile>(kListingUnit, path, qv::Open::existing, true);
+    count_ = static_cast<std::int64_t>(size / QV_RECORD_LENGTH);
+  } catch (const qv::Error&) {
+  }
+}
+
+ProgramRecords::~ProgramRecords() = default;
+
+std::optional<ProgramRecord> ProgramRecords::record(std::int64_t n) const {
+  if (n < 1 || n > count_ || !file_) return std::nullopt;
+  return decode_record(file_->unit(), static_cast<qv_int>(n));
 }
 
 FailurePlace run_failure_place(const std::string& source_path, const std::string& program_path, std::int32_t record,

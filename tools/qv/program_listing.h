@@ -20,6 +20,10 @@ struct ProgramRecord {
   std::vector<std::string> names;   // the names it refers to, an element's without its index
 };
 
+// Record number (from 1) of the intermediate file open on unit, or nothing
+// when the library cannot read it.
+std::optional<ProgramRecord> decode_record(qv_int unit, qv_int number);
+
 // The records of the intermediate file at path (a last partial record is
 // dropped), or nothing when it cannot be read.
 std::optional<std::vector<ProgramRecord>> read_program_file(const std::string& path);

@@ -1,6 +1,6 @@
-// The lookup caches of the name directory: the one-entry cache of the last
-// search (the unit, the name and the slot it found), and a small table of
-// answers kept by name with the store's clock value (see store.h).
+// What the name directory remembers of its searches: the last search (the
+// unit, the name and the slot it found), and a small table of answers kept
+// by name with the store's clock value (see store.h).
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@
 
 namespace qv::store {
 
-struct LookupCache {
+struct LastSearch {
   std::int32_t unit = 0;
   Name name = Name::blank();
   std::int32_t slot = 0;
@@ -21,7 +21,7 @@ struct LookupCache {
   std::uint64_t clock = 0;  // the store's clock at the search
 
   // Forgets the last search (its store was attached or detached).
-  void clear() { *this = LookupCache{}; }
+  void clear() { *this = LastSearch{}; }
 };
 
 // Slots that find_entry found, by name, each with the store's clock value
@@ -29,7 +29,7 @@ struct LookupCache {
 // so a host that reads and sets a few names in turn finds them without a
 // search. A name it did not find is kept too, with the marks of invariant
 // 6. A cell holds one name; another name of the same cell replaces it.
-class LookupMemos {
+class RememberedAnswers {
  public:
   // Enough cells for the names a host or a program goes round between
   // commands; small enough that a miss costs next to nothing.
@@ -38,8 +38,8 @@ class LookupMemos {
   struct Cell {
     Name name = Name::blank();
     std::int32_t slot = 0;    // 0 for a name not found
-    std::uint64_t epoch = 0;  // as store.h's Answer's clock; 0: empty
-    std::uint64_t scope = 0;  // as an Answer's; for a name not found, the regions' ends
+    std::uint64_t clock = 0;  // as store.h's FoundSlot's clock; 0: empty
+    std::uint64_t scope = 0;  // as a FoundSlot's; for a name not found, the regions' ends
   };
 
   Cell& cell(const Name& name) { return cells_[cell_of(name)]; }
