@@ -37,17 +37,7 @@ std::string constant_text(const values::TypedValue& v) {
   }
 }
 
-std::string_view type_word(int type) {
-  switch (type) {
-    case values::kInteger: return "integer";
-    case values::kReal:
-    case values::kRealE: return "real";
-    case values::kDouble: return "double";
-    case values::kComplex: return "complex";
-    case values::kCharacter: return "character";
-    default: return "unknown";
-  }
-}
+using values::type_word;
 
 std::string range_text(const ProgramRecord& r, std::size_t first, std::size_t last) {
   return std::string(r.range(first, last));

@@ -36,17 +36,7 @@ std::string message_of(Status status) {
   return std::string(message);
 }
 
-std::string_view type_word(int type) {
-  switch (type) {
-    case values::kInteger: return "integer";
-    case values::kReal:
-    case values::kRealE: return "real";
-    case values::kDouble: return "double";
-    case values::kComplex: return "complex";
-    case values::kCharacter: return "character";
-    default: return "unknown";
-  }
-}
+using values::type_word;
 
 // One item of a value text.
 struct Item {
