@@ -229,6 +229,12 @@ module qv
       integer(int32), intent(out) :: dimension, type, status
     end subroutine qvxvar
 
+    subroutine qvxlvl(unit, position, level, status)
+      import :: int32
+      integer(int32), intent(in) :: unit, position
+      integer(int32), intent(out) :: level, status
+    end subroutine qvxlvl
+
     subroutine qvxmsg(routine, of_status, message, status)
       import :: int32
       character(len=*), intent(in) :: routine

@@ -345,6 +345,13 @@ void QV_CALL qvxscx(const qv_int *unit, const char *name, const double *value, q
  *   dimension and type 0. */
 void QV_CALL qvxvar(const qv_int *unit, const qv_int *position, char *name, qv_int *dimension, qv_int *type, qv_int *status, qv_len name_len);
 
+/* qvxlvl gives a block level: position 0 the store's current block level
+ * (0 outside every block), a position from 1 (as for qvxvar) the block
+ * level at which that variable was made (0 for a global variable).
+ * Status: 0; 84 unit not attached (level untouched); 85; 172 no variable
+ *   at that position (fewer variables, or a position below 0): level 0. */
+void QV_CALL qvxlvl(const qv_int *unit, const qv_int *position, qv_int *level, qv_int *status);
+
 /* qvxmsg writes the message for status of_status of a routine into
  * exactly message_len characters, cut or blank-padded (QV_MESSAGE_LENGTH
  * characters hold every message). routine is a routine's name as in this

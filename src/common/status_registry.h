@@ -67,6 +67,7 @@ inline constexpr Routine kRoutines[] = {
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
     {"qvxlin", kLineTable},  {"qvxdgn", kDiagnostics}, {"qvxdgi", kDiagnostics}, {"qvxrfp", kLineTable},
     {"qvxrec", kProgramRecords}, {"qvxlex", kLexical}, {"qvxrfr", kProgramRecords},
+    {"qvxlvl", kList},
 };
 
 }  // namespace qv::families

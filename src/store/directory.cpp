@@ -231,6 +231,17 @@ Status Store::entry_at(std::int32_t position, Entry& entry) {
   return s;
 }
 
+Status Store::level_at(std::int32_t position, std::int32_t& level) {
+  if (position == 0) {
+    level = header_.block_level;
+    return kOk;
+  }
+  Entry entry;
+  if (Status s = entry_at(position, entry); s != kOk) return s;
+  level = entry.level();
+  return kOk;
+}
+
 // Level 0 allocates in the global region, which ends below the block base;
 // a block level above 0 in the block region, which ends at the last slot.
 Status Store::allocate_slots(Entry& entry, std::int32_t n, std::int32_t& slot, std::int32_t& next) {

@@ -250,6 +250,9 @@ class Store {
   // position is below 1); kSearchIncomplete when a slot cannot be read or
   // a link leads nowhere it can lead in a sound file.
   Status entry_at(std::int32_t position, Entry& entry);
+  // The block level of the store (position 0) or the one at which the
+  // position-th entry of entry_at was made; the statuses of entry_at.
+  Status level_at(std::int32_t position, std::int32_t& level);
   Status create_scalar_entry(const Name& name, Entry& entry, int kind, std::int32_t& slot);
   // create_scalar_entry and then store_scalar_value in one write of the
   // entry: the file and the statuses are those of the two steps.

@@ -73,6 +73,15 @@ Status list_variable(store::Store& store, std::int32_t unit, std::int32_t positi
   return kOk;
 }
 
+// The store's block level, or that of the variable at a position (qvxlvl).
+Status block_level_at(store::Store& store, std::int32_t unit, std::int32_t position, std::int32_t& level) {
+  if (Status s = store.make_store_current(unit); s != kOk) return s;
+  level = 0;
+  const Status s = position < 0 ? store::kNotFound : store.level_at(position, level);
+  if (s == store::kNotFound) return kNoVariableAtPosition;
+  return s;
+}
+
 // Declares an array for a host (qvbkdm).
 Status declare_array(store::Store& store, std::int32_t unit, std::string_view text,
                      std::int32_t type) {

@@ -49,6 +49,9 @@ Status describe_variable(store::Store& store, std::int32_t unit, std::string_vie
 // store; on the store's status for the unit (84) nothing is set.
 Status list_variable(store::Store& store, std::int32_t unit, std::int32_t position, std::span<char> name,
                      std::int32_t& dimension, std::int32_t& type);
+// The store's block level (position 0) or the one the variable at a
+// position was made at (qvxlvl): 172 and level 0 when there is none.
+Status block_level_at(store::Store& store, std::int32_t unit, std::int32_t position, std::int32_t& level);
 
 // Makes the unit's store current and declares the array of text
 // NAME(dimension) with element type code type (see build_declaration).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_session.h"
@@ -41,6 +42,34 @@ TEST(ListVariables, GivesTheGlobalsThenTheOpenBlocksVariables) {
   ASSERT_EQ(session.step(counter, command), 0);
   ASSERT_EQ(command, "");
   EXPECT_EQ(listed_names(store_unit), (std::vector<std::string>{"G"}));
+}
+
+// qvxlvl at a position: the level and the status.
+std::pair<qv_int, qv_int> level_at(qv_int unit, qv_int position) {
+  qv_int level = -1, status = -1;
+  qvxlvl(&unit, &position, &level, &status);
+  return {level, status};
+}
+
+TEST(ListVariables, GivesTheStoresAndEachVariablesBlockLevel) {
+  HostSession session(940, "DIMI4 G(2)\nBEGIN\nA = 1\nBEGIN\nB = 2\nRUN INNER\nEND\nEND\n");
+  const qv_int store_unit = 942;
+  qv_int counter = 0;
+  std::string command;
+  ASSERT_EQ(session.step(counter, command), 0);
+  ASSERT_EQ(command, "INNER");
+  const struct {
+    qv_int position, level, status;
+  } cases[] = {
+      {0, 2, 0}, {1, 0, 0}, {2, 1, 0}, {3, 2, 0}, {4, 0, QV_STATUS_NO_VARIABLE}, {-1, 0, QV_STATUS_NO_VARIABLE},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(level_at(store_unit, c.position), std::make_pair(c.level, c.status)) << "position " << c.position;
+  }
+  qv_int level = -1, status = -1, unattached = 949, zero = 0;
+  qvxlvl(&unattached, &zero, &level, &status);
+  EXPECT_EQ(status, QV_STATUS_NOT_ATTACHED);
+  EXPECT_EQ(level, -1);
 }
 
 }  // namespace

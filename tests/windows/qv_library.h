@@ -13,7 +13,7 @@
   X(qvbkos) X(qvboex) X(qvboqu) X(qvbsex) X(qvbsqu) X(qvbkis) X(qvbkss) X(qvbkdh) X(qvbkdm) \
   X(qvbklc) X(qvbkli) X(qvbklr) X(qvbksc) X(qvbksi) X(qvbksr) X(qvs1p1) X(qva2pk) \
   X(qvxstp) \
-  X(qvxldb) X(qvxsdb) X(qvxlcx) X(qvxscx) X(qvxvar) X(qvxmsg) \
+  X(qvxldb) X(qvxsdb) X(qvxlcx) X(qvxscx) X(qvxvar) X(qvxlvl) X(qvxmsg) \
   X(qvxrtn) X(qvxrtu) X(qvxrtd) \
   X(qvxlin) X(qvxrfp) X(qvxrec) X(qvxrfr) X(qvxdgn) X(qvxdgi) X(qvxlex)
 

@@ -101,13 +101,14 @@ void Debugger::start() {
   std::error_code ec;
   const bool existing = !options_.store.empty() && std::filesystem::exists(options_.store, ec);
   block_level_ = 0;
-  if (existing) {
-    copy_store(options_.store, store_path_, kStoreUnit);
-    StoreReadResult read = read_store_file(store_path_);
-    if (read.image) block_level_ = read.image->block_level;
-  }
+  if (existing) copy_store(options_.store, store_path_, kStoreUnit);
   store_ = std::make_unique<qv::Store>(kStoreUnit, store_path_,
                                        existing ? qv::Store::Attach::existing : qv::Store::Attach::new_store);
+  // The block level the store was left at, which the records' BEGIN and
+  // END then move.
+  qv_int unit = store_->unit(), zero = 0, level = 0, status = 0;
+  qvxlvl(&unit, &zero, &level, &status);
+  if (status == 0) block_level_ = level;
   for (const Assignment& set : options_.sets) {
     try {
       set_host_value(*store_, set.name, set.value);
@@ -360,11 +361,10 @@ void Debugger::remove_breakpoints(const std::vector<std::string>& words) {
   }
 }
 
-// The store file is complete on disk only once detached; it is attached
-// again at once, as it was.
+// The store as the paused run leaves it, read while it stays attached.
 std::optional<StoreImage> Debugger::store_image() {
   std::string error;
-  std::optional<StoreImage> image = store_image_now(*store_, store_path_, error);
+  std::optional<StoreImage> image = store_image_now(*store_, error);
   if (!image) {
     std::cerr << "qv: error: " << error << "; 'run' starts the program again\n";
     state_ = State::failed;

@@ -89,7 +89,7 @@ class Debugger {
   void print(const std::vector<std::string>& words);
   void set(const std::vector<std::string>& words, const std::string& line);
   void vars();
-  // The store as it stands now, read from its file (see store_image_now);
+  // The store as it stands now, read through the library (store_image_now);
   // on a failure the run is over.
   std::optional<StoreImage> store_image();
 

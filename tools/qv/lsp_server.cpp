@@ -423,7 +423,7 @@ class Server {
     }
     const std::string store = store_for(uri);
     if (store.empty()) return text;
-    const StoreReadResult read = read_store_file(store, StoreLock::kShared);
+    const StoreReadResult read = read_store_file(store);
     if (!read.image) return text + "\n\nstore `" + store + "`: " + read.error;
     const StoredVariable* v = find_variable(*read.image, name);
     if (v == nullptr) return text + "\n\nnot in the store `" + store + "`";
@@ -473,7 +473,7 @@ class Server {
     }
     const std::string store = store_for(params.at("textDocument").at("uri"));
     if (!store.empty()) {
-      const StoreReadResult read = read_store_file(store, StoreLock::kShared);
+      const StoreReadResult read = read_store_file(store);
       if (read.image) {
         for (const StoredVariable& v : read.image->variables) {
           if (!named.insert(v.name).second) continue;

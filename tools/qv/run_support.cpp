@@ -33,19 +33,8 @@ qv_int run_shell(std::string_view command, bool input) {
   return run_shell_command(text, input).status;
 }
 
-std::optional<StoreImage> store_image_now(qv::Store& store, const std::string& path, std::string& error) {
-  qv_int unit = store.unit(), status = 0;
-  const qv_int keep = 1, existing = 1, read_write = 0, attach_existing = 2;
-  qvbkss(&unit, &keep, &status);
-  if (status == 0) qvbkos(&unit, path.data(), &existing, &read_write, &status, path.size());
-  if (status == 0) qvbkis(&unit, &attach_existing, &status);
-  if (status != 0) {
-    error = "the store could not be written out and attached again (status " + std::to_string(status) + ")";
-    return std::nullopt;
-  }
-  StoreReadResult read = read_store_file(path, StoreLock::kHeldByCaller);
-  if (!read.image) error = read.error;
-  return read.image;
+std::optional<StoreImage> store_image_now(qv::Store& store, std::string& error) {
+  return read_attached_store(store.unit(), error);
 }
 
 std::string missing_variable_hint(qv_int status, const std::string& name, const StoreImage* image) {

@@ -36,11 +36,10 @@ std::string shell_text(std::string_view command);
 // input.
 qv_int run_shell(std::string_view command, bool input = true);
 
-// The store attached on the store's unit as it stands now, read from its
-// file at path: the store is detached with everything written and attached
-// again at once. Nothing, with the reason in error, when that fails (the
-// store may then be detached: the run cannot go on).
-std::optional<StoreImage> store_image_now(qv::Store& store, const std::string& path, std::string& error);
+// The store attached on the store's unit as it stands now, read through
+// the library while it stays attached. Nothing, with the reason in error,
+// when the library cannot read it (a damaged store).
+std::optional<StoreImage> store_image_now(qv::Store& store, std::string& error);
 
 // For a run that failed because the variable name does not exist (status
 // 1), a hint at the name meant, from the store's names as image holds

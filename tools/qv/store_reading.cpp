@@ -210,24 +210,21 @@ bool walk_region(const StoreBytes& store, std::int64_t first, std::int64_t free_
   return true;
 }
 
-// The bytes of the store file at path, read under a shared lock (unless the
-// caller holds the store), so that a store attached for writing elsewhere is
+// The bytes of the store file at path, read under a shared lock, so that a store attached for writing elsewhere is
 // not read half written; nothing, with the reason, for a file that is no
 // regular file or is in use.
-std::optional<std::vector<unsigned char>> read_locked(const std::string& path, StoreLock lock, std::string& error) {
+std::optional<std::vector<unsigned char>> read_locked(const std::string& path, std::string& error) {
   SystemFile file;
   if (!open_regular_file(path, file, error)) return std::nullopt;
-  if (lock == StoreLock::kShared) {
-    const FileOutcome locked = file.lock(false);
-    if (locked == FileOutcome::kHeld) {
-      error = path + ": " + qv::status_message("qvbkis", qv::kStoreAttachedElsewhere) +
-              "; it is being written, try again when that is done";
-      return std::nullopt;
-    }
-    if (locked != FileOutcome::kDone) {
-      error = "cannot lock " + path + ": " + file.reason();
-      return std::nullopt;
-    }
+  const FileOutcome locked = file.lock(false);
+  if (locked == FileOutcome::kHeld) {
+    error = path + ": " + qv::status_message("qvbkis", qv::kStoreAttachedElsewhere) +
+            "; it is being written, try again when that is done";
+    return std::nullopt;
+  }
+  if (locked != FileOutcome::kDone) {
+    error = "cannot lock " + path + ": " + file.reason();
+    return std::nullopt;
   }
   FileInfo info;
   if (file.info(info) != FileOutcome::kDone) {
@@ -255,9 +252,9 @@ std::optional<std::vector<unsigned char>> read_locked(const std::string& path, S
 }  // namespace
 
 // The store in the file at path, or an error text.
-StoreReadResult read_store_file(const std::string& path, StoreLock lock) {
+StoreReadResult read_store_file(const std::string& path) {
   StoreReadResult result;
-  std::optional<std::vector<unsigned char>> bytes = read_locked(path, lock, result.error);
+  std::optional<std::vector<unsigned char>> bytes = read_locked(path, result.error);
   if (!bytes) return result;
   StoreBytes store(std::move(*bytes));
   if (!store.has_slot(0)) {

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "qv.h"
+
 namespace qvtool {
 
 // One value of a variable: a number, a complex pair, or a text.
@@ -40,11 +42,13 @@ struct StoreReadResult {
   std::optional<StoreImage> image;
   std::string error;
 };
-// Who keeps writers out while the file is read: a shared lock the reading
-// takes (a store attached elsewhere is refused), or the caller, who has the
-// store attached itself and has just written it out.
-enum class StoreLock { kShared, kHeldByCaller };
-StoreReadResult read_store_file(const std::string& path, StoreLock lock = StoreLock::kShared);
+// The store attached on unit as it stands, read through the library; or
+// nothing, with the routine and status that refused the reading.
+std::optional<StoreImage> read_attached_store(qv_int unit, std::string& error);
+
+// The file is read under a shared lock, so that a store attached for
+// writing elsewhere is refused rather than read half written.
+StoreReadResult read_store_file(const std::string& path);
 
 // The variable a program or a host would find by that name (global region
 // first), or nothing.
