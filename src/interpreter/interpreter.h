@@ -74,6 +74,8 @@ class Interpreter {
   // program cache, or read and decoded (into the cache, else into the
   // scratch instruction); nullptr with 58 for any failure to read it.
   Instruction* load(std::int32_t number, Status& status);
+  // Links the instruction of record number at link, read ahead of its run.
+  Instruction* linked(Instruction*& link, std::int32_t number);
   // The records of a call, with a limit of budget records or without one,
   // by the fast paths or by the general routines alone; the command buffer
   // is blank.

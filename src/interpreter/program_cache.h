@@ -42,6 +42,10 @@ class ProgramCache {
     return records_;
   }
 
+  // How many times the cache was dropped: the instructions and links of
+  // one count are alive until the next.
+  std::uint64_t drops() const { return drops_; }
+
   // Keeps the record just read, decoded; nullptr when it cannot be kept.
   Instruction* insert(std::int32_t unit, std::uint64_t generation, std::int32_t number,
                        const compiler::ProgramRecord& record);
@@ -59,6 +63,7 @@ class ProgramCache {
   std::vector<std::unique_ptr<Instruction>> records_;
   std::unordered_map<std::int32_t, std::unique_ptr<Instruction>> far_;  // by number
   std::size_t held_ = 0;
+  std::uint64_t drops_ = 0;
 };
 
 }  // namespace qv::interpreter
