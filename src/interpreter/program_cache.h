@@ -42,6 +42,11 @@ class ProgramCache {
     return records_;
   }
 
+  // Whether the cache holds the unit's file at this generation.
+  bool holds(std::int32_t unit, std::uint64_t generation) const {
+    return unit == unit_ && generation == generation_ && generation != 0;
+  }
+
   // How many times the cache was dropped: the instructions and links of
   // one count are alive until the next.
   std::uint64_t drops() const { return drops_; }

@@ -77,6 +77,16 @@ Instruction* Interpreter::linked(Instruction*& link, std::int32_t number) {
   return in;
 }
 
+// The command record the last call returned at, when the counter names it
+// and the program cache still holds the file as it was read.
+Instruction* Interpreter::resumable(std::int32_t counter) const {
+  if (resume_ == nullptr || resume_drops_ != program_.drops() ||
+      !program_.holds(program_unit_, program_generation_) || resume_->number != counter) {
+    return nullptr;
+  }
+  return resume_;
+}
+
 // Steps 1-6 of a call: current store, then record after record.
 Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, std::span<char> command,
                           std::int32_t& host_counter) {
@@ -129,6 +139,15 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
   Status s = kOk;
 
   if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
+  // After a command record, the next call goes on by its link.
+  if (Instruction* from = resumable(counter - 1); from != nullptr) {
+    if (Instruction* next = from->next; next != nullptr) {
+      if constexpr (Limited) ++executed;
+      in = next;
+      goto run;
+    }
+    link = &from->next;
+  }
   goto read;
 
   for (;;) {
@@ -223,6 +242,10 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
           s = handlers_.declare(*in);
           break;
         case RecordKind::kCommand:
+          if (in != scratch) {
+            resume_ = in;
+            resume_drops_ = program_.drops();
+          }
           return handlers_.take_command(*in, command);
         case RecordKind::kProgramEnd:
           return kOk;
