@@ -119,8 +119,7 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
 // of the file, so its number is held and needs no overflow test.
 template <bool Limited, bool Fast>
 Status Interpreter::run_records(std::span<char> command, std::int32_t& host_counter, std::int64_t budget) {
-  // The counter is the instruction's number while records run and goes
-  // back to the host's variable however the call ends.
+  // The counter goes back to the host's variable however the call ends.
   struct WriteBack {
     std::int32_t& host;
     std::int32_t local;
@@ -137,6 +136,11 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
   // jump: its predecessor, whose after link it (or a jump's target) fills.
   Instruction* before = nullptr;
   Status s = kOk;
+  // The call ends at in, with the counter naming it.
+  const auto stop_at = [&](Status status) {
+    counter = in->number;
+    return status;
+  };
 
   if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
   // After a command record, the next call goes on by its link.
@@ -151,7 +155,8 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
   goto read;
 
   for (;;) {
-  run:  // in is the instruction to run; counter names it
+  run:  // in is the instruction to run; the counter takes its number
+    // when the loop leaves it other than by a link
     {
       const RecordKind kind = in->kind;
       // The kinds a loop runs again and again first, each tested by its own
@@ -161,11 +166,11 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
           const FastOutcome done = fast_paths.run(*in);
           if (done.ran()) [[likely]] goto onward;
           if (done.done()) {
-            if (done.status() != kOk) return done.status();
+            if (done.status() != kOk) return stop_at(done.status());
             goto onward;
           }
         }
-        if (s = handlers_.run_assignment(*in, false); s != kOk) return s;
+        if (s = handlers_.run_assignment(*in, false); s != kOk) return stop_at(s);
         goto onward;
       }
       if (kind == RecordKind::kCondition) {
@@ -173,14 +178,14 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
         if (const FastOutcome done = Fast ? fast_paths.run(*in) : FastOutcome{}; done.done()) [[likely]] {
           holds = done.holds();
         } else if (s = handlers_.evaluate_condition(*in, holds); s != kOk) {
-          return s;
+          return stop_at(s);
         }
         if (!holds) goto onward;
         // A true condition skips the jump record that follows it, which
         // is read (not run) to link it the first time.
         Instruction* jump = in->next;
-        if (jump == nullptr && in != scratch && counter != std::numeric_limits<std::int32_t>::max()) {
-          jump = linked(in->next, counter + 1);
+        if (jump == nullptr && in != scratch && in->number != std::numeric_limits<std::int32_t>::max()) {
+          jump = linked(in->next, in->number + 1);
         }
         if (jump != nullptr) [[likely]] {
           if constexpr (Limited) {
@@ -192,13 +197,13 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
           if (Instruction* skip = jump->next; skip != nullptr) [[likely]] {
             if constexpr (Limited) ++executed;
             in = skip;
-            counter = skip->number;
             goto run;
           }
           link = jump == scratch ? nullptr : &jump->next;
           before = nullptr;
           counter = jump->number;
         } else {
+          counter = in->number;
           if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
           link = nullptr;
           before = nullptr;
@@ -246,34 +251,33 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
             resume_ = in;
             resume_drops_ = program_.drops();
           }
-          return handlers_.take_command(*in, command);
+          return stop_at(handlers_.take_command(*in, command));
         case RecordKind::kProgramEnd:
-          return kOk;
+          return stop_at(kOk);
         case RecordKind::kAssign:
         case RecordKind::kCondition:
         case RecordKind::kJump:
         case RecordKind::kOther:
-          return kUnknownTag;
+          return stop_at(kUnknownTag);
       }
-      if (s != kOk) return s;
+      if (s != kOk) return stop_at(s);
     }
 
   onward:  // on to the record after in, which ended without a jump
     if constexpr (Limited) {
-      if (executed >= budget) [[unlikely]] return kRecordLimitReached;
+      if (executed >= budget) [[unlikely]] return stop_at(kRecordLimitReached);
       if (Instruction* next = in->next; next != nullptr) [[likely]] {
         ++executed;
         in = next;
-        counter = next->number;
         goto run;
       }
     } else {
       if (Instruction* after = in->after; after != nullptr) [[likely]] {
         in = after;
-        counter = after->number;
         goto run;
       }
     }
+    counter = in->number;
     if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
     link = in == scratch ? nullptr : &in->next;
     before = in == scratch ? nullptr : in;
