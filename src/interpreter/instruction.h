@@ -168,7 +168,9 @@ struct Instruction {
   // The record's number in the program file.
   std::int32_t number = 0;
   // The instructions the step loop goes on to, once it has found them in
-  // the program cache: the record after this one, and a jump's target (jump_to).
+  // the program cache: the record after this one; in jump_to a jump's target,
+  // or for a condition the record after the jump record it skips when it
+  // holds.
   // They are set only between instructions the cache holds at one
   // generation, and the cache drops them all together, so a link never
   // outlives what it names (program_cache.h). after: where the step loop

@@ -183,6 +183,17 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
         if (!holds) goto onward;
         // A true condition skips the jump record that follows it, which
         // is read (not run) to link it the first time.
+        if (Instruction* skip = in->jump_to; skip != nullptr) [[likely]] {
+          if constexpr (Limited) {
+            if (executed >= budget) [[unlikely]] {
+              counter = in->number + 1;
+              return kRecordLimitReached;
+            }
+            ++executed;
+          }
+          in = skip;
+          goto run;
+        }
         Instruction* jump = in->next;
         if (jump == nullptr && in != scratch && in->number != std::numeric_limits<std::int32_t>::max()) {
           jump = linked(in->next, in->number + 1);
@@ -196,6 +207,7 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
           }
           if (Instruction* skip = jump->next; skip != nullptr) [[likely]] {
             if constexpr (Limited) ++executed;
+            if (in != scratch) in->jump_to = skip;
             in = skip;
             goto run;
           }
