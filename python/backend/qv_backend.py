@@ -95,7 +95,7 @@ def _package_files():
 
 def _metadata():
     return (f"Metadata-Version: 2.1\nName: {NAME}\nVersion: {VERSION}\nSummary: {SUMMARY}\n"
-            "Requires-Python: >=3.8\n").encode()
+            "License: MIT\nRequires-Python: >=3.8\n").encode()
 
 
 def _record_line(path, data):
@@ -119,6 +119,7 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     wheel_name = f"{NAME}-{VERSION}-{tag}.whl"
     entries = [(path, open(full, "rb").read()) for path, full in _package_files()] + library
     entries.append((f"{dist_info}/METADATA", _metadata()))
+    entries.append((f"{dist_info}/LICENSE", open(os.path.join(ROOT, "LICENSE"), "rb").read()))
     entries.append((f"{dist_info}/WHEEL",
                     f"Wheel-Version: 1.0\nGenerator: qv_backend\nRoot-Is-Purelib: {str(not bundled).lower()}\n"
                     f"Tag: {tag}\n".encode()))
@@ -133,7 +134,7 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
 def build_sdist(sdist_directory, config_settings=None):
     base = f"{NAME}-{VERSION}"
     archive = f"{base}.tar.gz"
-    files = _package_files() + [(p, os.path.join(ROOT, p)) for p in ("pyproject.toml", "backend/qv_backend.py")]
+    files = _package_files() + [(p, os.path.join(ROOT, p)) for p in ("pyproject.toml", "LICENSE", "backend/qv_backend.py")]
     with tarfile.open(os.path.join(sdist_directory, archive), "w:gz") as tar:
         for path, full in files:
             tar.add(full, arcname=f"{base}/{path}")

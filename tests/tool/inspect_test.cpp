@@ -170,29 +170,49 @@ TEST_F(InspectTest, SetGoesThroughDoublesSoADoubleKeepsEveryDigit) {
   EXPECT_EQ(qv({"set", "s.qvs", "BIG", "1e300"}).exit_code, 2);
   ToolResult refused = qv({"set", "s.qvs", "Z(1)", "0.5"});
   EXPECT_EQ(refused.exit_code, 1);
-  EXPECT_NE(refused.err.find("qvxsdb status 17"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("Z(1): a double cannot be converted to complex"), std::string::npos) << refused.err;
 }
 
-TEST_F(InspectTest, GetAndSetReportTheLibrarysStatus) {
+// The library's words for what it refused, without the names of its
+// routines, and what the user may have meant.
+TEST_F(InspectTest, GetAndSetSayWhatTheLibraryRefusedAndWhatWasMeant) {
   ASSERT_EQ(qv({"set", "s.qvs", "N", "1"}).exit_code, 0);
+  ASSERT_EQ(qv({"set", "s.qvs", "COUNT", "1"}).exit_code, 0);
   struct Case {
     std::vector<std::string> args;
     int exit_code;
     const char* message;
   };
   const Case cases[] = {
-      {{"get", "s.qvs", "NOPE"}, 1, "no variable of that name exists"},
+      {{"get", "s.qvs", "NOPE"}, 1, "s.qvs: NOPE: no variable of that name exists\n"},
+      {{"get", "s.qvs", "count"}, 1, "no variable of that name exists (names are told apart by case: the store has COUNT)"},
       {{"get", "s.qvs", "N(1)"}, 1, "an index is given to a name that is not an array"},
-      {{"set", "s.qvs", "N", "'text'"}, 1, "a text cannot be assigned to a numeric variable (qvbksc status 27)"},
+      {{"set", "s.qvs", "N", "'text'"}, 1, "s.qvs: N: a text cannot be assigned to a numeric variable\n"},
       {{"set", "s.qvs", "1X", "1"}, 1, "not a valid reference"},
       {{"get", "missing.qvs", "N"}, 1, "missing.qvs"},
-      {{"set", "s.qvs", "N", "many"}, 2, "no integer, real or text"},
+      // The shell took the apostrophes away: the message shows what it got.
+      {{"set", "s.qvs", "T", "hello"}, 2,
+       "VALUE hello is no integer, real or text; a text is written in apostrophes, which the shell keeps only "
+       "inside its quotes: \"'hello'\""},
+      {{"set", "s.qvs", "D", "1e400"}, 2, "VALUE 1e400 is out of range"},
+      {{"set", "s.qvs", "I", "99999999999"}, 2, "beyond the range of an integer"},
+      {{"run", "-e", "X = 1", "--set", "X=1D999"}, 2, "--set X: 1D999 is out of range"},
   };
   for (const Case& c : cases) {
     ToolResult r = qv(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args[2];
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args[2] << ": " << r.err;
+    EXPECT_EQ(r.err.find(" status "), std::string::npos) << c.args[2] << ": " << r.err;
   }
+}
+
+TEST_F(InspectTest, SetWarnsThatATextBeyond128CharactersIsCut) {
+  const std::string text(130, 'a');
+  ToolResult r = qv({"set", "s.qvs", "T", "'" + text + "'"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.err.find("warning: the text has 130 characters; T keeps its first 128"), std::string::npos) << r.err;
+  EXPECT_EQ(qv({"get", "s.qvs", "T"}).out, "'" + text.substr(0, 128) + "'\n");
+  EXPECT_EQ(qv({"set", "s.qvs", "T", "'" + text.substr(0, 128) + "'"}).err, "");
 }
 
 }  // namespace

@@ -66,6 +66,15 @@ TEST_F(ReplTest, StatementsFromStandardInputRunAsTheyCome) {
   }
 }
 
+// Each statement is committed as it completes; one that fails changes
+// nothing, also what it assigned before it failed.
+TEST_F(ReplTest, EachStatementThatCompletesIsCommittedAndAFailingOneChangesNothing) {
+  ToolResult r = qv({"repl", "--store", "s.qvs"}, "N := 1\nN = 2\nBEGIN\nN := 5\nX = 1 / 0\nEND\n");
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_NE(r.err.find("division by zero"), std::string::npos) << r.err;
+  EXPECT_EQ(qv({"get", "s.qvs", "N"}).out, "2\n");
+}
+
 TEST_F(ReplTest, StoreKeepsTheVariablesForTheNextSession) {
   ASSERT_EQ(qv({"repl", "--store", "s.qvs"}, "N := 1\nT = 'kept'\n").exit_code, 0);
   ToolResult next = qv({"repl", "--store", "s.qvs"}, "N = N + 1\n.show N\n.show T\n");

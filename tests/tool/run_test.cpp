@@ -1,6 +1,10 @@
 // qv run as a user meets it: the command stream, stores across runs, --set
 // and --show, --exec with RC, the step budget, the trace, and how compile
 // and run-time errors are reported.
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <regex>
 #include <sstream>
 
@@ -17,6 +21,24 @@ TEST_F(RunTest, PrintsEachCommandOnALineOfItsOwn) {
   EXPECT_EQ(r.out, "'say two'\n");
   EXPECT_EQ(r.err, "");
 }
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+// A compiled program is read record by record as the run needs it: a
+// sparse 2 GB file whose first records end the program runs in an address
+// space of 256 MB. (AddressSanitizer reserves far more, so the test is
+// left out under it.)
+TEST_F(RunTest, ACompiledProgramIsReadOneRecordAtATime) {
+  write("hi.qv", "BEGIN\nRUN HI\nEND\n");
+  ASSERT_EQ(qv({"compile", "hi.qv"}).exit_code, 0);
+  std::filesystem::resize_file(path("hi.qvi"), 2'500'000ull * 800);
+  ToolResult r = qv({"run", "hi.qvi"}, "", [] {
+    const struct rlimit to = {256u << 20, 256u << 20};
+    setrlimit(RLIMIT_AS, &to);
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "HI\n");
+}
+#endif
 
 TEST_F(RunTest, NamedStoreCarriesVariablesToTheNextRunAndATemporaryOneDoesNot) {
   write("first.qv", "BEGIN\nA := 5\nEND\n");

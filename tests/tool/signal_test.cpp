@@ -15,6 +15,8 @@
 #endif
 
 #include <chrono>
+#include <functional>
+#include <random>
 #include <thread>
 
 #include "tool_runner.h"
@@ -98,6 +100,8 @@ TEST_F(SignalTest, ACommandThatDiesOfSigintOrSigquitStopsTheRun) {
 }
 TEST_F(SignalTest, StopSignalsEndALoopWithoutCommands) { GTEST_SKIP() << kNoSignals; }
 TEST_F(SignalTest, SigtermWhileACommandRunsIsPassedOnAndStopsTheRun) { GTEST_SKIP() << kNoSignals; }
+TEST_F(SignalTest, AStopAtAnyMomentOfASetEndsItCommittedOrAsItWas) { GTEST_SKIP() << kNoSignals; }
+TEST_F(SignalTest, ASigkillAtAnyMomentLeavesNoCopyAndNoHalfTransfer) { GTEST_SKIP() << kNoSignals; }
 TEST_F(SignalTest, AClosedOutputPipeEndsTheRunBySigpipe) {
   GTEST_SKIP() << "SIGPIPE, which Windows does not have: there the write to a closed pipe fails, "
                   "and the run ends with an error";
@@ -171,6 +175,60 @@ TEST_F(SignalTest, SigtermWhileACommandRunsIsPassedOnAndStopsTheRun) {
   EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(20));
   EXPECT_FALSE(std::filesystem::exists(path("goes-on")));
   expect_nothing_left();
+}
+
+// How long the command takes, run once to the end: the span the stops of
+// the next tests are spread over.
+std::chrono::microseconds duration_of(const std::function<void()>& command) {
+  const auto begun = std::chrono::steady_clock::now();
+  command();
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+}
+
+// The exit status says whether the store was committed: 0 when it was
+// (also when the stop came while it was being written), the stop's 128
+// plus SIGTERM when it is as it was. Stops at moments drawn with a fixed
+// seed over the command's whole life.
+TEST_F(SignalTest, AStopAtAnyMomentOfASetEndsItCommittedOrAsItWas) {
+  std::mt19937 draw(28);
+  const auto span = duration_of([&] { EXPECT_EQ(finish(start({"set", "s.qvs", "N", "1"})), 0); });
+  std::string value = "1";
+  for (int i = 2; i <= 200; ++i) {
+    pid_t tool = start({"set", "s.qvs", "N", std::to_string(i)});
+    std::this_thread::sleep_for(std::chrono::microseconds(draw() % (span.count() * 3 / 2 + 1)));
+    kill(tool, SIGTERM);
+    const int code = finish(tool);
+    const std::string err = read(path(".stderr"));
+    if (code == 0) {
+      value = std::to_string(i);
+    } else {
+      EXPECT_EQ(code, 128 + SIGTERM) << i << ": " << err;
+      EXPECT_EQ(err.find("is committed"), std::string::npos) << i << ": " << err;
+    }
+    ASSERT_EQ(qv({"get", "s.qvs", "N"}).out, value + "\n") << i << ": exit " << code << ", " << err;
+  }
+}
+
+// A SIGKILL at any moment of a run leaves no copy beside the store and the
+// store at one of its commits: both halves of a transfer, or neither.
+TEST_F(SignalTest, ASigkillAtAnyMomentLeavesNoCopyAndNoHalfTransfer) {
+  write("start.qv", "DIMCH PAD(20)\nBEGIN\nACC1 := 100\nPAD(20) := 'between'\nACC2 := 100\nEND\n");
+  ASSERT_EQ(qv({"run", "--store", "s.qvs", "start.qv"}).exit_code, 0);
+  write("move.qv", "BEGIN\nACC1 := ACC1 - 10\nI = 0\nWHILE (I < 200) DO\n  I = I + 1\nENDDO\n"
+                   "ACC2 := ACC2 + 10\nEND\n");
+  std::mt19937 draw(28);
+  const auto span = duration_of([&] { EXPECT_EQ(finish(start({"run", "--store", "s.qvs", "move.qv"})), 0); });
+  for (int i = 0; i < 200; ++i) {
+    pid_t tool = start({"run", "--store", "s.qvs", "move.qv"});
+    std::this_thread::sleep_for(std::chrono::microseconds(draw() % (span.count() * 3 / 2 + 1)));
+    kill(tool, SIGKILL);
+    finish(tool);
+    for (const auto& e : std::filesystem::directory_iterator(dir_))
+      ASSERT_EQ(e.path().filename().string().find(".qv-"), std::string::npos) << i << ": " << e.path();
+    const ToolResult acc1 = qv({"get", "s.qvs", "ACC1"}), acc2 = qv({"get", "s.qvs", "ACC2"});
+    ASSERT_EQ(acc1.exit_code, 0) << i << ": " << acc1.err;
+    ASSERT_EQ(std::stoi(acc1.out) + std::stoi(acc2.out), 200) << i << ": " << acc1.out << acc2.out;
+  }
 }
 
 TEST_F(SignalTest, AClosedOutputPipeEndsTheRunBySigpipe) {

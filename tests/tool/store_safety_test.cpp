@@ -165,7 +165,8 @@ TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
          std::vector<std::vector<std::string>>{{"run", "--store", "s.qvs", example("count.qv")},
                                                {"set", "s.qvs", "N", "2"},
                                                {"vars", "s.qvs"},
-                                               {"get", "s.qvs", "N"}}) {
+                                               {"get", "s.qvs", "N"},
+                                               {"debug", "--store", "s.qvs", example("count.qv")}}) {
       ToolResult r = qv(args);
       EXPECT_EQ(r.exit_code, 1) << args[0];
       EXPECT_NE(r.err.find(in_use), std::string::npos) << args[0] << ": " << r.err;
@@ -175,6 +176,7 @@ TEST_F(StoreSafetyTest, AStoreInUseElsewhereIsRefusedWithItsName) {
   // Readers share: a reader holding the file keeps writers out, not readers.
   HeldLock shared(path("s.qvs"), kShared);
   EXPECT_EQ(qv({"get", "s.qvs", "N"}).out, "1\n");
+  EXPECT_NE(qv({"debug", "--store", "s.qvs", example("count.qv")}, "print N\n").out.find("N = 1"), std::string::npos);
   EXPECT_NE(qv({"set", "s.qvs", "N", "2"}).err.find(in_use), std::string::npos);
 }
 
@@ -352,6 +354,20 @@ TEST_F(StoreSafetyTest, ReadersRefuseDevicesFifosAndFoldersAtOnce) {
     std::vector<std::string> args;
     const char* message;
   };
+  // The debugger steps through source lines, which a compiled program has
+  // lost.
+  write("p.qv", "BEGIN\nRUN X\nEND\n");
+  ASSERT_EQ(qv({"compile", "p.qv"}).exit_code, 0);
+  const Case everywhere[] = {
+      {{"compile", "."}, "cannot open .: is a directory"},
+      {{"debug", "."}, ". is a directory"},
+      {{"debug", "p.qvi"}, "p.qvi is a compiled program; qv debug steps through a program's source lines"},
+  };
+  for (const Case& c : everywhere) {
+    ToolResult r = qv(c.args);
+    EXPECT_EQ(r.exit_code, 1) << c.args[0] << " " << c.args[1];
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 #ifdef _WIN32
   // Windows has no FIFOs among the files of a folder; its null device is NUL.
   const Case cases[] = {

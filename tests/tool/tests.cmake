@@ -23,6 +23,12 @@ add_dependencies(qv_tool_tests qv_tool)
 target_compile_definitions(qv_tool_tests PRIVATE QV_TOOL_PATH="$<TARGET_FILE:qv_tool>"
                                                  QV_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
                                                  QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+if(NOT WIN32)
+  # A file system without locks, for the tool's tests (LD_PRELOAD).
+  add_library(qv_no_locks SHARED ${CMAKE_CURRENT_LIST_DIR}/support/no_locks.c)
+  add_dependencies(qv_tool_tests qv_no_locks)
+  target_compile_definitions(qv_tool_tests PRIVATE QV_NO_LOCKS_LIBRARY="$<TARGET_FILE:qv_no_locks>")
+endif()
 # The sessions at a pseudo-terminal expect the line editor's echo: the
 # tool edits lines through libedit when the build found it.
 if(QV_LIBEDIT_INCLUDE_DIR AND QV_LIBEDIT_LIBRARY)

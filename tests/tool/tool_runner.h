@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -81,13 +82,17 @@ class ToolTest : public ::testing::Test {
   static std::string example(const std::string& name) { return std::string(QV_EXAMPLES_DIR) + "/programs/" + name; }
 
   // Runs qv with the arguments in the scratch directory, with standard
-  // input from the text (empty: none).
-  ToolResult qv(const std::vector<std::string>& args, const std::string& input = "") const {
+  // input from the text (empty: none). in_child, when given, runs in the
+  // tool's process just before it starts (POSIX systems: limits, signals,
+  // the environment).
+  ToolResult qv(const std::vector<std::string>& args, const std::string& input = "",
+                const std::function<void()>& in_child = {}) const {
     const std::string in = write(".stdin", input), out = path(".stdout"), err = path(".stderr");
     std::vector<std::string> argv_text = {QV_TOOL_PATH};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
 #ifdef _WIN32
     ToolResult r;
+    (void)in_child;
     r.exit_code = run_windows(argv_text, in, out, err);
     r.out = text_of(read(out));
     r.err = text_of(read(err));
@@ -101,6 +106,7 @@ class ToolTest : public ::testing::Test {
       if (chdir(dir_.c_str()) != 0 || !freopen(in.c_str(), "r", stdin) || !freopen(out.c_str(), "w", stdout) ||
           !freopen(err.c_str(), "w", stderr))
         _exit(127);
+      if (in_child) in_child();
       execv(argv[0], argv.data());
       _exit(127);
     }

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "compile_report.h"
 #include "debugger.h"
+#include "file_checks.h"
 #include "line_editor.h"
 #include "program_files.h"
 #include "shell_command.h"
@@ -77,6 +78,17 @@ int debug_command(const std::vector<std::string>& args) {
   if (commands.empty()) commands = a.value("-x");
   else if (a.has("-x")) throw UsageError("give --commands or -x, not both");
 
+  // The debugger steps through source lines: it needs the program's text.
+  if (std::optional<std::string> problem = not_a_regular_file(o.source)) {
+    std::cerr << "qv: error: " << *problem << "\n";
+    return kExitProgramError;
+  }
+  if (is_program_file(o.source)) {
+    std::cerr << "qv: error: " << o.source
+              << " is a compiled program; qv debug steps through a program's source lines: give it the source "
+                 "file it was compiled from (qv run and qv list take the compiled one)\n";
+    return kExitProgramError;
+  }
   std::ifstream command_file;
   if (!commands.empty()) {
     command_file.open(commands);

@@ -15,6 +15,7 @@
 #include "run_errors.h"
 #include "signals.h"
 #include "store_reading.h"
+#include "store_transaction.h"
 #include "suggestions.h"
 
 namespace qvtool {
@@ -102,7 +103,7 @@ void Debugger::start() {
   const bool existing = !options_.store.empty() && std::filesystem::exists(options_.store, ec);
   block_level_ = 0;
   if (existing) {
-    std::filesystem::copy_file(options_.store, store_path_, std::filesystem::copy_options::overwrite_existing);
+    copy_store(options_.store, store_path_, kStoreUnit);
     StoreReadResult read = read_store_file(store_path_);
     if (read.image) block_level_ = read.image->block_level;
   }

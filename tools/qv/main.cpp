@@ -64,7 +64,7 @@ std::string help_text(const std::string& command) {
            "  --stop-on-failure  with --exec, stop at the first command that exits non-zero; qv then\n"
            "                     exits with that command's status\n"
            "  --store FILE       use the store FILE: an existing one is continued, a missing one is\n"
-           "                     created; the run works on a copy, which replaces FILE only when the\n"
+           "                     created; the run's changes are committed to FILE only when the\n"
            "                     program reaches its end (without --store the store is temporary)\n"
            "  --keep-partial     with --store, keep the state a failed or stopped run ended in\n"
            "  --set NAME=VALUE   set a variable before the run (repeatable); VALUE is an integer,\n"

@@ -13,9 +13,10 @@ constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 
 volatile sig_atomic_t g_stop_signal = 0;
 volatile sig_atomic_t g_interrupted = 0;
+volatile sig_atomic_t g_passing_over = 0;  // stops are too late now
 
 extern "C" void note_signal(int signal) {
-  if (g_stop_signal == 0) g_stop_signal = signal;
+  if (g_stop_signal == 0 && g_passing_over == 0) g_stop_signal = signal;
 }
 
 extern "C" void note_interrupt(int) { g_interrupted = 1; }
@@ -39,6 +40,13 @@ void catch_stop_signals() {
 int stop_signal() { return g_stop_signal; }
 
 void note_stop_signal(int signal) { note_signal(signal); }
+
+int pass_over_later_stops() {
+  g_passing_over = 1;  // first, so that the handler notes nothing more
+  const int signal = g_stop_signal;
+  g_stop_signal = 0;
+  return signal;
+}
 
 void end_by_signal(int signal) {
   struct sigaction action = {};

@@ -92,11 +92,17 @@ FileOutcome SystemFile::info(FileInfo& out) {
 }
 
 FileOutcome SystemFile::lock(bool exclusive) {
-  if (flock(static_cast<int>(handle_), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return FileOutcome::kDone;
+  for (;;) {
+    if (flock(static_cast<int>(handle_), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return FileOutcome::kDone;
+    if (errno != EINTR) break;
+  }
   if (errno == EWOULDBLOCK) {
     reason_ = std::strerror(errno);
     return FileOutcome::kHeld;
   }
+  // A file system that refuses the call (some network and user-space ones)
+  // keeps no locks: the file is used without one, as the library uses it.
+  if (errno == ENOLCK || errno == EINVAL || errno == EOPNOTSUPP) return FileOutcome::kDone;
   return failed(reason_);
 }
 

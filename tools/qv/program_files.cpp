@@ -52,8 +52,23 @@ bool is_program_file(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
   if (ec || size == 0 || size % format::kRecordLength != 0) return false;
-  std::optional<std::vector<ProgramRecord>> records = read_program_file(path);
-  return records && !records->empty() && is_known_tag(record_tag(records->front()));
+  std::optional<ProgramRecord> first = ProgramRecords(path).record(1);
+  return first && is_known_tag(record_tag(*first));
+}
+
+ProgramRecords::ProgramRecords(const std::string& path) : file_(path, std::ios::binary) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (file_ && !ec) count_ = static_cast<std::int64_t>(size / format::kRecordLength);
+}
+
+std::optional<ProgramRecord> ProgramRecords::record(std::int64_t n) const {
+  if (n < 1 || n > count_) return std::nullopt;
+  ProgramRecord r;
+  file_.clear();
+  file_.seekg(static_cast<std::streamoff>(n - 1) * static_cast<std::streamoff>(r.size()));
+  if (!file_.read(reinterpret_cast<char*>(r.data()), static_cast<std::streamsize>(r.size()))) return std::nullopt;
+  return r;
 }
 
 FailurePlace run_failure_place(const std::string& source_path, const std::string& program_path, std::int32_t record,

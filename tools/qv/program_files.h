@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,8 +52,24 @@ FailurePlace run_failure_place(const std::string& source_path, const std::string
                                qv_int status);
 
 // Whether the file holds a compiled program, told by its content: whole
-// records, the first with a record tag.
+// records, the first with a record tag. Only the first record is read.
 bool is_program_file(const std::string& path);
+
+// The records of an intermediate file, read one at a time as they are
+// asked for, so that a program of any length takes one record of memory.
+class ProgramRecords {
+ public:
+  // Opens the file; count() is 0 when it cannot be read.
+  explicit ProgramRecords(const std::string& path);
+  // How many whole records the file holds.
+  std::int64_t count() const { return count_; }
+  // Record number n (from 1), or nothing when the file does not hold it.
+  std::optional<ProgramRecord> record(std::int64_t n) const;
+
+ private:
+  mutable std::ifstream file_;
+  std::int64_t count_ = 0;
+};
 // Compiles the source into the intermediate file at program_path and reads
 // its records back; on a failure writes the error to standard error and
 // gives nothing.

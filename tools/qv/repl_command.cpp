@@ -60,9 +60,9 @@ std::string repl_help_text() {
          "at the prompt everything is as in a program.\n"
          "\n"
          "  --store FILE   keep the variables in the store FILE: an existing one is continued, a\n"
-         "                 missing one created; the changes replace FILE when the prompt ends\n"
-         "                 normally (Ctrl-D, .quit, the end of the input); without it the\n"
-         "                 store is temporary\n"
+         "                 missing one created; each statement that reaches its end is\n"
+         "                 committed to FILE, one that fails or is stopped changes nothing;\n"
+         "                 without it the store is temporary\n"
          "  --exec         carry out each RUN command with the system's shell\n"
          "  -w, -Wname, -Wno-name, -Werror=name, -Wall  the warnings, as for qv run\n"
          "\n"
@@ -88,9 +88,7 @@ class PromptSession {
  public:
   PromptSession(const ReplOptions& options, bool interactive)
       : options_(options), interactive_(interactive) {
-    if (!options_.store.empty()) transaction_.emplace(options_.store);
-    store_path_ = transaction_ ? transaction_->working_path() : scratch_.file("store.qvs");
-    fresh_ = !transaction_ || transaction_->fresh();
+    store_path_ = options_.store.empty() ? scratch_.file("store.qvs") : options_.store;
   }
 
   // Reads and runs entries until the input ends; the exit code.
@@ -129,8 +127,8 @@ class PromptSession {
       failures_ = true;
     }
     if (interactive_ && !quit) std::cout << "\n";
-    if (stop_signal() != 0) return kExitProgramError;  // main ends by the signal; the store stays as it was
-    if (transaction_) transaction_->commit();
+    // main ends by the signal; the store holds the statements that completed
+    if (stop_signal() != 0) return kExitProgramError;
     return failures_ && !interactive_ ? kExitProgramError : kExitSuccess;
   }
 
@@ -216,9 +214,18 @@ class PromptSession {
     }
     try {
       qv::ProgramFile program_file(kProgramUnit, program_path, qv::Open::existing, true);
-      qv::Store store(kStoreUnit, store_path_, fresh_ ? qv::Store::Attach::new_store : qv::Store::Attach::existing);
-      fresh_ = false;
-      store.on_detach(qv::Store::Detach::abandon);
+      // Each statement is a transaction of the library's on the store:
+      // committed when it reached its end, rolled back (the store as the
+      // statement before left it) when it failed or was stopped.
+      std::optional<StoreTransaction> transaction;
+      try {
+        transaction.emplace(store_path_, kStoreUnit);
+      } catch (const std::runtime_error& e) {
+        std::cerr << "qv: error: " << e.what() << "\n";
+        failures_ = true;
+        return;
+      }
+      qv::Store& store = transaction->store();
       qv::set_record_limit(kRecordsBetweenInterruptChecks);
       qv::Run run(program_file, store);
       std::string command;
@@ -238,18 +245,15 @@ class PromptSession {
           std::cout.flush();
           RunFault fault;
           fault.text = e.message();
-          std::optional<StoreImage> image;
-          const auto snapshot = [&]() -> const StoreImage* {
-            std::string ignored;
-            if (!image) image = store_image_now(store, store_path_, ignored);
-            return image ? &*image : nullptr;
-          };
+          // No image of the store: writing it out now would commit the
+          // failed statement.
+          const auto snapshot = []() -> const StoreImage* { return nullptr; };
           if (e.record() >= 1 && static_cast<std::size_t>(e.record()) <= records->size())
             fault = describe_run_fault((*records)[static_cast<std::size_t>(e.record()) - 1], e.status(), store.unit(),
                                        snapshot);
           Diagnostic d;
           d.file = kPromptName;
-          d.text = fault.text + missing_variable_hint(e.status(), fault.name, e.status() == 1 ? snapshot() : nullptr) +
+          d.text = fault.text + missing_variable_hint(e.status(), fault.name, store) +
                    " (status " + std::to_string(e.status()) + ")";
           print_fault(line_of_record(compiled, e.record()), fault, d, e.record(), e.status());
           failures_ = true;
@@ -258,7 +262,10 @@ class PromptSession {
         if (stop == qv::Run::Stop::end) break;
         if (stop == qv::Run::Stop::command) carry_out(store, command);
       }
-      store.detach(qv::Store::Detach::keep);
+      if (const qv_int status = transaction->commit(); status != 0) {
+        std::cerr << "qv: error: " << store_not_written(store_path_, status) << "\n";
+        failures_ = true;
+      }
     } catch (const qv::Error& e) {
       std::cerr << "qv: error: " << e.message() << " (" << e.routine() << " status " << e.status() << ")\n";
       failures_ = true;
@@ -305,7 +312,9 @@ class PromptSession {
   }
 
   std::optional<StoreImage> read_store() {
-    if (fresh_) return StoreImage{};  // nothing run yet: an empty store
+    std::error_code ec;
+    if (!std::filesystem::exists(store_path_, ec) || std::filesystem::file_size(store_path_, ec) == 0)
+      return StoreImage{};  // nothing run yet: an empty store
     StoreReadResult read = read_store_file(store_path_);
     if (!read.image) std::cerr << "qv: error: " << read.error << "\n";
     return read.image;
@@ -361,9 +370,7 @@ class PromptSession {
   const ReplOptions& options_;
   bool interactive_;
   ScratchDir scratch_;
-  std::optional<StoreTransaction> transaction_;
   std::string store_path_;
-  bool fresh_ = true;  // the store file is still to be made
   int line_number_ = 0;
   bool failures_ = false;
 };

@@ -30,6 +30,7 @@
 #include "terminal.h"
 #include "statement_trace.h"
 #include "store_transaction.h"
+#include "attached_values.h"
 #include "suggestions.h"
 #include "value_text.h"
 #include "warning_options.h"
@@ -130,11 +131,15 @@ struct RunEnd {
   int signal = 0;           // the stop signal that ended it, or 0
   std::string name;         // the variable at fault, when one is
   qv_int status = 0;        // the failing record's status of qva2pk
+  bool store_not_written = false;  // a write of the store failed (status 150)
 };
 
 class ProgramRun {
  public:
-  ProgramRun(const RunOptions& options, const std::vector<ProgramRecord>& program, qv::Store& store,
+  // store_path names the store's file when the run may write it out to
+  // describe a fault (a scratch store); "" for a store whose file must
+  // hold its last committed state until the run's end.
+  ProgramRun(const RunOptions& options, const ProgramRecords& program, qv::Store& store,
              const std::string& store_path, StatementTrace* statements)
       : options_(options), program_(program), store_(store), store_path_(store_path), statements_(statements) {}
 
@@ -177,16 +182,20 @@ class ProgramRun {
  private:
   // A failing record, told with the names it concerns.
   RunEnd fault(const qv::RunError& e) {
-    if (e.record() < 1 || e.record() > static_cast<std::int64_t>(program_.size()))
-      return failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+    const std::optional<ProgramRecord> record = program_.record(e.record());
+    if (e.status() == QV_STATUS_WRITE_FAILED || !record) {
+      RunEnd end = failure(e.record(), e.message() + " (status " + std::to_string(e.status()) + ")");
+      end.store_not_written = e.status() == QV_STATUS_WRITE_FAILED;
+      return end;
+    }
     std::optional<StoreImage> image;
     const auto snapshot = [&]() -> const StoreImage* {
       std::string ignored;
-      if (!image) image = store_image_now(store_, store_path_, ignored);
+      if (!image && !store_path_.empty()) image = store_image_now(store_, store_path_, ignored);
       return image ? &*image : nullptr;
     };
-    RunFault f = describe_run_fault(program_[e.record() - 1], e.status(), store_.unit(), snapshot);
-    const std::string hint = missing_variable_hint(e.status(), f.name, e.status() == 1 ? snapshot() : nullptr);
+    RunFault f = describe_run_fault(*record, e.status(), store_.unit(), snapshot);
+    const std::string hint = missing_variable_hint(e.status(), f.name, store_);
     RunEnd end = failure(e.record(), f.text + hint + " (status " + std::to_string(e.status()) + ")");
     end.name = f.name;
     end.status = e.status();
@@ -210,9 +219,10 @@ class ProgramRun {
 
   // Writes the record to standard error, if the program holds it.
   void trace(std::int32_t record) const {
-    if (record < 1 || record > static_cast<std::int64_t>(program_.size())) return;
+    const std::optional<ProgramRecord> r = program_.record(record);
+    if (!r) return;
     // One write per line: standard error is unbuffered.
-    std::cerr << "trace: " + std::to_string(record) + " " + describe_record(program_[record - 1]) + "\n";
+    std::cerr << "trace: " + std::to_string(record) + " " + describe_record(*r) + "\n";
   }
 
   // Prints or executes one command; a failure to set RC ends the run.
@@ -250,14 +260,16 @@ class ProgramRun {
     try {
       store_.set(kExitStatusVariable, rc);
     } catch (const qv::Error& e) {
-      return failure(record, "cannot set " + std::string(kExitStatusVariable) + ": " + e.message() +
-                                 " (status " + std::to_string(e.status()) + ")");
+      RunEnd end = failure(record, "cannot set " + std::string(kExitStatusVariable) + ": " + e.message() +
+                                       " (status " + std::to_string(e.status()) + ")");
+      end.store_not_written = e.status() == QV_STATUS_WRITE_FAILED;
+      return end;
     }
     return std::nullopt;
   }
 
   const RunOptions& options_;
-  const std::vector<ProgramRecord>& program_;
+  const ProgramRecords& program_;
   qv::Store& store_;
   const std::string& store_path_;
   StatementTrace* statements_;  // --trace, or nullptr
@@ -265,11 +277,9 @@ class ProgramRun {
 
 // Why a --show name is not in the store after the run, in the user's
 // terms: its case, a block variable the program's END released, a near
-// name.
-std::string missing_name_hint(const std::string& name, const StoreImage& image,
+// name. names: the store's.
+std::string missing_name_hint(const std::string& name, const std::vector<std::string>& names,
                               const std::set<std::string>& program_names) {
-  std::vector<std::string> names;
-  for (const StoredVariable& v : image.variables) names.push_back(v.name);
   std::string upper;
   for (char c : name) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const bool stored_upper = std::find(names.begin(), names.end(), upper) != names.end();
@@ -280,24 +290,22 @@ std::string missing_name_hint(const std::string& name, const StoreImage& image,
   return name_hint(name, names);
 }
 
-// Prints the --show variables from the store file; false when one is
-// missing. Nothing of a variable that cannot be shown goes to standard
-// output.
-bool show_variables(const std::vector<std::string>& names, const std::string& store_path,
+// Prints the --show variables of the store as the run left it, before it
+// is committed or rolled back; false when one cannot be read. Nothing of a
+// variable that cannot be shown goes to standard output.
+bool show_variables(const std::vector<std::string>& names, const qv::Store& store,
                     const std::set<std::string>& program_names) {
-  StoreReadResult read = read_store_file(store_path);
-  if (!read.image) {
-    std::cerr << "qv: error: " << read.error << "\n";
-    return false;
-  }
   bool all_found = true;
   for (const std::string& name : names) {
-    ReferenceReading value = read_reference(*read.image, name);
+    const AttachedReading value = read_attached(store, name);
     if (!value.text) {
       const std::string base = name.substr(0, name.find('('));
+      std::vector<std::string> stored;
+      if (value.routine == "qvbkdh")
+        for (const qv::Variable& v : store.variables()) stored.push_back(v.name);
       std::cout.flush();
       std::cerr << "qv: error: --show " << name << ": " << qv::status_message(value.routine, value.status)
-                << (value.routine == "qvbkdh" ? missing_name_hint(base, *read.image, program_names) : "") << "\n";
+                << (value.routine == "qvbkdh" ? missing_name_hint(base, stored, program_names) : "") << "\n";
       all_found = false;
       continue;
     }
@@ -412,11 +420,13 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
 
 // The names the compiled program refers to: the targets, the variables and
 // elements of its values and conditions, and the arrays it declares.
-std::set<std::string> names_in_program(const std::vector<ProgramRecord>& program) {
+std::set<std::string> names_in_program(const ProgramRecords& program) {
   std::set<std::string> names;
   auto base = [](const std::string& reference) { return reference.substr(0, reference.find('(')); };
-  for (const ProgramRecord& r : program) {
-    const RecordOperands o = record_operands(r);
+  for (std::int64_t n = 1; n <= program.count(); ++n) {
+    const std::optional<ProgramRecord> r = program.record(n);
+    if (!r) break;
+    const RecordOperands o = record_operands(*r);
     if (!o.target.empty()) names.insert(base(o.target));
     for (const std::vector<ValueItem>& value : o.values)
       for (const ValueItem& item : value)
@@ -427,7 +437,7 @@ std::set<std::string> names_in_program(const std::vector<ProgramRecord>& program
 
 // Warns about --set and --init names the program never mentions: the
 // program would not see them.
-void warn_unmentioned(const RunOptions& o, const ProgramInput& in, const std::vector<ProgramRecord>& program) {
+void warn_unmentioned(const RunOptions& o, const ProgramInput& in, const ProgramRecords& program) {
   if ((o.sets.empty() && o.inits.empty()) || o.warnings.silent()) return;
   const std::set<std::string> names = names_in_program(program);
   auto warn = [&](const std::string& option, const std::string& reference) {
@@ -470,12 +480,13 @@ void report_run_error(const ProgramInput& in, const CompileOutcome& compiled, co
 
 // Sets the --init variables the store lacks, then the --set ones; false
 // (with a message) when one cannot be set.
-bool set_variables(const RunOptions& o, qv::Store& store) {
+bool set_variables(const RunOptions& o, qv::Store& store, RunEnd& end) {
   for (const Assignment& init : o.inits) {
     try {
       if (!store.exists(init.name)) set_host_value(store, init.name, init.value);
     } catch (const qv::Error& e) {
       std::cerr << "qv: error: --init " << init.name << ": " << e.message() << " (status " << e.status() << ")\n";
+      end.store_not_written = e.status() == QV_STATUS_WRITE_FAILED;
       return false;
     }
   }
@@ -484,10 +495,38 @@ bool set_variables(const RunOptions& o, qv::Store& store) {
       set_host_value(store, set.name, set.value);
     } catch (const qv::Error& e) {
       std::cerr << "qv: error: --set " << set.name << ": " << e.message() << " (status " << e.status() << ")\n";
+      end.store_not_written = e.status() == QV_STATUS_WRITE_FAILED;
       return false;
     }
   }
   return true;
+}
+
+// Commits the run's store or rolls it back, says which on standard error,
+// and gives the exit code.
+int finish_store(const std::string& name, bool keep_partial, StoreTransaction& transaction, const RunEnd& end,
+                 int exit_code) {
+  const std::string note = "qv: note: the store " + name;
+  if (end.store_not_written) {
+    transaction.roll_back();
+    std::cerr << "qv: error: " << store_not_written(name, QV_STATUS_WRITE_FAILED) << "\n"
+              << note << " is left as it was: nothing of this run was written\n";
+    return kExitProgramError;
+  }
+  if (end.failed && !keep_partial) {
+    transaction.roll_back();
+    std::cerr << note << " is left as it was: the run did not reach its end (--keep-partial keeps the state it "
+                         "stopped in)\n";
+    return exit_code;
+  }
+  switch (finish_transaction(transaction, name, !end.failed)) {
+    case TransactionEnd::kCommitted:
+      if (end.failed) std::cerr << note << " holds the state the run stopped in (--keep-partial)\n";
+      return exit_code;
+    case TransactionEnd::kStopped: return exit_code;
+    case TransactionEnd::kNotWritten: break;
+  }
+  return kExitProgramError;
 }
 
 }  // namespace
@@ -520,57 +559,58 @@ int run_command(const std::vector<std::string>& args) {
       program_path = o.keep;
     }
   }
-  std::optional<std::vector<ProgramRecord>> program = read_program_file(program_path);
-  if (!program) {
+  const ProgramRecords program(program_path);
+  if (program.count() == 0) {
     std::cerr << "qv: error: cannot read the compiled program " << program_path << "\n";
     return kExitProgramError;
   }
-  if (!input.compiled) warn_unmentioned(o, input, *program);
+  if (!input.compiled) warn_unmentioned(o, input, program);
 
-  // A named store is changed through a working copy that replaces it only
-  // when the program reached its end (or --keep-partial asks for the state
-  // it stopped in); a temporary one lives in the scratch folder.
+  // A named store is attached in place, in the library's transaction: it
+  // is committed when the program reached its end (or --keep-partial asks
+  // for the state it stopped in), else rolled back. A temporary one lives
+  // in the scratch folder.
+  const std::string scratch_store = scratch.file("store.qvs");
   std::optional<StoreTransaction> transaction;
-  if (!o.store.empty()) transaction.emplace(o.store);
-  const std::string store_path = transaction ? transaction->working_path() : scratch.file("store.qvs");
-  const bool fresh = !transaction || transaction->fresh();
   RunEnd end;
+  bool shown = true;
   try {
     qv::ProgramFile program_file(kProgramUnit, program_path, qv::Open::existing, true);
-    qv::Store store(kStoreUnit, store_path, fresh ? qv::Store::Attach::new_store : qv::Store::Attach::existing);
-    if (set_variables(o, store)) {
+    std::optional<qv::Store> temporary;
+    if (!o.store.empty()) {
+      transaction.emplace(o.store, kStoreUnit);
+    } else {
+      temporary.emplace(kStoreUnit, scratch_store, qv::Store::Attach::new_store);
+      temporary->on_detach(qv::Store::Detach::abandon);
+    }
+    qv::Store& store = transaction ? transaction->store() : *temporary;
+    const std::string written_out = transaction ? "" : scratch_store;  // see ProgramRun
+    if (set_variables(o, store, end)) {
       // A compiled program has no source lines: its trace shows records.
       std::optional<StatementTrace> statements;
       if (o.trace && !input.compiled) statements.emplace(input.shown, input.path, compiled.record_lines);
       RunOptions run_options = o;
       run_options.trace_records = o.trace_records || (o.trace && input.compiled);
-      end = ProgramRun(run_options, *program, store, store_path, statements ? &*statements : nullptr).run(program_file);
+      end = ProgramRun(run_options, program, store, written_out, statements ? &*statements : nullptr).run(program_file);
     } else {
       end.failed = true;
     }
     std::cout.flush();
-    if (end.failed && end.signal == 0 && !end.message.empty()) report_run_error(input, compiled, end, scratch.file("placed.qvi"));
-    store.detach(qv::Store::Detach::keep);
+    // A store that could not be written is told of once, with its name.
+    if (end.failed && end.signal == 0 && !end.message.empty() && !(transaction && end.store_not_written))
+      report_run_error(input, compiled, end, scratch.file("placed.qvi"));
+    if (end.signal == 0 && !o.shows.empty()) {
+      const std::set<std::string> program_names =
+          input.compiled ? std::set<std::string>() : names_in_program(program);
+      shown = show_variables(o.shows, store, program_names);
+    }
   } catch (const qv::Error& e) {
-    std::cerr << "qv: error: " << (e.routine() == "qvbkis" || e.routine() == "qvbkos" ? o.store + ": " : "")
-              << e.message() << " (" << e.routine() << " status " << e.status() << ")\n";
+    std::cerr << "qv: error: " << e.message() << " (" << e.routine() << " status " << e.status() << ")\n";
     end.failed = true;
     end.exit_code = kExitProgramError;
   }
-  int exit_code = end.failed ? end.exit_code : kExitSuccess;
-  const std::set<std::string> program_names =
-      o.shows.empty() || input.compiled ? std::set<std::string>() : names_in_program(*program);
-  if (end.signal == 0 && !o.shows.empty() && !show_variables(o.shows, store_path, program_names) &&
-      exit_code == kExitSuccess)
-    exit_code = kExitProgramError;
-  if (transaction) {
-    if (!end.failed || o.keep_partial) transaction->commit();
-    if (end.failed && o.keep_partial)
-      std::cerr << "qv: note: the store " << o.store << " holds the state the run stopped in (--keep-partial)\n";
-    else if (end.failed)
-      std::cerr << "qv: note: the store " << o.store
-                << " is left as it was: the run did not reach its end (--keep-partial keeps the state it stopped in)\n";
-  }
+  int exit_code = end.failed ? end.exit_code : shown ? kExitSuccess : kExitProgramError;
+  if (transaction) exit_code = finish_store(o.store, o.keep_partial, *transaction, end, exit_code);
   return exit_code;
 }
 

@@ -15,8 +15,7 @@ Assignment parse_assignment(const std::string& set, const std::string& option) {
   if (eq == std::string::npos || eq == 0) throw UsageError(option + " needs NAME=VALUE, not '" + set + "'");
   std::optional<HostValue> value = parse_host_value(set.substr(eq + 1));
   if (!value)
-    throw UsageError(option + " " + set.substr(0, eq) + ": '" + set.substr(eq + 1) +
-                     "' is no integer, real or text in apostrophes");
+    throw UsageError(option + " " + set.substr(0, eq) + ": " + host_value_problem(set.substr(eq + 1)));
   return {set.substr(0, eq), *value};
 }
 
@@ -53,6 +52,17 @@ std::string missing_variable_hint(qv_int status, const std::string& name, const 
   if (status != 1 || name.empty() || image == nullptr) return "";
   std::vector<std::string> names;
   for (const StoredVariable& v : image->variables) names.push_back(v.name);
+  return name_hint(name, names);
+}
+
+std::string missing_variable_hint(qv_int status, const std::string& name, const qv::Store& store) {
+  if (status != 1 || name.empty()) return "";
+  std::vector<std::string> names;
+  try {
+    for (const qv::Variable& v : store.variables()) names.push_back(v.name);
+  } catch (const qv::Error&) {
+    return "";
+  }
   return name_hint(name, names);
 }
 

@@ -46,6 +46,9 @@ std::optional<StoreImage> store_image_now(qv::Store& store, const std::string& p
 // 1), a hint at the name meant, from the store's names as image holds
 // them (" (did you mean COUNT?)"); "" otherwise.
 std::string missing_variable_hint(qv_int status, const std::string& name, const StoreImage* image);
+// The same from the names of the attached store, listed through the
+// library (nothing is written out).
+std::string missing_variable_hint(qv_int status, const std::string& name, const qv::Store& store);
 
 // A record number as the counter gives it, or one past it, within the
 // range of record numbers: the record a run executes next.

@@ -23,6 +23,12 @@ int stop_signal();
 // Notes a stop as if it had arrived (a command that died of it).
 void note_stop_signal(int signal);
 
+// From now on the tool ends as if no stop had come: a stop that came
+// since the last look (while a store was being committed, which then
+// completed) or that comes later is too late to undo anything. Gives the
+// stop that had come, or 0.
+int pass_over_later_stops();
+
 // Ends the process as the stop ends a program that does not handle it.
 [[noreturn]] void end_by_signal(int signal);
 

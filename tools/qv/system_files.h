@@ -64,7 +64,8 @@ class SystemFile {
   // Takes the lock of the whole file without waiting, exclusive or shared:
   // the lock the library takes when a host attaches the file as a store,
   // so a store attached elsewhere gives kHeld, and a store the tool holds
-  // cannot be attached. It goes with close().
+  // cannot be attached. It goes with close(). On a file system that keeps
+  // no locks it is kDone without a lock, as the library's attach is.
   FileOutcome lock(bool exclusive);
   // Reads up to size bytes at offset; done receives how many (0 at the end).
   FileOutcome read_at(std::uint64_t offset, char* data, std::size_t size, std::size_t& done);

@@ -59,6 +59,25 @@ std::optional<HostValue> parse_host_value(std::string_view text) {
   return HostValue(n);
 }
 
+std::string host_value_problem(std::string_view text) {
+  const std::string shown(text);
+  if (is_integer_text(text))
+    return shown + " is beyond the range of an integer (-2147483648 to 2147483647); write it with a decimal "
+                   "point for a real";
+  if (text.find_first_of(".eEdD") != std::string_view::npos) {
+    std::string number(text[0] == '+' ? text.substr(1) : text);
+    const std::size_t d = number.find_first_of("dD");
+    if (d != std::string::npos) number[d] = 'e';
+    double value = 0;
+    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error == std::errc::result_out_of_range && end == number.data() + number.size())
+      return shown + " is out of range: beyond a real (1.7E38) and a double (1.8D308) alike";
+  }
+  if (text.empty()) return "an empty value is no integer, real or text; give a text as '' in the shell's quotes: \"''\"";
+  return shown + " is no integer, real or text; a text is written in apostrophes, which the shell keeps only "
+                 "inside its quotes: \"'" + shown + "'\"";
+}
+
 void set_host_value(qv::Store& store, const std::string& name, const HostValue& value) {
   if (const auto* i = std::get_if<std::int32_t>(&value)) {
     store.set(name, *i);

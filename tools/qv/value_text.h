@@ -27,6 +27,11 @@ using HostValue = std::variant<std::int32_t, HostNumber, std::string>;
 // The value a text stands for, or nothing when it is none of the three.
 std::optional<HostValue> parse_host_value(std::string_view text);
 
+// Why a text that parse_host_value refused is no value, for people: a
+// number beyond the range of its type, or a word that wants apostrophes
+// (which the shell takes away unless quoted). The text is shown as given.
+std::string host_value_problem(std::string_view text);
+
 // Sets the variable or element through the library: an integer with
 // qvbksi, a number with qvxsdb, converted to an existing variable's type (a
 // plain name that does not exist becomes a real scalar, or a double one

@@ -18,6 +18,8 @@ namespace qvtool {
 
 namespace {
 
+// The first stop, 0 for none, kPassingOver once stops are too late.
+constexpr int kPassingOver = -1;
 std::atomic<int> g_stop_signal{0};
 std::atomic<bool> g_interrupted{false};
 
@@ -67,9 +69,17 @@ BOOL WINAPI on_interrupt(DWORD event) {
 // parent that ignores it) is not called for it: it stays ignored.
 void catch_stop_signals() { ::SetConsoleCtrlHandler(on_stop, TRUE); }
 
-int stop_signal() { return g_stop_signal; }
+int stop_signal() {
+  const int signal = g_stop_signal;
+  return signal == kPassingOver ? 0 : signal;
+}
 
 void note_stop_signal(int signal) { note(signal); }
+
+int pass_over_later_stops() {
+  const int signal = g_stop_signal.exchange(kPassingOver);
+  return signal == kPassingOver ? 0 : signal;
+}
 
 void end_by_signal(int) {
   std::fflush(nullptr);

@@ -144,6 +144,9 @@ FileOutcome SystemFile::lock(bool exclusive) {
   const FileOutcome outcome = failed(reason_);
   if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION || error == ERROR_IO_PENDING)
     return FileOutcome::kHeld;
+  // A file system that keeps no locks: the file is used without one, as
+  // the library uses it.
+  if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) return FileOutcome::kDone;
   return outcome;
 }
 
