@@ -1,13 +1,14 @@
 // The program cache: the instructions decoded from the records of the
 // program being run, kept by record number. Everything is dropped as soon
 // as the file may have changed (the unit table's generation of the unit
-// moved on) or another unit is run.
+// moved on) or another unit is run. The step loop links the instructions
+// it keeps to one another (Instruction::next, jump_to, after); they are
+// dropped all together, and drops() tells when.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -31,15 +32,6 @@ class ProgramCache {
     if (far_.empty()) return nullptr;
     const auto far = far_.find(number);
     return far == far_.end() ? nullptr : far->second.get();
-  }
-
-  // The records held by place, by number - 1 (empty places are nullptr),
-  // when the cache holds the unit's file at this generation; empty
-  // otherwise. A record held beyond them is found by find. Valid until the
-  // next find or insert.
-  std::span<const std::unique_ptr<Instruction>> view(std::int32_t unit, std::uint64_t generation) const {
-    if (unit != unit_ || generation != generation_ || generation == 0) return {};
-    return records_;
   }
 
   // Whether the cache holds the unit's file at this generation.
