@@ -45,6 +45,19 @@ module qv
   integer(int32), parameter :: qv_severity_error = 1
   integer(int32), parameter :: qv_severity_warning = 2
   integer(int32), parameter :: qv_severity_note = 3
+  integer(int32), parameter :: qv_record_length = 800
+  integer(int32), parameter :: qv_record_text_length = 4096
+  integer(int32), parameter :: qv_record_unknown = 0
+  integer(int32), parameter :: qv_record_declaration = 1
+  integer(int32), parameter :: qv_record_block_start = 2
+  integer(int32), parameter :: qv_record_block_end = 3
+  integer(int32), parameter :: qv_record_command = 4
+  integer(int32), parameter :: qv_record_if = 5
+  integer(int32), parameter :: qv_record_while = 6
+  integer(int32), parameter :: qv_record_jump = 7
+  integer(int32), parameter :: qv_record_assignment = 8
+  integer(int32), parameter :: qv_record_global_assignment = 9
+  integer(int32), parameter :: qv_record_end = 10
 
   interface
 
@@ -254,6 +267,21 @@ module qv
       integer(int32), intent(in) :: program_unit, record, of_status
       integer(int32), intent(out) :: line, first_column, last_column, status
     end subroutine qvxrfp
+
+    subroutine qvxrec(program_unit, record, kind, number, tag, target, text, names, status)
+      import :: int32
+      integer(int32), intent(in) :: program_unit, record
+      integer(int32), intent(out) :: kind, number
+      character(len=*), intent(out) :: tag, target, text, names
+      integer(int32), intent(out) :: status
+    end subroutine qvxrec
+
+    subroutine qvxrfr(program_unit, store_unit, record, of_status, reason, name, status)
+      import :: int32
+      integer(int32), intent(in) :: program_unit, store_unit, record, of_status
+      character(len=*), intent(out) :: reason, name
+      integer(int32), intent(out) :: status
+    end subroutine qvxrfr
 
     ! ---- Diagnostics ----
     subroutine qvxdgn(program_unit, count, status)

@@ -428,6 +428,64 @@ void QV_CALL qvxlin(const qv_int *program_unit, const qv_int *record, qv_int *li
 void QV_CALL qvxrfp(const qv_int *program_unit, const qv_int *record, const qv_int *of_status, qv_int *line,
                     qv_int *first_column, qv_int *last_column, qv_int *status);
 
+/* qvxrec decodes record (from 1) of the intermediate file open on
+ * program_unit, for a listing: kind (QV_RECORD_...), number (a jump's target,
+ * a declaration's type code, 0 for other kinds), tag (the record's three tag
+ * characters as written, "ZU:"), target (an assignment's target NAME or
+ * NAME(index), a declaration's reference, a command's text; blank for other
+ * kinds) and text: the record after its tag as one line, value texts item by
+ * item in postfix order, each constant with its type, several items in
+ * brackets, for example "I = [I 1:integer +]", "if A < 10:integer",
+ * "declare real array X(3)", "jump to 7", "end of program"; and names: the
+ * names the record refers to (its target, the variables and elements of its
+ * values, a declared array), in record order, an element's without its
+ * index, one blank between them ("A X" for "X(2) = A + 1"). Bytes of the
+ * record stand in target, text and names as they are. A record no compiler writes
+ * is told, not refused: an unknown tag is kind QV_RECORD_UNKNOWN with the
+ * text "<not a record tag>", a value text that breaks off shows
+ * "<no end mark>", "<item cut short: ...>" or "<no item: ...>". The four
+ * character arguments are cut or blank-padded; QV_RECORD_TEXT_LENGTH
+ * characters hold every text, QV_RECORD_LENGTH every target and every list
+ * of names. On failure the
+ * numbers are 0 and the texts blank.
+ * Status: 0; 58 the record cannot be read (below 1, beyond the file's last
+ *   whole record, no file open on program_unit, an input error, or no
+ *   memory to decode it). Never 190: any intermediate file can be read,
+ *   compiled in this process or not. */
+#define QV_RECORD_LENGTH 800
+#define QV_RECORD_TEXT_LENGTH 4096
+#define QV_RECORD_UNKNOWN 0
+#define QV_RECORD_DECLARATION 1
+#define QV_RECORD_BLOCK_START 2
+#define QV_RECORD_BLOCK_END 3
+#define QV_RECORD_COMMAND 4
+#define QV_RECORD_IF 5
+#define QV_RECORD_WHILE 6
+#define QV_RECORD_JUMP 7
+#define QV_RECORD_ASSIGNMENT 8
+#define QV_RECORD_GLOBAL_ASSIGNMENT 9
+#define QV_RECORD_END 10
+void QV_CALL qvxrec(const qv_int *program_unit, const qv_int *record, qv_int *kind, qv_int *number,
+                    char *tag, char *target, char *text, char *names, qv_int *status,
+                    qv_len tag_len, qv_len target_len, qv_len text_len, qv_len names_len);
+
+/* qvxrfr tells why a qva2pk failed: for the record it stopped at (its
+ * counter) and the status it gave (of_status), reason receives the reason as
+ * the qv tool prints it after "error: ": the status's message with the name
+ * or element at fault ("no variable of that name exists: K", "index 12
+ * outside A(10)"), or for a value out of range the result or value that
+ * passed the limits; the status's message alone where the record tells no
+ * more. name receives the name at fault as it may stand in the source, blank
+ * when no single name is. The record is read from the intermediate file
+ * open on program_unit, the names looked up in the store attached on
+ * store_unit as the failure left it. Both character arguments are cut or
+ * blank-padded; QV_DIAGNOSTIC_LENGTH characters hold every reason. On
+ * failure both are blank.
+ * Status: 0; 58 as qvxrec. Never 190. */
+void QV_CALL qvxrfr(const qv_int *program_unit, const qv_int *store_unit, const qv_int *record,
+                    const qv_int *of_status, char *reason, char *name, qv_int *status,
+                    qv_len reason_len, qv_len name_len);
+
 /* ---- Diagnostics -------------------------------------------------------
  * Every qvs1p1 keeps, beside its line table and for as long as that table
  * holds, the list of its diagnostics: the errors (why it failed, at the

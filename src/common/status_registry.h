@@ -41,13 +41,15 @@ enum Family : unsigned {
   kDiagnostics = 1u << 18,   // qvxdgn, qvxdgi
   kReadExact = 1u << 19,     // qvxldb, qvxlcx: every numeric value fits, so never 18
   kLexical = 1u << 20,       // qvxlex
+  kProgramRecords = 1u << 21, // qvxrec, qvxrfr
 };
 
 inline constexpr unsigned kRead = kReadText | kReadNumber | kReadExact;
 inline constexpr unsigned kVariables = kDescribe | kDeclare | kRead | kWrite | kList;
 inline constexpr unsigned kStores = kAttach | kDetach | kVariables | kRun;
 // The routines that work on the calling thread's current runtime.
-inline constexpr unsigned kOnRuntime = kOpen | kClose | kStores | kCompile | kRecordLimit | kLineTable | kDiagnostics;
+inline constexpr unsigned kOnRuntime =
+    kOpen | kClose | kStores | kCompile | kRecordLimit | kLineTable | kDiagnostics | kProgramRecords;
 
 struct Routine {
   const char* name;
@@ -64,7 +66,7 @@ inline constexpr Routine kRoutines[] = {
     {"qvxlcx", kReadExact}, {"qvxscx", kWrite},      {"qvxvar", kList},     {"qvxmsg", kMessage},
     {"qvxrtn", kMakeRuntime}, {"qvxrtu", kUseRuntime}, {"qvxrtd", kDeleteRuntime},
     {"qvxlin", kLineTable},  {"qvxdgn", kDiagnostics}, {"qvxdgi", kDiagnostics}, {"qvxrfp", kLineTable},
-    {"qvxlex", kLexical},
+    {"qvxrec", kProgramRecords}, {"qvxlex", kLexical}, {"qvxrfr", kProgramRecords},
 };
 
 }  // namespace qv::families
@@ -201,6 +203,8 @@ inline constexpr Routine kRoutines[] = {
   QV_STATUS(kRecordUnreadable, 58, kRun,                                                                       \
             "the record cannot be read (a jump outside the program, or a run past its end)")                   \
   QV_STATUS(kUnknownTag, 63, kRun, "the record is no intermediate record")                                     \
+  QV_MESSAGE(kRecordUnreadable, kProgramRecords,                                                               \
+             "the record cannot be read (no such record in the file, or no file open on the unit)")            \
   /* Above every code a routine sets; calling again continues with the next record. */                         \
   QV_STATUS(kRecordLimitReached, 151, kRun, "the record limit was reached")                                    \
   QV_STATUS(kNegativeRecordLimit, 152, kRecordLimit, "the record limit is negative")                           \

@@ -29,16 +29,18 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count) {
   std::size_t length = 0;
   std::int32_t first_line = 0;
-  return read_statement(units, source_unit, statement, line_count, length, kStatementLength, first_line);
+  bool ended = false;
+  return read_statement(units, source_unit, statement, line_count, length, kStatementLength, first_line, ended);
 }
 
 // As above, keeping the length normalise_statement found and blanking only
 // the used positions.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length,
-                      std::size_t used, std::int32_t& first_line) {
+                      std::size_t used, std::int32_t& first_line, bool& ended) {
   length = 0;
   first_line = 0;
+  ended = false;
   fill_blanks(statement.chars.data(), std::min(used, kStatementLength));
   line_count = 0;
   std::size_t fill = 0;
@@ -48,7 +50,11 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
     ++taken;
     if (taken > kStatementLinesMax) return kTooManyLines;
     const Status s = units.read_line(source_unit, line);
-    if (s == channels::kEndOfFile) return taken > 1 ? kUnfinishedStatement : kSourceEnded;
+    if (s == channels::kEndOfFile) {
+      if (taken > 1) return kUnfinishedStatement;
+      ended = true;
+      return kOk;
+    }
     if (s != kOk) return kSourceReadFailed;
     const std::size_t last = trimmed_size(line.view());
     if (last == 0) {
@@ -129,14 +135,15 @@ Status Compiler::compile_statements(std::int32_t source_unit, std::int32_t& line
     // blanks before the first).
     const std::size_t used = statement_length_;
     std::int32_t first_line = 0;
+    bool ended = false;
     const Status read =
-        read_statement(units_, source_unit, statement_, lines, statement_length_, used, first_line);
-    if (read == kOk) {
+        read_statement(units_, source_unit, statement_, lines, statement_length_, used, first_line, ended);
+    if (read == kOk && !ended) {
       statement_line_ = line_count;
       add_lines(statement_line_, first_line);
     }
     add_lines(line_count, lines);
-    if (read == kSourceEnded) return finish();
+    if (read == kOk && ended) return finish();
     if (read != kOk) return read;
     if (Status s = compile_statement(); s != kOk) return s;
   }
@@ -151,16 +158,16 @@ Status Compiler::compile_statement() {
   const char first = statement_at(statement_, 1);
   const std::string_view text = statement_.view();
   auto may_be = [text](std::string_view keyword) { return text.starts_with(keyword); };
-  if (first == kHashComment && recognise_hash_comment(statement_, record_) == kOk) return kOk;
-  if (first == kStarComment && recognise_star_comment(statement_, record_) == kOk) return kOk;
+  if (first == kHashComment && recognise_hash_comment(statement_, record_) == Recognition::kBuilt) return kOk;
+  if (first == kStarComment && recognise_star_comment(statement_, record_) == Recognition::kBuilt) return kOk;
 
   if (may_be(kDeclarationPrefix)) {
-    if (Status s = recognise_declaration(statement_, record_); s != kNotDeclaration) {
-      return s == kOk ? write_next() : s;
+    if (Recognition r = recognise_declaration(statement_, record_); !passes_on(r)) {
+      return r == Recognition::kBuilt ? write_next() : kFaultyDeclaration;
     }
   }
 
-  if (may_be(kKeywordBegin) && recognise_begin(statement_, statement_length_, record_) == kOk) {
+  if (may_be(kKeywordBegin) && recognise_begin(statement_, statement_length_, record_) == Recognition::kBuilt) {
     if (block_depth_ == kBlockStackCapacity) return kNestingTooDeep;
     if (Status s = write_next(); s != kOk) return s;
     blocks_[block_depth_++] = BlockTag::from(kTagBlockStart);
@@ -169,32 +176,36 @@ Status Compiler::compile_statement() {
   }
   if (!program_begun_) return kStatementBeforeBegin;
 
-  if (may_be(kKeywordEnd) && recognise_end(statement_, statement_length_, record_) == kOk) {
+  if (may_be(kKeywordEnd) && recognise_end(statement_, statement_length_, record_) == Recognition::kBuilt) {
     if (Status s = write_next(); s != kOk) return s;
     if (!top_is(kTagBlockStart)) return kEndOutsideBegin;
     --block_depth_;
     return kOk;
   }
 
-  if (may_be(kKeywordRun) && recognise_run(statement_, record_) == kOk) return write_next();
+  if (may_be(kKeywordRun) && recognise_run(statement_, record_) == Recognition::kBuilt) return write_next();
 
   if (may_be(kKeywordIf)) {
-    if (Status s = recognise_if(statement_, record_); s != kNotIf) {
-      return s == kOk ? open_conditional(kTagIf) : s;
+    if (Recognition r = recognise_if(statement_, record_); !passes_on(r)) {
+      return r == Recognition::kBuilt ? open_conditional(kTagIf) : kFaultyIf;
     }
   }
-  if (may_be(kKeywordEndif) && recognise_endif(statement_, statement_length_, record_) == kOk) return close_if();
+  if (may_be(kKeywordEndif) && recognise_endif(statement_, statement_length_, record_) == Recognition::kBuilt) return close_if();
 
   if (may_be(kKeywordWhile)) {
-    if (Status s = recognise_while(statement_, record_); s != kNotWhile) {
-      return s == kOk ? open_conditional(kTagWhile) : s;
+    if (Recognition r = recognise_while(statement_, record_); !passes_on(r)) {
+      return r == Recognition::kBuilt ? open_conditional(kTagWhile) : kFaultyWhile;
     }
   }
-  if (may_be(kKeywordEnddo) && recognise_enddo(statement_, statement_length_, record_) == kOk) return close_while();
+  if (may_be(kKeywordEnddo) && recognise_enddo(statement_, statement_length_, record_) == Recognition::kBuilt) return close_while();
 
-  const Status s = translate_assignment(statement_, statement_length_, record_);
-  if (s == kNoAssignment) return kUnknownStatement;
-  return s == kOk ? write_next() : s;
+  switch (translate_assignment(statement_, statement_length_, record_)) {
+    case Recognition::kBuilt: return write_next();
+    case Recognition::kFaulty: return kFaultyAssignment;
+    case Recognition::kNotOfKind:
+    case Recognition::kFollowedByText: break;
+  }
+  return kUnknownStatement;
 }
 
 // Every block closed and END last: the end record after the last record.

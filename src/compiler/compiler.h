@@ -34,8 +34,7 @@ inline constexpr char kContinuationMark = '&';
 inline constexpr std::size_t kBlockStackCapacity = limits::kBlockStackCapacity;
 inline constexpr std::size_t kJumpStackCapacity = limits::kJumpStackCapacity;
 
-// Statuses of the driver and of read_statement. 19 never reaches the host.
-inline constexpr Status kSourceEnded = 19;                                        // no statement before the end of the source
+// Statuses of the driver and of read_statement.
 inline constexpr Status kTooManyLines = statuses::kTooManyLines;                  // more than 5 non-blank lines
 inline constexpr Status kUnfinishedStatement = statuses::kUnfinishedStatement;    // the source ends after "&"
 inline constexpr Status kBlockStillOpen = statuses::kBlockStillOpen;              // the source ends inside a block
@@ -60,8 +59,9 @@ inline constexpr std::int32_t kLastRecordNumber = INT32_MAX - 3;
 // Reads the lines of one statement from the source unit, joins continued
 // lines (dropping each "&") and normalises the result. line_count receives
 // the lines this read consumed: the blank lines skipped always, the
-// statement's own lines only on success. Returns 0, 19 (the source ended
-// before any line of a statement), 20, 21 or 42.
+// statement's own lines only on success. Returns 0, 20, 21 or 42; 0 also
+// when the source ended before any line of a statement (the statement is
+// then blank).
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count);
 // The same, with length receiving the normalised statement's length on
@@ -70,9 +70,11 @@ Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
 // holds only blanks after its length. first_line receives the line, counted
 // from 1 among the lines this read consumed, on which the statement begins
 // (its first non-blank line), when a line of one was read; 0 otherwise.
+// ended is set, with status 0, when the source ended before any line of a
+// statement.
 Status read_statement(channels::UnitTable& units, std::int32_t source_unit,
                       StatementText& statement, std::int32_t& line_count, std::size_t& length,
-                      std::size_t used, std::int32_t& first_line);
+                      std::size_t used, std::int32_t& first_line, bool& ended);
 
 // The state of one compilation. Nothing carries over between compilations:
 // each call of qvs1p1 builds a fresh Compiler.

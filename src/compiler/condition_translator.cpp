@@ -30,7 +30,7 @@ bool take_character_constant(const StatementText& statement, std::size_t first, 
                              Operand& operand) {
   std::int32_t closing = 0;
   FixedText<2> cls = FixedText<2>::blank();
-  if (scan_quoted_string(statement, static_cast<std::int32_t>(first), closing, cls) != kOk) {
+  if (!scan_quoted_string(statement, static_cast<std::int32_t>(first), closing, cls)) {
     return false;
   }
   if (static_cast<std::size_t>(closing) != last) return false;
@@ -47,7 +47,7 @@ bool take_expression(const StatementText& statement, std::size_t first, std::siz
                      Operand& operand) {
   std::int32_t length = 0;
   if (translate_expression_unpadded(statement, operand.text, static_cast<std::int32_t>(first),
-                                    static_cast<std::int32_t>(last), length) != kOk) {
+                                    static_cast<std::int32_t>(last), length) != Translation::kTranslated) {
     return false;
   }
   if (length < 1 || static_cast<std::size_t>(length) > kPostfixLength) return false;
@@ -78,40 +78,40 @@ bool classes_comparable(std::string_view left, std::string_view right) {
 
 // Operator search, left operand, operator width, right operand, class check,
 // then the right half placed behind the fixed boundary.
-Status translate_condition(const StatementText& statement, ConditionBuffer& buffer,
+ConditionTranslation translate_condition(const StatementText& statement, ConditionBuffer& buffer,
                            std::size_t first, std::size_t last) {
   fill_blanks(buffer.data(), buffer.size());
-  if (first < 1 || last > kStatementLength || last < first) return kFaultyCondition;
+  if (first < 1 || last > kStatementLength || last < first) return ConditionTranslation::kFaulty;
 
   std::size_t op = first;
   while (op <= last && !operators::is_comparison_character(statement_at(statement, op))) ++op;
-  if (op > last || op == first) return kFaultyCondition;
+  if (op > last || op == first) return ConditionTranslation::kFaulty;
 
   Operand left;
-  if (!take_operand(statement, first, op - 1, left)) return kFaultyCondition;
-  if (left.length > kLeftOperandMax) return kFaultyCondition;
-  if (op == last) return kFaultyCondition;
+  if (!take_operand(statement, first, op - 1, left)) return ConditionTranslation::kFaulty;
+  if (left.length > kLeftOperandMax) return ConditionTranslation::kFaulty;
+  if (op == last) return ConditionTranslation::kFaulty;
   std::copy_n(left.text.data(), left.length, &buffer[kConditionLeftFirst - 1]);
   buffer[kConditionLeftFirst - 1 + left.length] = kPartEnd;
 
   // The longest comparison at op: "<=" rather than "<". op < last here.
   const std::optional<operators::Comparison> found =
       operators::comparison_at(statement_range(statement, op, op + 1));
-  if (!found) return kFaultyCondition;
+  if (!found) return ConditionTranslation::kFaulty;
   const std::string_view comparison = operators::text(*found);
   const std::size_t right_first = op + operators::spelling(*found).size();
-  if (right_first > last) return kFaultyCondition;
+  if (right_first > last) return ConditionTranslation::kFaulty;
 
   Operand right;
-  if (!take_operand(statement, right_first, last, right)) return kFaultyCondition;
-  if (right.length > kRightOperandMax) return kFaultyCondition;
-  if (!classes_comparable(left.cls, right.cls)) return kFaultyCondition;
+  if (!take_operand(statement, right_first, last, right)) return ConditionTranslation::kFaulty;
+  if (right.length > kRightOperandMax) return ConditionTranslation::kFaulty;
+  if (!classes_comparable(left.cls, right.cls)) return ConditionTranslation::kFaulty;
 
   std::uint8_t* out = &buffer[kConditionRightFirst - 1];
   out = std::copy_n(right.text.data(), right.length, out);
   *out++ = kPartEnd;
   std::copy(comparison.begin(), comparison.end(), out);
-  return kOk;
+  return ConditionTranslation::kTranslated;
 }
 
 }  // namespace qv::compiler

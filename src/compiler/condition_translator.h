@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/fixed_text.h"
@@ -30,15 +31,15 @@ inline constexpr std::string_view kClassCharacterConstant = "CS";
 inline constexpr std::string_view kClassReference = "CH";  // type known at run time
 inline constexpr std::string_view kClassNumeric = "NU";
 
-// Every fault of a condition: no comparison character, an empty operand, a
+// What the translation made of a condition. kFaulty is every fault: no comparison character, an empty operand, a
 // character constant that does not fill its operand, an expression the
 // translator rejects, a character constant compared with a numeric
 // expression, or an operand text too long for its half.
-inline constexpr Status kFaultyCondition = 12;
+enum class ConditionTranslation : std::uint8_t { kTranslated, kFaulty };
 
 // Translates the condition in statement positions first..last into buffer
-// (blank-filled first). 0 or 12; nothing is written past either half.
-Status translate_condition(const StatementText& statement, ConditionBuffer& buffer,
+// (blank-filled first); nothing is written past either half.
+ConditionTranslation translate_condition(const StatementText& statement, ConditionBuffer& buffer,
                            std::size_t first, std::size_t last);
 
 }  // namespace qv::compiler

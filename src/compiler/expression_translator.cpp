@@ -84,18 +84,18 @@ std::size_t unary_index(const OperatorToken& token) {
 }
 
 // Writes an item of the lead byte and n - 1 further bytes, and one blank,
-// at the output position, advancing it; 11 without writing when they
+// at the output position, advancing it; kTextFull without writing when they
 // would pass position 800. Every item goes into a text through here,
 // append_item's too.
-Status put_item(std::uint8_t lead, const void* rest, std::size_t n, PostfixText& text,
+Translation put_item(std::uint8_t lead, const void* rest, std::size_t n, PostfixText& text,
                 std::int32_t& output_position) {
-  if (output_position < 1 || output_position + static_cast<std::int32_t>(n) > kTextLast) return kTextFull;
+  if (output_position < 1 || output_position + static_cast<std::int32_t>(n) > kTextLast) return Translation::kTextFull;
   std::uint8_t* out = text.data() + (output_position - 1);
   out[0] = lead;
   if (n > 1) std::memcpy(out + 1, rest, n - 1);
   out[n] = kItemSeparator;
   output_position += static_cast<std::int32_t>(n) + 1;
-  return kOk;
+  return Translation::kTranslated;
 }
 
 }  // namespace
@@ -109,96 +109,96 @@ int operator_precedence(const OperatorToken& token) {
 }
 
 // The item's characters and a blank, only when both fit within 800.
-Status append_item(const ItemBuffer& item, std::int32_t first, std::int32_t last, PostfixText& text,
+Translation append_item(const ItemBuffer& item, std::int32_t first, std::int32_t last, PostfixText& text,
                    std::int32_t& output_position) {
   if (first < 1 || last < first || last > static_cast<std::int32_t>(kItemBufferLength))
-    return kTextFull;
+    return Translation::kTextFull;
   const auto n = static_cast<std::size_t>(last - first + 1);
   return put_item(item[static_cast<std::size_t>(first - 1)], item.data() + first, n, text, output_position);
 }
 
 // An apostrophe at position, and the next one after it.
-Status scan_quoted_string(const StatementText& text, std::int32_t position, std::int32_t& closing,
+bool scan_quoted_string(const StatementText& text, std::int32_t position, std::int32_t& closing,
                           FixedText<2>& cls) {
   cls = FixedText<2>::blank();
-  if (position < 1 || position > kLast || at(text, position) != kApostrophe) return kNoClosingApostrophe;
+  if (position < 1 || position > kLast || at(text, position) != kApostrophe) return false;
   cls = FixedText<2>::from(kClassCharacter);
   for (std::int32_t p = position + 1; p <= kLast; ++p) {
     if (at(text, p) == kApostrophe) {
       closing = p;
-      return kOk;
+      return true;
     }
   }
-  return kNoClosingApostrophe;
+  return false;
 }
 
 // A name that stays within 12 characters, then optionally "(" digits ")".
-Status parse_name_reference(const StatementText& text, std::int32_t start, std::int32_t& last) {
+bool parse_name_reference(const StatementText& text, std::int32_t start, std::int32_t& last) {
   const std::string_view view = text.view();
   std::int32_t end = 0;
-  if (start < 1 || start > kLast) return kNoNameReference;
-  if (names::scan_name(view, start, end) != names::NameScan::kName) return kNoNameReference;
+  if (start < 1 || start > kLast) return false;
+  if (names::scan_name(view, start, end) != names::NameScan::kName) return false;
   // A 13th name character fails here too, also when it is the statement's
   // last position.
-  if (end - start + 1 > names::kNameLength) return kNoNameReference;
+  if (end - start + 1 > names::kNameLength) return false;
   if (end + 1 <= kLast && at(text, end + 1) == '(') {
     std::int32_t digits_end = 0;
-    if (end + 2 > kLast || !names::scan_digits(view, end + 2, digits_end)) return kNoNameReference;
-    if (digits_end + 1 > kLast || at(text, digits_end + 1) != ')') return kNoNameReference;
+    if (end + 2 > kLast || !names::scan_digits(view, end + 2, digits_end)) return false;
+    if (digits_end + 1 > kLast || at(text, digits_end + 1) != ')') return false;
     end = digits_end + 1;
   }
   last = end;
-  return kOk;
+  return true;
 }
 
 // Appends the top operator (one character or a three-letter mark, and a
-// blank) and pops it; refuses with 11, unchanged, when it would pass 800.
-Status ExpressionTranslator::emit_top(PostfixText& text, std::int32_t& output_position) {
+// blank) and pops it; refuses with kTextFull, unchanged, when it would pass 800.
+Translation ExpressionTranslator::emit_top(PostfixText& text, std::int32_t& output_position) {
   const OperatorToken& top = stack_[depth_ - 1];
-  const Status s = put_item(static_cast<std::uint8_t>(top[0]), top.chars.data() + 1,
+  const Translation s = put_item(static_cast<std::uint8_t>(top[0]), top.chars.data() + 1,
                             unary_index(top) < kUnaryTokens.size() ? operators::kMarkLength : 1, text, output_position);
-  if (s != kOk) return s;
+  if (s != Translation::kTranslated) return s;
   --depth_;
-  return kOk;
+  return Translation::kTranslated;
 }
 
-Status ExpressionTranslator::push_operator(std::string_view token_text, PostfixText& text,
+Translation ExpressionTranslator::push_operator(std::string_view token_text, PostfixText& text,
                                            std::int32_t& output_position) {
   return push_token(OperatorToken::from(token_text), text, output_position);
 }
 
-// Shunting-yard step for one token; see push_operator for the statuses.
-Status ExpressionTranslator::push_token(const OperatorToken& token, PostfixText& text,
+// Shunting-yard step for one token; see push_operator for the outcomes.
+Translation ExpressionTranslator::push_token(const OperatorToken& token, PostfixText& text,
                                         std::int32_t& output_position) {
   const std::string_view t = token.view();
   auto top_is_open = [&] { return stack_[depth_ - 1].view() == kTokenOpen; };
-  auto push = [&]() -> Status {
-    if (depth_ == kOperatorStackCapacity) return kTextFull;
+  auto push = [&]() -> Translation {
+    if (depth_ == kOperatorStackCapacity) return Translation::kTextFull;
     stack_[depth_++] = token;
-    return kOk;
+    return Translation::kTranslated;
   };
   for (;;) {
     if (t == kTokenEnd) {
-      if (depth_ == 0) return kOk;
-      if (top_is_open()) return kExpressionFault;  // a "(" never closed
-      if (Status s = emit_top(text, output_position); s != kOk) return s;
-      if (depth_ == 0) return kOk;
+      if (depth_ == 0) return Translation::kTranslated;
+      if (top_is_open()) return Translation::kFault;  // a "(" never closed
+      if (Translation s = emit_top(text, output_position); s != Translation::kTranslated) return s;
+      if (depth_ == 0) return Translation::kTranslated;
       continue;
     }
     if (t == kTokenOpen) return push();
     if (t == kTokenClose) {
-      if (depth_ == 0) return kExpressionFault;
+      if (depth_ == 0) return Translation::kFault;
       if (top_is_open()) {
         --depth_;
-        return kOk;
+        return Translation::kTranslated;
       }
-      if (Status s = emit_top(text, output_position); s != kOk) return s;
-      if (depth_ == 0) return kExpressionFault;  // no matching "("
+      if (Translation s = emit_top(text, output_position); s != Translation::kTranslated) return s;
+      if (depth_ == 0) return Translation::kFault;  // no matching "("
       continue;
     }
     if (depth_ == 0 || top_is_open() || operator_precedence(token) > operator_precedence(stack_[depth_ - 1]))
       return push();
-    if (Status s = emit_top(text, output_position); s != kOk) return s;
+    if (Translation s = emit_top(text, output_position); s != Translation::kTranslated) return s;
   }
 }
 
@@ -206,7 +206,7 @@ Status ExpressionTranslator::push_token(const OperatorToken& token, PostfixText&
 // complex literal, number (signed or not, when allowed), name reference.
 // On a match appends the item, moves p to the operand's last character and
 // sets the state; matched tells whether any alternative applied.
-Status ExpressionTranslator::append_operand(const StatementText& statement, std::int32_t& p,
+Translation ExpressionTranslator::append_operand(const StatementText& statement, std::int32_t& p,
                                             PostfixText& text, std::int32_t& output_position,
                                             bool& matched, bool signs_allowed,
                                             bool numbers_allowed) {
@@ -214,15 +214,15 @@ Status ExpressionTranslator::append_operand(const StatementText& statement, std:
   std::int32_t last = 0;
   LiteralClass cls;
   const TranslatorState* next = nullptr;
-  if (scan_complex_literal(statement, p, last, cls) == kOk) {
+  if (scan_complex_literal(statement, p, last, cls) == LiteralScan::kFound) {
     next = &kComplexState;
   } else if (numbers_allowed && (signs_allowed ? scan_signed_number(statement, p, last, cls)
-                                               : scan_unsigned_number(statement, p, last, cls)) == kOk) {
+                                               : scan_unsigned_number(statement, p, last, cls)) == LiteralScan::kFound) {
     next = signs_allowed ? &kSignedNumberState : &kNumberState;
-  } else if (parse_name_reference(statement, p, last) == kOk) {
+  } else if (parse_name_reference(statement, p, last)) {
     next = &kReferenceState;
   } else {
-    return kOk;
+    return Translation::kTranslated;
   }
   matched = true;
   // An operand is read whole even when it ends past the range (the ")" of
@@ -233,26 +233,30 @@ Status ExpressionTranslator::append_operand(const StatementText& statement, std:
   if (next == &kReferenceState) {
     const std::string_view reference = statement.view().substr(static_cast<std::size_t>(p - 1),
                                                                static_cast<std::size_t>(last - p + 1));
-    if (reference.empty() || reference.size() > kReferenceItemMax) return kTextFull;  // longer than an item holds
-    if (Status s = put_item(reference_marker(reference), reference.data(), 1 + reference.size(), text,
+    if (reference.empty() || reference.size() > kReferenceItemMax) return Translation::kTextFull;  // longer than an item holds
+    if (Translation s = put_item(reference_marker(reference), reference.data(), 1 + reference.size(), text,
                             output_position);
-        s != kOk)
+        s != Translation::kTranslated)
       return s;
   } else {
     values::TypedValue constant;
-    if (Status s = convert_literal(statement, p, last, cls.view(), constant); s != kOk) return s;
+    switch (convert_literal(statement, p, last, cls.view(), constant)) {
+      case LiteralConversion::kConverted: break;
+      case LiteralConversion::kTooLong: return Translation::kLiteralTooLong;
+      case LiteralConversion::kNotConvertible: return Translation::kLiteralNotConvertible;
+    }
     const std::size_t n = constant_item_length(constant.type);
-    if (n == 0) return kTextFull;
-    if (Status s = put_item(constant.type, constant.bytes.data(), n, text, output_position); s != kOk) return s;
+    if (n == 0) return Translation::kTextFull;
+    if (Translation s = put_item(constant.type, constant.bytes.data(), n, text, output_position); s != Translation::kTranslated) return s;
   }
   state_ = *next;
   operand_ = true;
   p = last;
-  return kOk;
+  return Translation::kTranslated;
 }
 
 // One pass over start..end, then the stack emptied by "END".
-Status ExpressionTranslator::translate_expression(const StatementText& statement, PostfixText& text,
+Translation ExpressionTranslator::translate_expression(const StatementText& statement, PostfixText& text,
                                                   std::int32_t start, std::int32_t end,
                                                   std::int32_t& length) {
   fill_blanks(text.data(), text.size());
@@ -260,13 +264,13 @@ Status ExpressionTranslator::translate_expression(const StatementText& statement
 }
 
 // As translate_expression, writing only the text's own bytes.
-Status ExpressionTranslator::translate_unpadded(const StatementText& statement, PostfixText& text,
+Translation ExpressionTranslator::translate_unpadded(const StatementText& statement, PostfixText& text,
                                             std::int32_t start, std::int32_t end, std::int32_t& length) {
   std::int32_t output_position = 1;
   depth_ = 0;
   operand_ = false;
   state_ = kOpenState;
-  if (start < 1 || end > kLast || end < start) return kExpressionFault;
+  if (start < 1 || end > kLast || end < start) return Translation::kFault;
 
   for (std::int32_t p = start; p <= end; ++p) {
     const char c = at(statement, p);
@@ -274,67 +278,67 @@ Status ExpressionTranslator::translate_unpadded(const StatementText& statement, 
     if (same(state_, kOpenState) || same(state_, kBinaryState) || same(state_, kPrefixState)) {
       const bool signs = same(state_, kOpenState);
       const bool numbers = !same(state_, kPrefixState);
-      if (Status s = append_operand(statement, p, text, output_position, matched, signs, numbers);
-          s != kOk)
+      if (Translation s = append_operand(statement, p, text, output_position, matched, signs, numbers);
+          s != Translation::kTranslated)
         return s;
       if (matched) continue;
       if (const std::optional<operators::UnaryOperator> prefix = operators::unary_operator(c); signs && prefix) {
-        if (Status s = push_token(unary_token(*prefix), text, output_position); s != kOk) return s;
+        if (Translation s = push_token(unary_token(*prefix), text, output_position); s != Translation::kTranslated) return s;
         state_ = kPrefixState;
         operand_ = false;
       } else if (c == '(') {
-        if (Status s = push_token(kOpen, text, output_position); s != kOk) return s;
+        if (Translation s = push_token(kOpen, text, output_position); s != Translation::kTranslated) return s;
         state_ = kOpenState;
         operand_ = false;
       } else {
-        return kExpressionFault;
+        return Translation::kFault;
       }
     } else {  // an operator is expected
       if (const std::optional<operators::BinaryOperator> op = operators::binary_operator(c)) {
-        if (Status s = push_token(binary_token(*op), text, output_position); s != kOk) return s;
+        if (Translation s = push_token(binary_token(*op), text, output_position); s != Translation::kTranslated) return s;
         state_ = kBinaryState;
         operand_ = false;
       } else if (c == ')') {
-        if (Status s = push_token(kClose, text, output_position); s != kOk) return s;
+        if (Translation s = push_token(kClose, text, output_position); s != Translation::kTranslated) return s;
         state_ = kCloseState;
         operand_ = true;
       } else if (p < end) {
-        return kExpressionFault;
+        return Translation::kFault;
       }
       // One stray character at the very end is dropped.
     }
   }
-  if (!operand_) return kExpressionFault;  // ended after an operator or "("
-  if (Status s = push_token(kEnd, text, output_position); s != kOk) return s;
+  if (!operand_) return Translation::kFault;  // ended after an operator or "("
+  if (Translation s = push_token(kEnd, text, output_position); s != Translation::kTranslated) return s;
   length = output_position - 2;
-  return kOk;
+  return Translation::kTranslated;
 }
 
-Status translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
+Translation translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
                             std::int32_t end, std::int32_t& length) {
   ExpressionTranslator translator;
   return translator.translate_expression(statement, text, start, end, length);
 }
 
-Status translate_expression_unpadded(const StatementText& statement, PostfixText& text,
+Translation translate_expression_unpadded(const StatementText& statement, PostfixText& text,
                                      std::int32_t start, std::int32_t end, std::int32_t& length) {
   ExpressionTranslator translator;
   return translator.translate_unpadded(statement, text, start, end, length);
 }
 
 // target=value or target:=value into "ZU:" or "ZG:".
-Status translate_assignment(const StatementText& statement, ProgramRecord& record) {
+Recognition translate_assignment(const StatementText& statement, ProgramRecord& record) {
   return translate_assignment(statement, statement_length(statement), record);
 }
 
-Status translate_assignment(const StatementText& statement, std::size_t known_length,
+Recognition translate_assignment(const StatementText& statement, std::size_t known_length,
                             ProgramRecord& record) {
   record.clear();
   // Only the value part's first length bytes are ever read.
   PostfixText text;
 
   const std::size_t equals_offset = statement.view().find('=');
-  if (equals_offset == std::string_view::npos) return kNoAssignment;
+  if (equals_offset == std::string_view::npos) return Recognition::kNotOfKind;
   const std::int32_t equals = static_cast<std::int32_t>(equals_offset) + 1;
 
   std::string_view tag = kTagAssign;
@@ -345,14 +349,14 @@ Status translate_assignment(const StatementText& statement, std::size_t known_le
   }
 
   std::int32_t target_last = 0;
-  if (parse_name_reference(statement, 1, target_last) != kOk || target_last != target_end)
-    return kFaultyAssignment;
+  if (!parse_name_reference(statement, 1, target_last) || target_last != target_end)
+    return Recognition::kFaulty;
   const std::string_view target = statement.view().substr(0, static_cast<std::size_t>(target_end));
   const std::uint8_t marker = target.find('(') != std::string_view::npos ? kElementMarker : kVariableMarker;
 
   const std::int32_t start = equals + 1;
   const std::int32_t end = static_cast<std::int32_t>(known_length);
-  if (end < start) return kFaultyAssignment;  // nothing after "="
+  if (end < start) return Recognition::kFaulty;  // nothing after "="
 
   std::int32_t length = 0;
   std::int32_t closing = 0;
@@ -360,25 +364,25 @@ Status translate_assignment(const StatementText& statement, std::size_t known_le
   if (start == end && at(statement, start) == static_cast<char>(kPercentText)) {
     text[0] = kPercentText;
     length = 1;
-  } else if (scan_quoted_string(statement, start, closing, cls) == kOk) {
-    if (closing != end) return kFaultyAssignment;  // more after the literal
+  } else if (scan_quoted_string(statement, start, closing, cls)) {
+    if (closing != end) return Recognition::kFaulty;  // more after the literal
     text[0] = kCharacterMarker;
     const std::int32_t chars = closing - start - 1;
     std::memcpy(text.data() + 1, statement.chars.data() + start, static_cast<std::size_t>(chars));
     length = chars + 1;
-  } else if (translate_expression_unpadded(statement, text, start, end, length) != kOk) {
-    return kFaultyAssignment;
+  } else if (translate_expression_unpadded(statement, text, start, end, length) != Translation::kTranslated) {
+    return Recognition::kFaulty;
   }
 
   // Tag, value part, ";", marker and target must all lie within the record.
   const std::size_t value_last = kValueFirst + static_cast<std::size_t>(length) - 1;
-  if (value_last + 2 + target.size() > kRecordLength) return kFaultyAssignment;
+  if (value_last + 2 + target.size() > kRecordLength) return Recognition::kFaulty;
   record.set_tag(tag);
   std::memcpy(&record.at(kValueFirst), text.data(), static_cast<std::size_t>(length));
   record.at(value_last + 1) = kPartEnd;
   record.at(value_last + 2) = marker;
   record.put(value_last + 3, target);
-  return kOk;
+  return Recognition::kBuilt;
 }
 
 }  // namespace qv::compiler

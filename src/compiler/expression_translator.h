@@ -14,20 +14,26 @@
 #include "common/status.h"
 #include "compiler/postfix.h"
 #include "compiler/program_record.h"
+#include "compiler/recognition.h"
 #include "compiler/statement.h"
 
 namespace qv::compiler {
 
-// Statuses.
-inline constexpr Status kNoClosingApostrophe = 3;  // scan_quoted_string: no literal here
-inline constexpr Status kNoNameReference = 2;      // parse_name_reference: no reference here
-inline constexpr Status kExpressionFault = 10;     // a character no state accepts, unbalanced
-                                                   // parentheses, a range ending after an operator
-inline constexpr Status kTextFull = 11;  // an item or operator would pass the text's
-                                                   // 800 bytes, a reference too long for an item,
-                                                   // or more than 202 pending operators
-inline constexpr Status kNoAssignment = 17;                               // no "=" in the statement
-inline constexpr Status kFaultyAssignment = statuses::kFaultyAssignment;  // any fault of an assignment
+// What a translation made of its range: an outcome of its own, never a
+// status. Every failure makes the statement faulty; the kinds say why.
+enum class Translation : std::uint8_t {
+  kTranslated,
+  kFault,                  // a character no state accepts, unbalanced parentheses,
+                           // a range ending after an operator
+  kTextFull,               // an item or operator would pass the text's 800 bytes, a
+                           // reference too long for an item, or more than 202
+                           // pending operators
+  kLiteralTooLong,         // a number literal empty or too wide for its class
+  kLiteralNotConvertible,  // a number literal its type cannot hold
+};
+
+// The status of a faulty assignment.
+inline constexpr Status kFaultyAssignment = statuses::kFaultyAssignment;
 
 // Operator tokens on the stack, three characters each: a binary operator's
 // character and two blanks, a prefix operator's mark (common/operators.h),
@@ -63,22 +69,22 @@ inline constexpr std::string_view kClassCharacter = "CH";
 int operator_precedence(const OperatorToken& token);
 
 // Appends characters first..last (1-based) of item and one blank at the
-// output position, advancing it. Returns 0, or 11 without writing when the
-// item and its blank would pass position 800.
-Status append_item(const ItemBuffer& item, std::int32_t first, std::int32_t last, PostfixText& text,
+// output position, advancing it. kTranslated, or kTextFull without writing
+// when the item and its blank would pass position 800.
+Translation append_item(const ItemBuffer& item, std::int32_t first, std::int32_t last, PostfixText& text,
                    std::int32_t& output_position);
 
 // At an apostrophe at position, finds the next apostrophe (up to position
-// 400): closing is its position and cls "CH". Returns 0, or 3 when the
-// character is no apostrophe (cls left blank) or no closing one follows.
-Status scan_quoted_string(const StatementText& text, std::int32_t position, std::int32_t& closing,
+// 400): closing is its position and cls "CH". False when the character is
+// no apostrophe (cls left blank) or no closing one follows.
+bool scan_quoted_string(const StatementText& text, std::int32_t position, std::int32_t& closing,
                           FixedText<2>& cls);
 
 // A name reference from start: a name of 1 to 12 characters, optionally
 // followed directly by "(" digits ")". last is the position of its last
-// character. Returns 0, or a non-zero status when there is none (a 13th name
-// character, "(" without digits and ")", no letter at start).
-Status parse_name_reference(const StatementText& text, std::int32_t start, std::int32_t& last);
+// character. False when there is none (a 13th name character, "(" without
+// digits and ")", no letter at start).
+bool parse_name_reference(const StatementText& text, std::int32_t start, std::int32_t& last);
 
 // The translator's working state: the operator stack, the state and the
 // output position. Every translate_expression starts it afresh, so nothing
@@ -87,27 +93,27 @@ class ExpressionTranslator {
  public:
   // Translates positions start..end of the statement into text (filled with
   // blanks first) and sets length to the text's length, the blank after the
-  // last item not counted. Returns 0, 10, 11, 44 or 45.
-  Status translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
+  // last item not counted.
+  Translation translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
                               std::int32_t end, std::int32_t& length);
   // The same without the blank fill: text's bytes past the translated
   // text (length and the blank after it) keep what they held, for callers
   // that read only the first length bytes.
-  Status translate_unpadded(const StatementText& statement, PostfixText& text, std::int32_t start,
+  Translation translate_unpadded(const StatementText& statement, PostfixText& text, std::int32_t start,
                             std::int32_t end, std::int32_t& length);
 
   // Applies one operator token, or "END", to the stack, appending the
-  // operators that leave it to text. Returns 0, 10 (a ")" or "END" that finds
-  // the parentheses unbalanced) or 11 (text or stack full).
-  Status push_operator(std::string_view token, PostfixText& text, std::int32_t& output_position);
+  // operators that leave it to text. kTranslated, kFault (a ")" or "END"
+  // that finds the parentheses unbalanced) or kTextFull (text or stack full).
+  Translation push_operator(std::string_view token, PostfixText& text, std::int32_t& output_position);
 
   // Stack depth, for tests.
   std::size_t depth() const { return depth_; }
 
  private:
-  Status push_token(const OperatorToken& token, PostfixText& text, std::int32_t& output_position);
-  Status emit_top(PostfixText& text, std::int32_t& output_position);
-  Status append_operand(const StatementText& statement, std::int32_t& p, PostfixText& text,
+  Translation push_token(const OperatorToken& token, PostfixText& text, std::int32_t& output_position);
+  Translation emit_top(PostfixText& text, std::int32_t& output_position);
+  Translation append_operand(const StatementText& statement, std::int32_t& p, PostfixText& text,
                         std::int32_t& output_position, bool& matched, bool signs_allowed,
                         bool numbers_allowed);
 
@@ -120,18 +126,19 @@ class ExpressionTranslator {
 };
 
 // translate_expression with a translator of its own.
-Status translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
+Translation translate_expression(const StatementText& statement, PostfixText& text, std::int32_t start,
                             std::int32_t end, std::int32_t& length);
 // translate_unpadded with a translator of its own.
-Status translate_expression_unpadded(const StatementText& statement, PostfixText& text,
+Translation translate_expression_unpadded(const StatementText& statement, PostfixText& text,
                                      std::int32_t start, std::int32_t end, std::int32_t& length);
 
 // Translates target=value or target:=value into a "ZU:" or "ZG:" record
-// (filled with blanks first). Returns 0, 17 (no "=") or 18 (any fault,
-// including a record too small for the value and the target).
-Status translate_assignment(const StatementText& statement, ProgramRecord& record);
+// (filled with blanks first). kBuilt, kNotOfKind (no "=") or kFaulty (any
+// fault, including a record too small for the value and the target: status
+// kFaultyAssignment is due).
+Recognition translate_assignment(const StatementText& statement, ProgramRecord& record);
 // The same for a statement known to be length characters long.
-Status translate_assignment(const StatementText& statement, std::size_t length,
+Recognition translate_assignment(const StatementText& statement, std::size_t length,
                             ProgramRecord& record);
 
 }  // namespace qv::compiler

@@ -65,7 +65,7 @@ std::size_t number_end(const std::string& text, const StatementText& statement, 
   if (at < kStatementLength) {
     std::int32_t last = 0;
     LiteralClass cls;
-    if (scan_unsigned_number(statement, static_cast<std::int32_t>(at + 1), last, cls) == kOk) {
+    if (scan_unsigned_number(statement, static_cast<std::int32_t>(at + 1), last, cls) == LiteralScan::kFound) {
       return static_cast<std::size_t>(last - 1);
     }
   }

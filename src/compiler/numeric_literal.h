@@ -27,12 +27,17 @@ inline constexpr std::string_view kClassDouble = "R8";   // ... "D" [sign] digit
 inline constexpr std::string_view kClassComplex = "CX";  // "(" number "," number ")"
 using LiteralClass = FixedText<2>;
 
-// Statuses. 5 and 8 only mean "no literal here": the caller tries its next
-// alternative. 44 and 45 end the translation.
-inline constexpr Status kNoNumber = 5;
-inline constexpr Status kNoComplex = 8;
-inline constexpr Status kLiteralTooLong = 44;
-inline constexpr Status kLiteralNotConvertible = 45;
+// What a scanner found. kNoNumber and kNoComplex only mean "no literal
+// here": the caller tries its next alternative.
+enum class LiteralScan : std::uint8_t { kFound, kNoNumber, kNoComplex };
+
+// What a conversion made of a literal's text. Either failure ends the
+// translation.
+enum class LiteralConversion : std::uint8_t {
+  kConverted,
+  kTooLong,         // empty, or wider than its class allows
+  kNotConvertible,  // outside the target type's range, or not a number
+};
 
 // Widest texts the conversions accept: an integer of 11 characters holds
 // -2147483648 with its sign; any real or part of a complex 40 characters.
@@ -55,47 +60,47 @@ using ConversionDescriptor = FixedText<kDescriptorLength>;
 // last to the position of the literal's last character and cls to its
 // class.
 
-// digits ["." digits] [("E"|"D") [sign] digits]. Returns 0 or 5.
-Status scan_unsigned_number(const StatementText& text, std::int32_t start, std::int32_t& last,
+// digits ["." digits] [("E"|"D") [sign] digits]. kFound or kNoNumber.
+LiteralScan scan_unsigned_number(const StatementText& text, std::int32_t start, std::int32_t& last,
                             LiteralClass& cls);
 
 // An optional "+" or "-", then an unsigned number; the sign belongs to the
-// literal. Returns 0 or 5.
-Status scan_signed_number(const StatementText& text, std::int32_t start, std::int32_t& last,
+// literal. kFound or kNoNumber.
+LiteralScan scan_signed_number(const StatementText& text, std::int32_t start, std::int32_t& last,
                           LiteralClass& cls);
 
 // "(" signed number "," signed number ")"; last is the ")" and the class
-// "CX". Returns 0 or 8.
-Status scan_complex_literal(const StatementText& text, std::int32_t start, std::int32_t& last,
+// "CX". kFound or kNoComplex.
+LiteralScan scan_complex_literal(const StatementText& text, std::int32_t start, std::int32_t& last,
                             LiteralClass& cls);
 
 // The descriptor a literal's text is read through: cls chooses the template
-// ("CX" takes the text between the parentheses). Returns 0, 44 when the text
-// (or a complex part) is empty or too wide for its class, or 45 for an
+// ("CX" takes the text between the parentheses). kTooLong when the text (or
+// a complex part) is empty or too wide for its class, kNotConvertible for an
 // unknown class.
-Status build_descriptor(std::string_view cls, std::string_view literal, ConversionDescriptor& descriptor);
+LiteralConversion build_descriptor(std::string_view cls, std::string_view literal, ConversionDescriptor& descriptor);
 
 // Conversions of the text first..last (sign included) of the statement.
-// Each returns 0, 44 (too wide) or 45 (cannot be converted: outside the
+// Each gives kConverted, kTooLong (too wide) or kNotConvertible (outside the
 // 32-bit range for an integer, beyond the finite range of the target real
 // type, or not a number); on failure the value is not to be used.
-Status convert_integer_literal(const StatementText& text, std::int32_t first, std::int32_t last,
+LiteralConversion convert_integer_literal(const StatementText& text, std::int32_t first, std::int32_t last,
                                FixedBytes<4>& value);
-Status convert_real_literal(const StatementText& text, std::int32_t first, std::int32_t last,
+LiteralConversion convert_real_literal(const StatementText& text, std::int32_t first, std::int32_t last,
                             FixedBytes<4>& value);
-Status convert_exponent_literal(const StatementText& text, std::int32_t first, std::int32_t last,
+LiteralConversion convert_exponent_literal(const StatementText& text, std::int32_t first, std::int32_t last,
                                 FixedBytes<4>& value);
-Status convert_double_literal(const StatementText& text, std::int32_t first, std::int32_t last,
+LiteralConversion convert_double_literal(const StatementText& text, std::int32_t first, std::int32_t last,
                               FixedBytes<8>& value);
 // first is the "(" and last the ")": the real part, then the imaginary part,
 // each a 4-byte real.
-Status convert_complex_literal(const StatementText& text, std::int32_t first, std::int32_t last,
+LiteralConversion convert_complex_literal(const StatementText& text, std::int32_t first, std::int32_t last,
                                FixedBytes<8>& value);
 
 // The constant of a scanned literal: the conversion that cls names, with
 // the type code that follows it ("I4" 3, "R4" 4, "RE" 5, "R8" 6, "CX" 7).
-// Returns 0, 44 or 45.
-Status convert_literal(const StatementText& text, std::int32_t first, std::int32_t last,
+// kConverted, kTooLong or kNotConvertible.
+LiteralConversion convert_literal(const StatementText& text, std::int32_t first, std::int32_t last,
                        std::string_view cls, values::TypedValue& constant);
 
 }  // namespace qv::compiler

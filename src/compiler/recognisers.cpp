@@ -45,32 +45,32 @@ bool starts_with(const StatementText& statement, std::string_view word) {
 void clear(ProgramRecord& record) { record.clear(); }
 
 // Shared by the comment recognisers: "KN:" and the comment's text.
-Status recognise_comment(const StatementText& statement, ProgramRecord& record, char mark,
-                         Status not_this) {
+Recognition recognise_comment(const StatementText& statement, ProgramRecord& record, char mark) {
   clear(record);
-  if (statement_at(statement, 1) != mark) return not_this;
+  if (statement_at(statement, 1) != mark) return Recognition::kNotOfKind;
   record.set_tag(kTagComment);
   record.put(kCommentFirst, statement_range(statement, kCommentTextFirst, kCommentTextLast));
-  return kOk;
+  return Recognition::kBuilt;
 }
 
 // Shared by the one-word statements: the word at position 1 and nothing
 // after it, the statement being length characters long.
-Status recognise_word(const StatementText& statement, std::size_t length, ProgramRecord& record,
-                      std::string_view word, Status not_this, Status more_text) {
+Recognition recognise_word(const StatementText& statement, std::size_t length, ProgramRecord& record,
+                           std::string_view word) {
   clear(record);
-  if (!starts_with(statement, word)) return not_this;
-  if (length > word.size()) return more_text;
-  return kOk;
+  if (!starts_with(statement, word)) return Recognition::kNotOfKind;
+  if (length > word.size()) return Recognition::kFollowedByText;
+  return Recognition::kBuilt;
 }
 
 // Shared by IF and WHILE once the keyword matched: "(" right after the
 // keyword, the closing keyword at its first occurrence from the condition's
 // start on, ")" before it, nothing after it, and the condition translated
 // into the record's body.
-Status recognise_conditional(const StatementText& statement, ProgramRecord& record,
+Recognition recognise_conditional(const StatementText& statement, ProgramRecord& record,
                              std::size_t parenthesis, std::string_view closing_keyword,
-                             std::string_view tag, Status faulty) {
+                             std::string_view tag) {
+  constexpr Recognition faulty = Recognition::kFaulty;
   if (statement_at(statement, parenthesis) != kOpenParenthesis) return faulty;
   const std::size_t condition_first = parenthesis + 1;
   const std::size_t found =
@@ -84,130 +84,127 @@ Status recognise_conditional(const StatementText& statement, ProgramRecord& reco
   // keyword_at - 2 may lie before condition_first: an empty condition, which
   // the translator refuses.
   ConditionBuffer condition;
-  if (translate_condition(statement, condition, condition_first, keyword_at - 2) != kOk) {
+  if (translate_condition(statement, condition, condition_first, keyword_at - 2) != ConditionTranslation::kTranslated) {
     return faulty;
   }
   record.set_tag(tag);
   copy_bytes(&record.at(kBodyFirst), condition.data(), kConditionTextLength);
-  return kOk;
+  return Recognition::kBuilt;
 }
 
 }  // namespace
 
 // Position 1 is "#".
-Status recognise_hash_comment(const StatementText& statement, ProgramRecord& record) {
-  return recognise_comment(statement, record, kHashComment, kNotHashComment);
+Recognition recognise_hash_comment(const StatementText& statement, ProgramRecord& record) {
+  return recognise_comment(statement, record, kHashComment);
 }
 
 // Position 1 is "*".
-Status recognise_star_comment(const StatementText& statement, ProgramRecord& record) {
-  return recognise_comment(statement, record, kStarComment, kNotStarComment);
+Recognition recognise_star_comment(const StatementText& statement, ProgramRecord& record) {
+  return recognise_comment(statement, record, kStarComment);
 }
 
 // The name through the scanner of name references, then "(" digits ")".
-Status parse_declared_name(const StatementText& statement, std::size_t start, std::size_t& last) {
+bool parse_declared_name(const StatementText& statement, std::size_t start, std::size_t& last) {
   const std::string_view text = statement.view();
   std::int32_t name_last = 0;
-  if (start < 1 || start > kStatementLength) return kFaultyDeclaration;
+  if (start < 1 || start > kStatementLength) return false;
   if (names::scan_name(text, static_cast<std::int32_t>(start), name_last) != names::NameScan::kName) {
-    return kFaultyDeclaration;
+    return false;
   }
   const std::size_t open = static_cast<std::size_t>(name_last) + 1;
   if (open > kStatementLength || statement_at(statement, open) != kOpenParenthesis) {
-    return kFaultyDeclaration;
+    return false;
   }
   std::int32_t digits_last = 0;
   if (open + 1 > kStatementLength ||
       !names::scan_digits(text, static_cast<std::int32_t>(open + 1), digits_last)) {
-    return kFaultyDeclaration;
+    return false;
   }
   const std::size_t close = static_cast<std::size_t>(digits_last) + 1;
   if (close > kStatementLength || statement_at(statement, close) != kCloseParenthesis) {
-    return kFaultyDeclaration;
+    return false;
   }
   last = close;
-  return kOk;
+  return true;
 }
 
 // Keyword, one reference, blanks to the end; the reference goes to the
 // record as written.
-Status recognise_declaration(const StatementText& statement, ProgramRecord& record) {
+Recognition recognise_declaration(const StatementText& statement, ProgramRecord& record) {
   clear(record);
   const DeclarationKeyword* match = nullptr;
   for (const DeclarationKeyword& k : kDeclarationKeywords) {
     if (starts_with(statement, k.keyword)) match = &k;
   }
-  if (match == nullptr) return kNotDeclaration;
+  if (match == nullptr) return Recognition::kNotOfKind;
   std::size_t close = 0;
-  if (parse_declared_name(statement, kDeclaredNameFirst, close) != kOk) return kFaultyDeclaration;
-  if (!statement_blank(statement, close + 1, kStatementLength)) return kFaultyDeclaration;
+  if (!parse_declared_name(statement, kDeclaredNameFirst, close)) return Recognition::kFaulty;
+  if (!statement_blank(statement, close + 1, kStatementLength)) return Recognition::kFaulty;
   record.set_tag(match->tag);
   record.put(kDeclarationReferenceFirst, statement_range(statement, kDeclaredNameFirst, close));
-  return kOk;
+  return Recognition::kBuilt;
 }
 
-Status recognise_begin(const StatementText& statement, ProgramRecord& record) {
+Recognition recognise_begin(const StatementText& statement, ProgramRecord& record) {
   return recognise_begin(statement, statement_length(statement), record);
 }
 
-Status recognise_begin(const StatementText& statement, std::size_t length, ProgramRecord& record) {
-  if (Status s = recognise_word(statement, length, record, kKeywordBegin, kNotBegin, kBeginFollowedByText);
-      s != kOk) {
-    return s;
+Recognition recognise_begin(const StatementText& statement, std::size_t length, ProgramRecord& record) {
+  if (Recognition r = recognise_word(statement, length, record, kKeywordBegin); r != Recognition::kBuilt) {
+    return r;
   }
   record.set_tag(kTagBlockStart);
-  return kOk;
+  return Recognition::kBuilt;
 }
 
-Status recognise_end(const StatementText& statement, ProgramRecord& record) {
+Recognition recognise_end(const StatementText& statement, ProgramRecord& record) {
   return recognise_end(statement, statement_length(statement), record);
 }
 
-Status recognise_end(const StatementText& statement, std::size_t length, ProgramRecord& record) {
-  if (Status s = recognise_word(statement, length, record, kKeywordEnd, kNotEnd, kEndFollowedByText);
-      s != kOk) {
-    return s;
+Recognition recognise_end(const StatementText& statement, std::size_t length, ProgramRecord& record) {
+  if (Recognition r = recognise_word(statement, length, record, kKeywordEnd); r != Recognition::kBuilt) {
+    return r;
   }
   record.set_tag(kTagBlockEnd);
-  return kOk;
+  return Recognition::kBuilt;
 }
 
 // Everything after the three letters, as normalised, is the command.
-Status recognise_run(const StatementText& statement, ProgramRecord& record) {
+Recognition recognise_run(const StatementText& statement, ProgramRecord& record) {
   clear(record);
-  if (!starts_with(statement, kKeywordRun)) return kNotRun;
+  if (!starts_with(statement, kKeywordRun)) return Recognition::kNotOfKind;
   record.set_tag(kTagCommand);
   record.put(kCommandFirst, statement_range(statement, kCommandFirst, kCommandLast));
-  return kOk;
+  return Recognition::kBuilt;
 }
 
-Status recognise_if(const StatementText& statement, ProgramRecord& record) {
+Recognition recognise_if(const StatementText& statement, ProgramRecord& record) {
   clear(record);
-  if (!starts_with(statement, kKeywordIf)) return kNotIf;
-  return recognise_conditional(statement, record, kIfParenthesis, kKeywordThen, kTagIf, kFaultyIf);
+  if (!starts_with(statement, kKeywordIf)) return Recognition::kNotOfKind;
+  return recognise_conditional(statement, record, kIfParenthesis, kKeywordThen, kTagIf);
 }
 
-Status recognise_endif(const StatementText& statement, ProgramRecord& record) {
+Recognition recognise_endif(const StatementText& statement, ProgramRecord& record) {
   return recognise_endif(statement, statement_length(statement), record);
 }
 
-Status recognise_endif(const StatementText& statement, std::size_t length, ProgramRecord& record) {
-  return recognise_word(statement, length, record, kKeywordEndif, kNotEndif, kEndifFollowedByText);
+Recognition recognise_endif(const StatementText& statement, std::size_t length, ProgramRecord& record) {
+  return recognise_word(statement, length, record, kKeywordEndif);
 }
 
-Status recognise_while(const StatementText& statement, ProgramRecord& record) {
+Recognition recognise_while(const StatementText& statement, ProgramRecord& record) {
   clear(record);
-  if (!starts_with(statement, kKeywordWhile)) return kNotWhile;
-  return recognise_conditional(statement, record, kWhileParenthesis, kKeywordDo, kTagWhile,
-                               kFaultyWhile);
+  if (!starts_with(statement, kKeywordWhile)) return Recognition::kNotOfKind;
+  return recognise_conditional(statement, record, kWhileParenthesis, kKeywordDo, kTagWhile);
 }
 
-Status recognise_enddo(const StatementText& statement, ProgramRecord& record) {
+Recognition recognise_enddo(const StatementText& statement, ProgramRecord& record) {
   return recognise_enddo(statement, statement_length(statement), record);
 }
 
-Status recognise_enddo(const StatementText& statement, std::size_t length, ProgramRecord& record) {
-  return recognise_word(statement, length, record, kKeywordEnddo, kNotEnddo, kEnddoFollowedByText);
+Recognition recognise_enddo(const StatementText& statement, std::size_t length, ProgramRecord& record) {
+  return recognise_word(statement, length, record, kKeywordEnddo);
 }
 
 bool starts_with_declaration_keyword(std::string_view text) {

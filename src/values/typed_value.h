@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "common/fixed_text.h"
 #include "common/status.h"
@@ -22,6 +23,19 @@ inline constexpr std::uint8_t kComplex = 7;   // two singles, real part first
 inline constexpr std::uint8_t kCharacter = 8; // 128 characters carried beside it
 
 inline constexpr bool is_numeric_type(int code) { return code >= kInteger && code <= kComplex; }
+
+// The word for a type code in listings and messages; both reals are "real".
+inline constexpr std::string_view type_word(int code) {
+  switch (code) {
+    case kInteger: return "integer";
+    case kReal:
+    case kRealE: return "real";
+    case kDouble: return "double";
+    case kComplex: return "complex";
+    case kCharacter: return "character";
+    default: return "unknown";
+  }
+}
 
 // Entry kinds derived from type codes.
 inline constexpr int scalar_kind(int type_code) { return 10 + type_code; }

@@ -7,9 +7,11 @@
 namespace qv::compiler {
 namespace {
 
+using enum ConditionTranslation;
+
 // The condition of IF(...)THEN: statement positions 4 to the ")" before THEN.
 struct Translated {
-  Status status;
+  ConditionTranslation status;
   ConditionBuffer buffer;
 };
 
@@ -17,7 +19,7 @@ Translated translate_if(std::string_view source) {
   StatementText text = StatementText::from(source);
   normalise_statement(text);
   const std::size_t then = text.view().find("THEN");
-  Translated t{-1, ConditionBuffer::blank()};
+  Translated t{kFaulty, ConditionBuffer::blank()};
   t.status = translate_condition(text, t.buffer, 4, then + 1 - 2);
   return t;
 }
@@ -51,7 +53,7 @@ std::string repeated_sum(std::string_view first_name, std::size_t operands) {
 
 TEST(TranslateCondition, WorkedExampleBytes) {
   const Translated t = translate_if("IF (I <= 10) THEN");
-  ASSERT_EQ(t.status, kOk);
+  ASSERT_EQ(t.status, kTranslated);
   ConditionBuffer expected = ConditionBuffer::blank();
   const std::string left = "\x01I;";
   const std::string right("\x03\x0a\x00\x00\x00;<=", 8);
@@ -69,7 +71,7 @@ TEST(TranslateCondition, Operators) {
                         {"IF(A>=B)THEN", ">="}, {"IF(A<=B)THEN", "<="}, {"IF(A<>B)THEN", "<>"}};
   for (const Case& c : cases) {
     const Translated t = translate_if(c.source);
-    ASSERT_EQ(t.status, kOk) << c.source;
+    ASSERT_EQ(t.status, kTranslated) << c.source;
     const Halves h = halves(t.buffer);
     EXPECT_EQ(h.left, "\x01" "A") << c.source;
     EXPECT_EQ(h.right, "\x01" "B") << c.source;
@@ -80,39 +82,39 @@ TEST(TranslateCondition, Operators) {
 TEST(TranslateCondition, OperandsAndTheirClasses) {
   struct Case {
     const char* source;
-    Status status;
+    ConditionTranslation status;
     const char* left;   // on status 0
     const char* right;
   };
   const Case cases[] = {
-      {"IF ('ABC' = S) THEN", kOk, "\x08" "ABC", "\x01" "S"},
-      {"IF (S = 'ABC') THEN", kOk, "\x01" "S", "\x08" "ABC"},
-      {"IF ('ABC' = 'ABD') THEN", kOk, "\x08" "ABC", "\x08" "ABD"},
-      {"IF (T(2) = 'a;b <') THEN", kOk, "\x02" "T(2)", "\x08" "a;b <"},
-      {"IF ('' = S) THEN", kOk, "\x08", "\x01" "S"},
-      {"IF ('A;B' = S) THEN", kOk, "\x08" "A;B", "\x01" "S"},
-      {"IF (A + B > C) THEN", kOk, "\x01" "A \x01" "B +", "\x01" "C"},
-      {"IF ('ABC' = 5) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (N + 1 = 'X') THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (S = 'A'B) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF ('A'B = S) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF ('A=B' = S) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF ('AB = S) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (S = 'AB) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (A) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF () THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (= B) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (A =) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (A <>) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (A =< B) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (A => B) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (A == B) THEN", kFaultyCondition, nullptr, nullptr},
-      {"IF (A + = B) THEN", kFaultyCondition, nullptr, nullptr},
+      {"IF ('ABC' = S) THEN", kTranslated, "\x08" "ABC", "\x01" "S"},
+      {"IF (S = 'ABC') THEN", kTranslated, "\x01" "S", "\x08" "ABC"},
+      {"IF ('ABC' = 'ABD') THEN", kTranslated, "\x08" "ABC", "\x08" "ABD"},
+      {"IF (T(2) = 'a;b <') THEN", kTranslated, "\x02" "T(2)", "\x08" "a;b <"},
+      {"IF ('' = S) THEN", kTranslated, "\x08", "\x01" "S"},
+      {"IF ('A;B' = S) THEN", kTranslated, "\x08" "A;B", "\x01" "S"},
+      {"IF (A + B > C) THEN", kTranslated, "\x01" "A \x01" "B +", "\x01" "C"},
+      {"IF ('ABC' = 5) THEN", kFaulty, nullptr, nullptr},
+      {"IF (N + 1 = 'X') THEN", kFaulty, nullptr, nullptr},
+      {"IF (S = 'A'B) THEN", kFaulty, nullptr, nullptr},
+      {"IF ('A'B = S) THEN", kFaulty, nullptr, nullptr},
+      {"IF ('A=B' = S) THEN", kFaulty, nullptr, nullptr},
+      {"IF ('AB = S) THEN", kFaulty, nullptr, nullptr},
+      {"IF (S = 'AB) THEN", kFaulty, nullptr, nullptr},
+      {"IF (A) THEN", kFaulty, nullptr, nullptr},
+      {"IF () THEN", kFaulty, nullptr, nullptr},
+      {"IF (= B) THEN", kFaulty, nullptr, nullptr},
+      {"IF (A =) THEN", kFaulty, nullptr, nullptr},
+      {"IF (A <>) THEN", kFaulty, nullptr, nullptr},
+      {"IF (A =< B) THEN", kFaulty, nullptr, nullptr},
+      {"IF (A => B) THEN", kFaulty, nullptr, nullptr},
+      {"IF (A == B) THEN", kFaulty, nullptr, nullptr},
+      {"IF (A + = B) THEN", kFaulty, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     const Translated t = translate_if(c.source);
     EXPECT_EQ(t.status, c.status) << c.source;
-    if (c.status != kOk) continue;
+    if (c.status != kTranslated) continue;
     const Halves h = halves(t.buffer);
     EXPECT_EQ(h.left, c.left) << c.source;
     EXPECT_EQ(h.right, c.right) << c.source;
@@ -122,7 +124,7 @@ TEST(TranslateCondition, OperandsAndTheirClasses) {
 TEST(TranslateCondition, ConstantWhoseValueBytesEndInABlank) {
   // 540000000 is the bytes 0, 191, 47, 32.
   const Translated t = translate_if("IF (540000000 = A) THEN");
-  ASSERT_EQ(t.status, kOk);
+  ASSERT_EQ(t.status, kTranslated);
   EXPECT_EQ(halves(t.buffer).left, std::string("\x03\x00\xbf\x2f\x20", 5));
 }
 
@@ -132,19 +134,19 @@ TEST(TranslateCondition, ConstantWhoseValueBytesEndInABlank) {
 TEST(TranslateCondition, OperandsMustFitTheirHalves) {
   struct Case {
     std::string left, right;
-    Status status;
+    ConditionTranslation status;
     std::size_t left_length, right_length;  // on status 0
   };
   const Case cases[] = {
-      {repeated_sum("AAAA", 79), "B", kOk, 395, 2},
-      {repeated_sum("AAAAA", 79), "B", kFaultyCondition, 0, 0},  // 396
-      {"B", repeated_sum("AA", 80), kOk, 2, 398},
-      {"B", repeated_sum("AAA", 80), kFaultyCondition, 0, 0},    // 399
+      {repeated_sum("AAAA", 79), "B", kTranslated, 395, 2},
+      {repeated_sum("AAAAA", 79), "B", kFaulty, 0, 0},  // 396
+      {"B", repeated_sum("AA", 80), kTranslated, 2, 398},
+      {"B", repeated_sum("AAA", 80), kFaulty, 0, 0},    // 399
   };
   for (const Case& c : cases) {
     const Translated t = translate_if("IF(" + c.left + "=" + c.right + ")THEN");
     EXPECT_EQ(t.status, c.status) << c.left.size() << " " << c.right.size();
-    if (c.status != kOk) continue;
+    if (c.status != kTranslated) continue;
     const Halves h = halves(t.buffer);
     EXPECT_EQ(h.op, "= ");
     EXPECT_EQ(h.left.size(), c.left_length);
@@ -155,7 +157,7 @@ TEST(TranslateCondition, OperandsMustFitTheirHalves) {
 TEST(TranslateCondition, EmptyOrReversedRangeIsAFault) {
   const StatementText text = StatementText::from("IF()THEN");
   ConditionBuffer buffer;
-  EXPECT_EQ(translate_condition(text, buffer, 4, 3), kFaultyCondition);
+  EXPECT_EQ(translate_condition(text, buffer, 4, 3), kFaulty);
   EXPECT_EQ(buffer, ConditionBuffer::blank());
 }
 

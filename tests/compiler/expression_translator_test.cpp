@@ -9,6 +9,9 @@
 namespace qv::compiler {
 namespace {
 
+using enum Recognition;
+using enum Translation;
+
 StatementText statement(std::string_view text) { return StatementText::from(text); }
 
 std::string bytes(const PostfixText& text, std::int32_t length) {
@@ -58,7 +61,7 @@ std::span<const std::uint8_t> value_part(const ProgramRecord& r) {
 
 TEST(TranslateAssignment, WorkedExampleRecordByteForByte) {
   ProgramRecord r;
-  ASSERT_EQ(translate_assignment(statement("X=A(2)+3.5*B"), r), kOk);
+  ASSERT_EQ(translate_assignment(statement("X=A(2)+3.5*B"), r), kBuilt);
   std::string expected = "ZU:";
   expected += std::string("\x02" "A(2) \x04\x00\x00\x60\x40 \x01" "B * +", 18);
   expected += ";\x01X";
@@ -70,7 +73,7 @@ TEST(TranslateExpression, SecondWorkedExample) {
   const StatementText s = statement("Y=-A*(B-2)");
   PostfixText text;
   std::int32_t length = 0;
-  ASSERT_EQ(translate_expression(s, text, 3, 10, length), kOk);
+  ASSERT_EQ(translate_expression(s, text, 3, 10, length), kTranslated);
   EXPECT_EQ(bytes(text, length), std::string("\x01" "A NEG \x01" "B \x03\x02\x00\x00\x00 - *", 19));
   EXPECT_EQ(text[static_cast<std::size_t>(length)], ' ');  // nothing after the text
 }
@@ -109,30 +112,30 @@ TEST(TranslateAssignment, PostfixOfExpressions) {
   };
   for (const Case& c : cases) {
     ProgramRecord r;
-    ASSERT_EQ(translate_assignment(statement(c.statement), r), kOk) << c.statement;
+    ASSERT_EQ(translate_assignment(statement(c.statement), r), kBuilt) << c.statement;
     EXPECT_EQ(render(value_part(r)), c.postfix) << c.statement;
   }
 }
 
-TEST(TranslateAssignment, FaultsGiveEighteenOrSeventeen) {
+TEST(TranslateAssignment, FaultsAreFaultyOrNoAssignment) {
   struct Case {
     const char* statement;
-    Status status;
+    Recognition status;
   };
   const Case cases[] = {
-      {"X=2*-5", kFaultyAssignment},  {"X=A--B", kFaultyAssignment}, {"X=--A", kFaultyAssignment},
-      {"X=-.5", kFaultyAssignment},   {"X=-5+", kFaultyAssignment},  {"X=(A,2)", kFaultyAssignment},
-      {"X=2AB", kFaultyAssignment},   {"X=A+", kFaultyAssignment},   {"X=(A+B", kFaultyAssignment},
-      {"X=A+B)", kFaultyAssignment},  {"X=A(", kFaultyAssignment},   {"X=A(I)+1", kFaultyAssignment},
-      {"X=", kFaultyAssignment},      {"X=()", kFaultyAssignment},   {"X=A B", kFaultyAssignment},
-      {"X(I)=1", kFaultyAssignment},  {"=1", kFaultyAssignment},     {":=1", kFaultyAssignment},
-      {"1X=1", kFaultyAssignment},    {"X+Y=1", kFaultyAssignment},  {"X='AB'+1", kFaultyAssignment},
-      {"X=%+1", kFaultyAssignment},   {"X='AB", kFaultyAssignment},  {"X=ABCDEFGHIJKLM", kFaultyAssignment},
-      {"ABCDEFGHIJKLM=1", kFaultyAssignment},
-      {"X=000000000001", kFaultyAssignment},                         // integer of 12 characters
-      {"X=2147483648", kFaultyAssignment},
-      {"X=1E50", kFaultyAssignment},
-      {"RUNX", kNoAssignment},
+      {"X=2*-5", kFaulty},  {"X=A--B", kFaulty}, {"X=--A", kFaulty},
+      {"X=-.5", kFaulty},   {"X=-5+", kFaulty},  {"X=(A,2)", kFaulty},
+      {"X=2AB", kFaulty},   {"X=A+", kFaulty},   {"X=(A+B", kFaulty},
+      {"X=A+B)", kFaulty},  {"X=A(", kFaulty},   {"X=A(I)+1", kFaulty},
+      {"X=", kFaulty},      {"X=()", kFaulty},   {"X=A B", kFaulty},
+      {"X(I)=1", kFaulty},  {"=1", kFaulty},     {":=1", kFaulty},
+      {"1X=1", kFaulty},    {"X+Y=1", kFaulty},  {"X='AB'+1", kFaulty},
+      {"X=%+1", kFaulty},   {"X='AB", kFaulty},  {"X=ABCDEFGHIJKLM", kFaulty},
+      {"ABCDEFGHIJKLM=1", kFaulty},
+      {"X=000000000001", kFaulty},                         // integer of 12 characters
+      {"X=2147483648", kFaulty},
+      {"X=1E50", kFaulty},
+      {"RUNX", kNotOfKind},
   };
   for (const Case& c : cases) {
     ProgramRecord r;
@@ -140,8 +143,8 @@ TEST(TranslateAssignment, FaultsGiveEighteenOrSeventeen) {
   }
   // A real literal of 40 characters converts, one of 41 does not.
   ProgramRecord r;
-  EXPECT_EQ(translate_assignment(statement("X=1." + std::string(38, '5')), r), kOk);
-  EXPECT_EQ(translate_assignment(statement("X=1." + std::string(39, '5')), r), kFaultyAssignment);
+  EXPECT_EQ(translate_assignment(statement("X=1." + std::string(38, '5')), r), kBuilt);
+  EXPECT_EQ(translate_assignment(statement("X=1." + std::string(39, '5')), r), kFaulty);
 }
 
 TEST(TranslateAssignment, TargetsTagsAndOtherValueForms) {
@@ -161,12 +164,12 @@ TEST(TranslateAssignment, TargetsTagsAndOtherValueForms) {
   };
   for (const Case& c : cases) {
     ProgramRecord r = ProgramRecord::tagged(kTagCommand);
-    ASSERT_EQ(translate_assignment(statement(c.statement), r), kOk) << c.statement;
+    ASSERT_EQ(translate_assignment(statement(c.statement), r), kBuilt) << c.statement;
     EXPECT_EQ(r.range(1, r.last_nonblank()), c.record) << c.statement;
   }
   // The ";" of 'A;B' is at position 8: the value part ends at the last one.
   ProgramRecord r;
-  ASSERT_EQ(translate_assignment(statement("X='A;B'"), r), kOk);
+  ASSERT_EQ(translate_assignment(statement("X='A;B'"), r), kBuilt);
   EXPECT_EQ(r.last_part_end(1, kRecordLength), 8u);
 }
 
@@ -184,7 +187,7 @@ TEST(TranslateExpression, TextIsFilledToItsLastPositionAndNoFurther) {
   PostfixText text;
   std::int32_t length = 0;
   const StatementText fits = statement(product(160));
-  ASSERT_EQ(translate_expression(fits, text, 1, static_cast<std::int32_t>(fits.trimmed_length()), length), kOk);
+  ASSERT_EQ(translate_expression(fits, text, 1, static_cast<std::int32_t>(fits.trimmed_length()), length), kTranslated);
   EXPECT_EQ(length, 797);
   EXPECT_EQ(render(std::span<const std::uint8_t>(text.data(), 797)).size(), 160 * 2 + 159 * 2 - 1);
   const StatementText too_long = statement(product(161));
@@ -199,7 +202,7 @@ TEST(TranslateExpression, TextIsFilledToItsLastPositionAndNoFurther) {
 }
 
 TEST(TranslateExpression, UnpaddedTextIsThePaddedOneAndLeavesTheRestAlone) {
-  // Statuses and text as with the blank fill; the bytes past the text and
+  // Outcomes and text as with the blank fill; the bytes past the text and
   // its blank keep what they held.
   const char* const cases[] = {"A+B*C", "-(X(3)+2.5E1)/(1.0D0,2.0)", "(1,2)*-3", "A+", "((A)", "ABCDEFGHIJKLM+1",
                                "1.0E99", "2*(3+4)-+5"};
@@ -209,13 +212,13 @@ TEST(TranslateExpression, UnpaddedTextIsThePaddedOneAndLeavesTheRestAlone) {
     const auto end = static_cast<std::int32_t>(s.trimmed_length());
     PostfixText padded;
     std::int32_t padded_length = -1;
-    const Status padded_status = translate_expression(s, padded, 1, end, padded_length);
+    const Translation padded_status = translate_expression(s, padded, 1, end, padded_length);
     PostfixText unpadded;
     unpadded.bytes.fill('#');
     std::int32_t unpadded_length = -1;
     ASSERT_EQ(translate_expression_unpadded(s, unpadded, 1, end, unpadded_length), padded_status);
     EXPECT_EQ(unpadded_length, padded_length);
-    if (padded_status != kOk) continue;
+    if (padded_status != kTranslated) continue;
     const auto n = static_cast<std::size_t>(padded_length) + 1;  // the text and its blank
     EXPECT_EQ(bytes(unpadded, padded_length + 1), bytes(padded, padded_length + 1));
     EXPECT_EQ(std::count(unpadded.bytes.begin() + static_cast<std::ptrdiff_t>(n), unpadded.bytes.end(), '#'),
@@ -226,23 +229,23 @@ TEST(TranslateExpression, UnpaddedTextIsThePaddedOneAndLeavesTheRestAlone) {
 TEST(TranslateAssignment, RecordMustHoldValueAndTarget) {
   ProgramRecord r;
   // 792 bytes of text, ";", marker and X end at position 798.
-  ASSERT_EQ(translate_assignment(statement("X=" + product(159)), r), kOk);
+  ASSERT_EQ(translate_assignment(statement("X=" + product(159)), r), kBuilt);
   EXPECT_EQ(r.last_nonblank(), 798u);
   // 797 bytes of text leave no room for the target.
-  EXPECT_EQ(translate_assignment(statement("X=" + product(160)), r), kFaultyAssignment);
-  EXPECT_EQ(translate_assignment(statement("ABCDEFGHIJKL=" + product(159)), r), kFaultyAssignment);
+  EXPECT_EQ(translate_assignment(statement("X=" + product(160)), r), kFaulty);
+  EXPECT_EQ(translate_assignment(statement("ABCDEFGHIJKL=" + product(159)), r), kFaulty);
 }
 
 TEST(TranslateExpression, ReferenceLongerThanAnItemIsRefused) {
   PostfixText text;
   std::int32_t length = 0;
   const std::string fits = "ABCDEFGHIJKL(" + std::string(15, '1') + ")";  // 29 characters
-  ASSERT_EQ(translate_expression(statement(fits), text, 1, 29, length), kOk);
+  ASSERT_EQ(translate_expression(statement(fits), text, 1, 29, length), kTranslated);
   EXPECT_EQ(length, 30);
   const std::string too_long = "ABCDEFGHIJKL(" + std::string(16, '1') + ")";
   EXPECT_EQ(translate_expression(statement(too_long), text, 1, 30, length), kTextFull);
   ProgramRecord r;
-  EXPECT_EQ(translate_assignment(statement("X=" + too_long), r), kFaultyAssignment);
+  EXPECT_EQ(translate_assignment(statement("X=" + too_long), r), kFaulty);
 }
 
 TEST(TranslateExpression, OperatorStackHoldsTwoHundredTwoEntries) {
@@ -257,16 +260,16 @@ TEST(TranslateExpression, OperatorStackHoldsTwoHundredTwoEntries) {
   std::string negations = "A";
   for (int i = 0; i < 101; ++i) negations += " NEG";
   const std::string deepest = nested(101);  // 202 entries
-  ASSERT_EQ(translate_expression(statement(deepest), text, 1, static_cast<std::int32_t>(deepest.size()), length), kOk);
+  ASSERT_EQ(translate_expression(statement(deepest), text, 1, static_cast<std::int32_t>(deepest.size()), length), kTranslated);
   EXPECT_EQ(render(std::span<const std::uint8_t>(text.data(), static_cast<std::size_t>(length))), negations);
   const std::string deeper = nested(102);
   EXPECT_EQ(translate_expression(statement(deeper), text, 1, static_cast<std::int32_t>(deeper.size()), length),
             kTextFull);
   ProgramRecord r;
-  EXPECT_EQ(translate_assignment(statement("X=" + deeper), r), kFaultyAssignment);
+  EXPECT_EQ(translate_assignment(statement("X=" + deeper), r), kFaulty);
   const std::string opens(203, '(');
   EXPECT_EQ(translate_expression(statement(opens + "A"), text, 1, 204, length), kTextFull);
-  EXPECT_EQ(translate_expression(statement(std::string(202, '(') + "A"), text, 1, 203, length), kExpressionFault);
+  EXPECT_EQ(translate_expression(statement(std::string(202, '(') + "A"), text, 1, 203, length), kFault);
 }
 
 TEST(TranslateExpression, OperandAtTheEndOfTheRangeIsReadWhole) {
@@ -275,26 +278,26 @@ TEST(TranslateExpression, OperandAtTheEndOfTheRangeIsReadWhole) {
   // The right side of IF(X=A(1)THEN is positions 6-8: the element reference
   // that starts there ends at 9, and the translation ends after it.
   const StatementText s = statement("IF(X=A(1)THEN");
-  ASSERT_EQ(translate_expression(s, text, 6, 8, length), kOk);
+  ASSERT_EQ(translate_expression(s, text, 6, 8, length), kTranslated);
   EXPECT_EQ(bytes(text, length), "\x02" "A(1)");
   const StatementText complex = statement("IF(X=(1,2)THEN");
-  ASSERT_EQ(translate_expression(complex, text, 6, 9, length), kOk);
+  ASSERT_EQ(translate_expression(complex, text, 6, 9, length), kTranslated);
   EXPECT_EQ(bytes(text, length), std::string("\x07\x00\x00\x80\x3f\x00\x00\x00\x40", 9));
-  ASSERT_EQ(translate_expression(s, text, 4, 4, length), kOk);
+  ASSERT_EQ(translate_expression(s, text, 4, 4, length), kTranslated);
   EXPECT_EQ(bytes(text, length), "\x01X");
-  EXPECT_EQ(translate_expression(s, text, 5, 4, length), kExpressionFault);  // empty range
+  EXPECT_EQ(translate_expression(s, text, 5, 4, length), kFault);  // empty range
 }
 
 TEST(PushOperator, UnbalancedParenthesesAreFaults) {
   ExpressionTranslator t;
   PostfixText text = PostfixText::blank();
   std::int32_t position = 1;
-  EXPECT_EQ(t.push_operator(kTokenClose, text, position), kExpressionFault);
-  ASSERT_EQ(t.push_operator(kTokenOpen, text, position), kOk);
-  EXPECT_EQ(t.push_operator(kTokenEnd, text, position), kExpressionFault);
-  ASSERT_EQ(t.push_operator(kTokenClose, text, position), kOk);
-  ASSERT_EQ(t.push_operator("+  ", text, position), kOk);
-  EXPECT_EQ(t.push_operator(kTokenClose, text, position), kExpressionFault);  // "+" emitted, no "("
+  EXPECT_EQ(t.push_operator(kTokenClose, text, position), kFault);
+  ASSERT_EQ(t.push_operator(kTokenOpen, text, position), kTranslated);
+  EXPECT_EQ(t.push_operator(kTokenEnd, text, position), kFault);
+  ASSERT_EQ(t.push_operator(kTokenClose, text, position), kTranslated);
+  ASSERT_EQ(t.push_operator("+  ", text, position), kTranslated);
+  EXPECT_EQ(t.push_operator(kTokenClose, text, position), kFault);  // "+" emitted, no "("
   EXPECT_EQ(bytes(text, position - 1), "+ ");
   EXPECT_EQ(t.depth(), 0u);
 }
@@ -316,7 +319,7 @@ TEST(AppendItem, RefusesAnItemWhoseBlankWouldPassTheText) {
   item[1] = 'R';
   PostfixText text = PostfixText::blank();
   std::int32_t position = 798;
-  ASSERT_EQ(append_item(item, 1, 2, text, position), kOk);  // "QR" at 798-799, blank at 800
+  ASSERT_EQ(append_item(item, 1, 2, text, position), kTranslated);  // "QR" at 798-799, blank at 800
   EXPECT_EQ(position, 801);
   position = 799;
   EXPECT_EQ(append_item(item, 1, 2, text, position), kTextFull);
@@ -327,17 +330,16 @@ TEST(AppendItem, RefusesAnItemWhoseBlankWouldPassTheText) {
 TEST(ScanQuotedString, FindsTheNextApostrophe) {
   std::int32_t closing = 0;
   FixedText<2> cls;
-  EXPECT_EQ(scan_quoted_string(statement("X='AB'"), 3, closing, cls), kOk);
+  EXPECT_TRUE(scan_quoted_string(statement("X='AB'"), 3, closing, cls));
   EXPECT_EQ(closing, 6);
   EXPECT_EQ(cls.view(), "CH");
-  EXPECT_EQ(scan_quoted_string(statement("X='AB"), 3, closing, cls), kNoClosingApostrophe);
+  EXPECT_FALSE(scan_quoted_string(statement("X='AB"), 3, closing, cls));
   EXPECT_EQ(cls.view(), "CH");
-  EXPECT_EQ(scan_quoted_string(statement("X='AB'"), 1, closing, cls), kNoClosingApostrophe);
+  EXPECT_FALSE(scan_quoted_string(statement("X='AB'"), 1, closing, cls));
   EXPECT_EQ(cls.view(), "  ");
   StatementText last = StatementText::blank();
   last[kStatementLength - 1] = '\'';
-  EXPECT_EQ(scan_quoted_string(last, static_cast<std::int32_t>(kStatementLength), closing, cls),
-            kNoClosingApostrophe);
+  EXPECT_FALSE(scan_quoted_string(last, static_cast<std::int32_t>(kStatementLength), closing, cls));
 }
 
 TEST(ParseNameReference, SyntaxOfNamesAndElements) {
@@ -352,15 +354,15 @@ TEST(ParseNameReference, SyntaxOfNamesAndElements) {
   };
   for (const Case& c : cases) {
     std::int32_t last = 0;
-    const Status s = parse_name_reference(statement(c.text), 1, last);
-    EXPECT_EQ(s == kOk ? last : 0, c.last) << c.text;
+    const bool found = parse_name_reference(statement(c.text), 1, last);
+    EXPECT_EQ(found ? last : 0, c.last) << c.text;
   }
   // Thirteen letters that end the statement are still too many.
   StatementText s = StatementText::blank();
   for (std::size_t i = kStatementLength - 12; i < kStatementLength; ++i) s[i] = 'N';
   s[kStatementLength - 13] = 'N';
   std::int32_t last = 0;
-  EXPECT_NE(parse_name_reference(s, static_cast<std::int32_t>(kStatementLength) - 12, last), kOk);
+  EXPECT_FALSE(parse_name_reference(s, static_cast<std::int32_t>(kStatementLength) - 12, last));
 }
 
 }  // namespace

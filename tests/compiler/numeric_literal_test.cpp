@@ -18,27 +18,30 @@ StatementText statement(std::string_view text, std::size_t at = 1) {
   return s;
 }
 
+using enum LiteralScan;
+using enum LiteralConversion;
+
 constexpr std::int32_t kEnd = static_cast<std::int32_t>(kStatementLength);
 
 TEST(ScanNumber, ClassesAndEndsOfTheForms) {
   struct Case {
     const char* text;
     bool sign_allowed;
-    Status status;
+    LiteralScan status;
     std::int32_t last;
     const char* cls;
   };
   const Case cases[] = {
-      {"12", false, kOk, 2, "I4"},
-      {"1.5*A", false, kOk, 3, "R4"},
-      {"1.25E2", false, kOk, 6, "RE"},
-      {"2E3", false, kOk, 3, "RE"},
-      {"1.5D0", false, kOk, 5, "R8"},
-      {"3D-2", false, kOk, 4, "R8"},
-      {"7E+12)", false, kOk, 5, "RE"},
-      {"2A", false, kOk, 1, "I4"},
-      {"-12", true, kOk, 3, "I4"},
-      {"+1.5", true, kOk, 4, "R4"},
+      {"12", false, kFound, 2, "I4"},
+      {"1.5*A", false, kFound, 3, "R4"},
+      {"1.25E2", false, kFound, 6, "RE"},
+      {"2E3", false, kFound, 3, "RE"},
+      {"1.5D0", false, kFound, 5, "R8"},
+      {"3D-2", false, kFound, 4, "R8"},
+      {"7E+12)", false, kFound, 5, "RE"},
+      {"2A", false, kFound, 1, "I4"},
+      {"-12", true, kFound, 3, "I4"},
+      {"+1.5", true, kFound, 4, "R4"},
       {"-12", false, kNoNumber, 0, ""},
       {"5.", false, kNoNumber, 0, ""},
       {".5", false, kNoNumber, 0, ""},
@@ -54,9 +57,9 @@ TEST(ScanNumber, ClassesAndEndsOfTheForms) {
     const StatementText s = statement(c.text);
     std::int32_t last = 0;
     LiteralClass cls = LiteralClass::blank();
-    const Status status = c.sign_allowed ? scan_signed_number(s, 1, last, cls) : scan_unsigned_number(s, 1, last, cls);
+    const LiteralScan status = c.sign_allowed ? scan_signed_number(s, 1, last, cls) : scan_unsigned_number(s, 1, last, cls);
     EXPECT_EQ(status, c.status) << c.text;
-    if (c.status == kOk) {
+    if (c.status == kFound) {
       EXPECT_EQ(last, c.last) << c.text;
       EXPECT_EQ(cls.view(), c.cls) << c.text;
     }
@@ -66,16 +69,16 @@ TEST(ScanNumber, ClassesAndEndsOfTheForms) {
 TEST(ScanNumber, NeverLooksPastTheStatement) {
   struct Case {
     const char* text;  // placed so that it ends at position 400
-    Status status;
+    LiteralScan status;
   };
-  const Case cases[] = {{"12", kOk}, {"1.", kNoNumber}, {"1E", kNoNumber}, {"1E-", kNoNumber}, {"-", kNoNumber}};
+  const Case cases[] = {{"12", kFound}, {"1.", kNoNumber}, {"1E", kNoNumber}, {"1E-", kNoNumber}, {"-", kNoNumber}};
   for (const Case& c : cases) {
     const std::size_t n = std::strlen(c.text);
     const StatementText s = statement(c.text, kStatementLength - n + 1);
     std::int32_t last = 0;
     LiteralClass cls;
     EXPECT_EQ(scan_signed_number(s, kEnd - static_cast<std::int32_t>(n) + 1, last, cls), c.status) << c.text;
-    if (c.status == kOk) {
+    if (c.status == kFound) {
       EXPECT_EQ(last, kEnd);
     }
   }
@@ -88,11 +91,11 @@ TEST(ScanNumber, NeverLooksPastTheStatement) {
 TEST(ScanComplex, TwoSignedNumbersInParentheses) {
   struct Case {
     const char* text;
-    Status status;
+    LiteralScan status;
     std::int32_t last;
   };
   const Case cases[] = {
-      {"(1,2)", kOk, 5},         {"(1.5E1,-2.25)*A", kOk, 13}, {"(-1D0,+2)", kOk, 9},
+      {"(1,2)", kFound, 5},         {"(1.5E1,-2.25)*A", kFound, 13}, {"(-1D0,+2)", kFound, 9},
       {"(1,2", kNoComplex, 0},   {"(1;2)", kNoComplex, 0},      {"(A,2)", kNoComplex, 0},
       {"(1+2)", kNoComplex, 0},  {"1,2)", kNoComplex, 0},       {"(1,2,3)", kNoComplex, 0},
   };
@@ -100,7 +103,7 @@ TEST(ScanComplex, TwoSignedNumbersInParentheses) {
     std::int32_t last = 0;
     LiteralClass cls;
     EXPECT_EQ(scan_complex_literal(statement(c.text), 1, last, cls), c.status) << c.text;
-    if (c.status == kOk) {
+    if (c.status == kFound) {
       EXPECT_EQ(last, c.last) << c.text;
       EXPECT_EQ(cls.view(), "CX");
     }
@@ -127,7 +130,7 @@ TEST(ConversionDescriptor, TemplatesFilledWithWidthAndDecimals) {
   };
   for (const Case& c : cases) {
     ConversionDescriptor d;
-    ASSERT_EQ(build_descriptor(c.cls, c.literal, d), kOk) << c.literal;
+    ASSERT_EQ(build_descriptor(c.cls, c.literal, d), kConverted) << c.literal;
     EXPECT_EQ(d.trimmed(), c.descriptor) << c.literal;
   }
 }
@@ -135,12 +138,15 @@ TEST(ConversionDescriptor, TemplatesFilledWithWidthAndDecimals) {
 std::uint32_t bits_of(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 // Converts text (the whole statement) with the class the scanner finds and
-// returns the status; constant receives the value.
-Status convert(std::string_view text, values::TypedValue& constant) {
+// gives what the conversion made of it; constant receives the value.
+LiteralConversion convert(std::string_view text, values::TypedValue& constant) {
   const StatementText s = statement(text);
   std::int32_t last = 0;
   LiteralClass cls;
-  if (scan_complex_literal(s, 1, last, cls) != kOk && scan_signed_number(s, 1, last, cls) != kOk) return -1;
+  if (scan_complex_literal(s, 1, last, cls) != kFound && scan_signed_number(s, 1, last, cls) != kFound) {
+    ADD_FAILURE() << "no literal: " << text;
+    return kNotConvertible;
+  }
   EXPECT_EQ(last, static_cast<std::int32_t>(text.size())) << text;
   return convert_literal(s, 1, last, cls.view(), constant);
 }
@@ -148,28 +154,28 @@ Status convert(std::string_view text, values::TypedValue& constant) {
 TEST(ConvertLiteral, IntegersAndTheirLimits) {
   struct Case {
     const char* text;
-    Status status;
+    LiteralConversion status;
     std::int32_t value;
   };
   const Case cases[] = {
-      {"12", kOk, 12},
-      {"-12", kOk, -12},
-      {"+2147483647", kOk, 2147483647},
-      {"-2147483648", kOk, std::numeric_limits<std::int32_t>::min()},
-      {"00000000007", kOk, 7},
-      {"2147483648", kLiteralNotConvertible, 0},
-      {"000000000012", kLiteralTooLong, 0},
+      {"12", kConverted, 12},
+      {"-12", kConverted, -12},
+      {"+2147483647", kConverted, 2147483647},
+      {"-2147483648", kConverted, std::numeric_limits<std::int32_t>::min()},
+      {"00000000007", kConverted, 7},
+      {"2147483648", kNotConvertible, 0},
+      {"000000000012", kTooLong, 0},
   };
   for (const Case& c : cases) {
     values::TypedValue v;
     EXPECT_EQ(convert(c.text, v), c.status) << c.text;
-    if (c.status == kOk) {
+    if (c.status == kConverted) {
       EXPECT_EQ(v.type, values::kInteger);
       EXPECT_EQ(v.as_integer(), c.value) << c.text;
     }
   }
   values::TypedValue v;
-  ASSERT_EQ(convert("12", v), kOk);
+  ASSERT_EQ(convert("12", v), kConverted);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.bytes.data()), 8), std::string("\x0c\x00\x00\x00    ", 8));
 }
 
@@ -197,7 +203,7 @@ TEST(ConvertLiteral, FourByteRealsAreRoundedOnceToSingle) {
   };
   for (const Case& c : cases) {
     values::TypedValue v;
-    ASSERT_EQ(convert(c.text, v), kOk) << c.text;
+    ASSERT_EQ(convert(c.text, v), kConverted) << c.text;
     EXPECT_EQ(v.type, c.type) << c.text;
     EXPECT_EQ(bits_of(v.as_real()), c.bits) << c.text;
     EXPECT_EQ(v.bytes[4], ' ') << c.text;
@@ -206,23 +212,23 @@ TEST(ConvertLiteral, FourByteRealsAreRoundedOnceToSingle) {
 
 TEST(ConvertLiteral, DoublesAndComplexes) {
   values::TypedValue v;
-  ASSERT_EQ(convert("1.5D0", v), kOk);
+  ASSERT_EQ(convert("1.5D0", v), kConverted);
   EXPECT_EQ(v.type, values::kDouble);
   EXPECT_EQ(v.as_double(), 1.5);
-  ASSERT_EQ(convert("3D-2", v), kOk);
+  ASSERT_EQ(convert("3D-2", v), kConverted);
   EXPECT_EQ(v.as_double(), 0.03);
-  ASSERT_EQ(convert("0.1D0", v), kOk);
+  ASSERT_EQ(convert("0.1D0", v), kConverted);
   EXPECT_EQ(v.as_double(), 0.1);
 
-  ASSERT_EQ(convert("(1,2)", v), kOk);
+  ASSERT_EQ(convert("(1,2)", v), kConverted);
   EXPECT_EQ(v.type, values::kComplex);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(v.bytes.data()), 8),
             std::string("\x00\x00\x80\x3f\x00\x00\x00\x40", 8));
-  ASSERT_EQ(convert("(1.5E1,-2.25)", v), kOk);
+  ASSERT_EQ(convert("(1.5E1,-2.25)", v), kConverted);
   EXPECT_EQ(v.as_real(), 15.0f);
   EXPECT_EQ(v.imaginary(), -2.25f);
   // A part written with D is still a 4-byte real, rounded once.
-  ASSERT_EQ(convert("(1.00000005960464477539062501D0,0.1D0)", v), kOk);
+  ASSERT_EQ(convert("(1.00000005960464477539062501D0,0.1D0)", v), kConverted);
   EXPECT_EQ(bits_of(v.as_real()), 0x3F800001u);
   EXPECT_EQ(bits_of(v.imaginary()), 0x3DCCCCCDu);
 }
@@ -231,22 +237,22 @@ TEST(ConvertLiteral, WidthAndRangeFailures) {
   const std::string forty = "1." + std::string(38, '5');
   struct Case {
     std::string text;
-    Status status;
+    LiteralConversion status;
   };
   const Case cases[] = {
-      {forty, kOk},
-      {forty + "5", kLiteralTooLong},
-      {"1" + std::string(35, '0') + "D0", kOk},
-      {"(" + forty + ",1)", kOk},
-      {"(" + forty + "5,1)", kLiteralTooLong},
-      {"(1," + forty + "5)", kLiteralTooLong},
-      {"1E50", kLiteralNotConvertible},           // beyond the largest single
-      {"3.5E38", kLiteralNotConvertible},
-      {"-1E39", kLiteralNotConvertible},
-      {"1D400", kLiteralNotConvertible},
-      {"1D-400", kOk},                            // a zero double
-      {"(1E50,1)", kLiteralNotConvertible},
-      {"(1,1D39)", kLiteralNotConvertible},
+      {forty, kConverted},
+      {forty + "5", kTooLong},
+      {"1" + std::string(35, '0') + "D0", kConverted},
+      {"(" + forty + ",1)", kConverted},
+      {"(" + forty + "5,1)", kTooLong},
+      {"(1," + forty + "5)", kTooLong},
+      {"1E50", kNotConvertible},           // beyond the largest single
+      {"3.5E38", kNotConvertible},
+      {"-1E39", kNotConvertible},
+      {"1D400", kNotConvertible},
+      {"1D-400", kConverted},                            // a zero double
+      {"(1E50,1)", kNotConvertible},
+      {"(1,1D39)", kNotConvertible},
   };
   for (const Case& c : cases) {
     values::TypedValue v;
@@ -258,14 +264,14 @@ TEST(ConvertLiteral, DirectCallsCheckTheirText) {
   FixedBytes<4> four;
   FixedBytes<8> eight;
   // Not what the class says: formatted reads refuse it.
-  EXPECT_EQ(convert_real_literal(statement("1.5X"), 1, 4, four), kLiteralNotConvertible);
-  EXPECT_EQ(convert_real_literal(statement("INF"), 1, 3, four), kLiteralNotConvertible);
-  EXPECT_EQ(convert_double_literal(statement("1.5.5"), 1, 5, eight), kLiteralNotConvertible);
-  EXPECT_EQ(convert_integer_literal(statement("1 2"), 1, 3, four), kLiteralNotConvertible);
-  EXPECT_EQ(convert_complex_literal(statement("(12)"), 1, 4, eight), kLiteralNotConvertible);
+  EXPECT_EQ(convert_real_literal(statement("1.5X"), 1, 4, four), kNotConvertible);
+  EXPECT_EQ(convert_real_literal(statement("INF"), 1, 3, four), kNotConvertible);
+  EXPECT_EQ(convert_double_literal(statement("1.5.5"), 1, 5, eight), kNotConvertible);
+  EXPECT_EQ(convert_integer_literal(statement("1 2"), 1, 3, four), kNotConvertible);
+  EXPECT_EQ(convert_complex_literal(statement("(12)"), 1, 4, eight), kNotConvertible);
   // A range outside the statement.
-  EXPECT_EQ(convert_real_literal(statement("1.5"), 399, 401, four), kLiteralNotConvertible);
-  EXPECT_EQ(convert_exponent_literal(statement("1E5"), 3, 2, four), kLiteralTooLong);
+  EXPECT_EQ(convert_real_literal(statement("1.5"), 399, 401, four), kNotConvertible);
+  EXPECT_EQ(convert_exponent_literal(statement("1E5"), 3, 2, four), kTooLong);
 }
 
 TEST(ConvertLiteral, LocaleHasNoEffect) {
@@ -279,14 +285,14 @@ TEST(ConvertLiteral, LocaleHasNoEffect) {
       break;
     }
   values::TypedValue v;
-  const Status real = convert("1.5", v);
+  const LiteralConversion real = convert("1.5", v);
   const float value = v.as_real();
-  const Status dbl = convert("2.5D0", v);
+  const LiteralConversion dbl = convert("2.5D0", v);
   std::setlocale(LC_ALL, saved.c_str());
   if (chosen == nullptr) GTEST_SKIP() << "no locale with a decimal comma installed";
-  EXPECT_EQ(real, kOk);
+  EXPECT_EQ(real, kConverted);
   EXPECT_EQ(value, 1.5f);
-  EXPECT_EQ(dbl, kOk);
+  EXPECT_EQ(dbl, kConverted);
   EXPECT_EQ(v.as_double(), 2.5);
 }
 

@@ -15,7 +15,7 @@
   X(qvxstp) \
   X(qvxldb) X(qvxsdb) X(qvxlcx) X(qvxscx) X(qvxvar) X(qvxmsg) \
   X(qvxrtn) X(qvxrtu) X(qvxrtd) \
-  X(qvxlin) X(qvxrfp) X(qvxdgn) X(qvxdgi) X(qvxlex)
+  X(qvxlin) X(qvxrfp) X(qvxrec) X(qvxrfr) X(qvxdgn) X(qvxdgi) X(qvxlex)
 
 #define QV_ROUTINE_POINTER(name) __typeof__(&name) name;
 struct qv_library {

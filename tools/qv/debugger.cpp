@@ -10,7 +10,6 @@
 
 #include "commands.h"
 #include "diagnostics.h"
-#include "formats.h"
 #include "live_values.h"
 #include "run_errors.h"
 #include "signals.h"
@@ -55,16 +54,16 @@ std::vector<int> nesting(const std::vector<ProgramRecord>& program) {
   for (std::size_t i = 0; i < program.size(); ++i) {
     const std::int64_t record = static_cast<std::int64_t>(i) + 1;
     while (!open.empty() && open.back() >= 0 && record >= open.back()) open.pop_back();
-    const std::string tag = record_tag(program[i]);
-    if (tag == format::kBlockEnd && !open.empty() && open.back() < 0) open.pop_back();
+    const qv_int kind = program[i].kind;
+    if (kind == QV_RECORD_BLOCK_END && !open.empty() && open.back() < 0) open.pop_back();
     depth[i] = static_cast<int>(open.size());
-    if (tag == format::kBlockStart) open.push_back(-1);
-    if ((tag == format::kIf || tag == format::kWhile) && i + 1 < program.size() &&
-        record_tag(program[i + 1]) == format::kJump) {
-      const std::int64_t target = jump_target(program[i + 1]);
+    if (kind == QV_RECORD_BLOCK_START) open.push_back(-1);
+    if ((kind == QV_RECORD_IF || kind == QV_RECORD_WHILE) && i + 1 < program.size() &&
+        program[i + 1].kind == QV_RECORD_JUMP) {
+      const std::int64_t target = program[i + 1].number;
       depth[i + 1] = depth[i];
       ++i;
-      open.push_back(tag == format::kIf ? target : target - 1);
+      open.push_back(kind == QV_RECORD_IF ? target : target - 1);
     }
   }
   return depth;
@@ -151,11 +150,7 @@ bool Debugger::execute_one() {
     RunFault fault;
     fault.text = e.message();
     if (e.record() >= 1 && static_cast<std::size_t>(e.record()) <= program_.size())
-      fault = describe_run_fault(program_[static_cast<std::size_t>(e.record()) - 1], e.status(), store_->unit(),
-                                 [this, image = std::optional<StoreImage>()]() mutable -> const StoreImage* {
-                                   if (!image) image = store_image();
-                                   return image ? &*image : nullptr;
-                                 });
+      fault = describe_run_fault(program_file_->unit(), static_cast<qv_int>(e.record()), e.status(), store_->unit());
     std::optional<StoreImage> names;
     if (e.status() == 1 && !fault.name.empty()) names = store_image();
     d.text = "record " + std::to_string(e.record()) + ": " + fault.text +
@@ -181,9 +176,9 @@ bool Debugger::execute_one() {
   ++executed_;
   last_line_ = line_of(record);
   if (record >= 1 && static_cast<std::size_t>(record) <= program_.size()) {
-    const std::string tag = record_tag(program_[static_cast<std::size_t>(record) - 1]);
-    if (tag == format::kBlockStart) ++block_level_;
-    if (tag == format::kBlockEnd) --block_level_;
+    const qv_int kind = program_[static_cast<std::size_t>(record) - 1].kind;
+    if (kind == QV_RECORD_BLOCK_START) ++block_level_;
+    if (kind == QV_RECORD_BLOCK_END) --block_level_;
   }
   if (stop == qv::Run::Stop::end) {
     state_ = State::ended;

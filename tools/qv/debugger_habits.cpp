@@ -8,7 +8,6 @@
 #include <sstream>
 
 #include "debugger.h"
-#include "formats.h"
 #include "live_values.h"
 #include "store_reading.h"
 #include "suggestions.h"
@@ -82,8 +81,8 @@ void Debugger::backtrace() const {
   show(record);
   int depth = depth_of(record);
   for (std::int32_t r = record - 1; r >= 1 && depth > 0; --r) {
-    const std::string tag = record_tag(program_[static_cast<std::size_t>(r) - 1]);
-    const bool opens = tag == format::kBlockStart || tag == format::kIf || tag == format::kWhile;
+    const qv_int kind = program_[static_cast<std::size_t>(r) - 1].kind;
+    const bool opens = kind == QV_RECORD_BLOCK_START || kind == QV_RECORD_IF || kind == QV_RECORD_WHILE;
     if (opens && depth_of(r) == depth - 1) {
       show(r);
       depth = depth_of(r);

@@ -1,44 +1,12 @@
-// The two file formats the tool reads byte by byte: the intermediate program
-// file and the store file. Positions of the program file are 1-based, as its
-// layout is described; offsets inside store slots are 0-based.
+// The store file, which the tool still reads byte by byte (store_reading.cpp);
+// offsets inside slots are 0-based. Intermediate records come decoded from
+// the library (qvxrec).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace qvtool::format {
-
-// ---- Intermediate program file ------------------------------------------------
-
-inline constexpr std::size_t kRecordLength = 800;  // every record, no header
-inline constexpr std::size_t kTagLength = 3;       // positions 1-3
-inline constexpr std::size_t kBodyFirst = 4;       // first position after the tag
-inline constexpr std::size_t kJumpTargetFirst = 4; // positions 4-7, 32-bit little-endian
-inline constexpr std::size_t kLeftHalfLast = 399;  // the left operand's ";" lies at or before it
-inline constexpr std::size_t kRightHalfFirst = 400;
-inline constexpr std::size_t kCommandLast = 400;   // a command record's text ends here
-
-// Record tags.
-inline constexpr std::string_view kBlockStart = "BE:";
-inline constexpr std::string_view kBlockEnd = "EN:";
-inline constexpr std::string_view kCommand = "RU:";
-inline constexpr std::string_view kIf = "IF:";
-inline constexpr std::string_view kWhile = "WH:";
-inline constexpr std::string_view kJump = "SP:";
-inline constexpr std::string_view kAssign = "ZU:";
-inline constexpr std::string_view kAssignGlobal = "ZG:";
-inline constexpr std::string_view kEnd = "PE:";
-
-// First bytes of the items of a value text.
-inline constexpr std::uint8_t kVariableItem = 1;
-inline constexpr std::uint8_t kElementItem = 2;
-inline constexpr std::uint8_t kTextConstant = 8;
-inline constexpr char kPercentText = '%';
-inline constexpr char kOperandEnd = ';';
-// Target markers of an assignment record.
-inline constexpr std::uint8_t kPlainTarget = 1;
-inline constexpr std::uint8_t kElementTarget = 2;
 
 // ---- Store file ------------------------------------------------------------------
 

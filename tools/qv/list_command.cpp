@@ -46,7 +46,7 @@ int list_command(const std::vector<std::string>& args) {
     const ProgramRecord& r = (*records)[i];
     std::cout << std::setw(4) << i + 1 << "  " << describe_record(r) << (past_end ? "  (after the end record)" : "")
               << "\n";
-    if (record_tag(r) == format::kEnd) past_end = true;
+    if (r.kind == QV_RECORD_END) past_end = true;
   }
   return kExitSuccess;
 }

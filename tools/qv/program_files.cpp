@@ -5,7 +5,6 @@
 #include <iostream>
 
 #include "compile_report.h"
-#include "formats.h"
 #include "program_listing.h"
 #include "qv.hpp"
 #include "scratch.h"
@@ -51,24 +50,28 @@ std::optional<std::vector<ProgramRecord>> compile_and_read(const std::string& so
 bool is_program_file(const std::string& path) {
   std::error_code ec;
   auto size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0 || size % format::kRecordLength != 0) return false;
-  std::optional<ProgramRecord> first = ProgramRecords(path).record(1);
-  return first && is_known_tag(record_tag(*first));
+  if (ec || size == 0 || size % QV_RECORD_LENGTH != 0) return false;
+  const std::optional<ProgramRecord> first = ProgramRecords(path).record(1);
+  return first && first->kind != QV_RECORD_UNKNOWN;
 }
 
-ProgramRecords::ProgramRecords(const std::string& path) : file_(path, std::ios::binary) {
+// The file stays open on a unit of its own while the records are asked for.
+ProgramRecords::ProgramRecords(const std::string& path) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  if (file_ && !ec) count_ = static_cast<std::int64_t>(size / format::kRecordLength);
+  if (ec) return;
+  try {
+    file_ = std::make_unique<qv::ProgramFile>(kListingUnit, path, qv::Open::existing, true);
+    count_ = static_cast<std::int64_t>(size / QV_RECORD_LENGTH);
+  } catch (const qv::Error&) {
+  }
 }
 
+ProgramRecords::~ProgramRecords() = default;
+
 std::optional<ProgramRecord> ProgramRecords::record(std::int64_t n) const {
-  if (n < 1 || n > count_) return std::nullopt;
-  ProgramRecord r;
-  file_.clear();
-  file_.seekg(static_cast<std::streamoff>(n - 1) * static_cast<std::streamoff>(r.size()));
-  if (!file_.read(reinterpret_cast<char*>(r.data()), static_cast<std::streamsize>(r.size()))) return std::nullopt;
-  return r;
+  if (n < 1 || n > count_ || !file_) return std::nullopt;
+  return decode_record(file_->unit(), static_cast<qv_int>(n));
 }
 
 FailurePlace run_failure_place(const std::string& source_path, const std::string& program_path, std::int32_t record,

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +11,10 @@
 #include "diagnostics.h"
 #include "program_listing.h"
 #include "qv.h"
+
+namespace qv {
+class ProgramFile;
+}
 
 namespace qvtool {
 
@@ -21,6 +25,8 @@ inline constexpr qv_int kStoreUnit = 3;
 // The units of the compilation that asks where a run failed.
 inline constexpr qv_int kPlaceSourceUnit = 7;
 inline constexpr qv_int kPlaceProgramUnit = 8;
+// The unit an intermediate file is read on for its records (qvxrec).
+inline constexpr qv_int kListingUnit = 10;
 
 // What a compilation gave.
 struct CompileOutcome {
@@ -61,13 +67,14 @@ class ProgramRecords {
  public:
   // Opens the file; count() is 0 when it cannot be read.
   explicit ProgramRecords(const std::string& path);
+  ~ProgramRecords();
   // How many whole records the file holds.
   std::int64_t count() const { return count_; }
   // Record number n (from 1), or nothing when the file does not hold it.
   std::optional<ProgramRecord> record(std::int64_t n) const;
 
  private:
-  mutable std::ifstream file_;
+  std::unique_ptr<qv::ProgramFile> file_;  // open on kListingUnit
   std::int64_t count_ = 0;
 };
 // Compiles the source into the intermediate file at program_path and reads

@@ -1,63 +1,35 @@
-// Intermediate records decoded for a person: the tag and what the body
-// means, with value texts shown item by item.
+// The records of an intermediate file, each as the library decodes it
+// (qvxrec): its kind, jump target, tag, target, listing line and the names
+// it refers to.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "formats.h"
+#include "qv.h"
 
 namespace qvtool {
 
-using ProgramRecord = std::array<unsigned char, format::kRecordLength>;
+struct ProgramRecord {
+  qv_int kind = QV_RECORD_UNKNOWN;  // QV_RECORD_...
+  qv_int number = 0;                // a jump's target, a declaration's type code
+  std::string tag;                  // the three tag characters
+  std::string target;               // an assignment's target, a declaration's reference, a command
+  std::string text;                 // the record after its tag, as the listing shows it
+  std::vector<std::string> names;   // the names it refers to, an element's without its index
+};
+
+// Record number (from 1) of the intermediate file open on unit, or nothing
+// when the library cannot read it.
+std::optional<ProgramRecord> decode_record(qv_int unit, qv_int number);
 
 // The records of the intermediate file at path (a last partial record is
 // dropped), or nothing when it cannot be read.
 std::optional<std::vector<ProgramRecord>> read_program_file(const std::string& path);
 
-// The record's three-character tag.
-std::string record_tag(const ProgramRecord& record);
-
-// Whether the tag is one that a running program accepts.
-bool is_known_tag(const std::string& tag);
-
-// The jump target of a jump record.
-std::int32_t jump_target(const ProgramRecord& record);
-
-// One item of a value text, decoded.
-struct ValueItem {
-  enum class Kind { variable, element, number, operation, text, percent, malformed };
-  Kind kind = Kind::malformed;
-  std::string name;        // variable, element: the name; operation: its character or mark; malformed: why
-  std::int32_t index = 0;  // element: its index
-  int type = 0;            // number: its type code
-  double real = 0;         // number: its value, or real part
-  double imaginary = 0;    // complex number: its imaginary part
-  std::string text;        // variable, element: the reference as written; text: its characters;
-                           // malformed: the bytes left
-};
-
-// The items of the value text at positions first to last (1-based).
-std::vector<ValueItem> decode_value_text(const ProgramRecord& record, std::size_t first, std::size_t last);
-
-// A number item's value as the listing shows it: 3:integer, 2.5:real.
-std::string format_number(int type, double real, double imaginary);
-
-// What a record refers to: the value text of an assignment or the two
-// operands of a condition, and the target of an assignment (NAME or
-// NAME(index)) or the reference a declaration declares.
-struct RecordOperands {
-  std::vector<std::vector<ValueItem>> values;
-  std::string target;
-  bool element_target = false;
-};
-RecordOperands record_operands(const ProgramRecord& record);
-
-// The record as one line: its tag and decoded body, e.g.
-// "ZU: I = [I 1:integer +]".
+// The record as one line, its tag and the library's text, e.g.
+// "ZU: I = [I 1:integer +]"; bytes no person reads as text escaped.
 std::string describe_record(const ProgramRecord& record);
 
 }  // namespace qvtool

@@ -245,12 +245,10 @@ class PromptSession {
           std::cout.flush();
           RunFault fault;
           fault.text = e.message();
-          // No image of the store: writing it out now would commit the
-          // failed statement.
-          const auto snapshot = []() -> const StoreImage* { return nullptr; };
+          // The library reads the store as the failure left it: nothing is
+          // written out, which would commit the failed statement.
           if (e.record() >= 1 && static_cast<std::size_t>(e.record()) <= records->size())
-            fault = describe_run_fault((*records)[static_cast<std::size_t>(e.record()) - 1], e.status(), store.unit(),
-                                       snapshot);
+            fault = describe_run_fault(program_file.unit(), static_cast<qv_int>(e.record()), e.status(), store.unit());
           Diagnostic d;
           d.file = kPromptName;
           d.text = fault.text + missing_variable_hint(e.status(), fault.name, store) +

@@ -188,13 +188,7 @@ class ProgramRun {
       end.store_not_written = e.status() == QV_STATUS_WRITE_FAILED;
       return end;
     }
-    std::optional<StoreImage> image;
-    const auto snapshot = [&]() -> const StoreImage* {
-      std::string ignored;
-      if (!image && !store_path_.empty()) image = store_image_now(store_, store_path_, ignored);
-      return image ? &*image : nullptr;
-    };
-    RunFault f = describe_run_fault(*record, e.status(), store_.unit(), snapshot);
+    RunFault f = describe_run_fault(kProgramUnit, static_cast<qv_int>(e.record()), e.status(), store_.unit());
     const std::string hint = missing_variable_hint(e.status(), f.name, store_);
     RunEnd end = failure(e.record(), f.text + hint + " (status " + std::to_string(e.status()) + ")");
     end.name = f.name;
@@ -422,15 +416,10 @@ void refuse_same_files(const RunOptions& o, const ProgramInput& in) {
 // elements of its values and conditions, and the arrays it declares.
 std::set<std::string> names_in_program(const ProgramRecords& program) {
   std::set<std::string> names;
-  auto base = [](const std::string& reference) { return reference.substr(0, reference.find('(')); };
   for (std::int64_t n = 1; n <= program.count(); ++n) {
     const std::optional<ProgramRecord> r = program.record(n);
     if (!r) break;
-    const RecordOperands o = record_operands(*r);
-    if (!o.target.empty()) names.insert(base(o.target));
-    for (const std::vector<ValueItem>& value : o.values)
-      for (const ValueItem& item : value)
-        if (item.kind == ValueItem::Kind::variable || item.kind == ValueItem::Kind::element) names.insert(item.name);
+    names.insert(r->names.begin(), r->names.end());
   }
   return names;
 }

@@ -1,15 +1,10 @@
 // What went wrong in a failing record, told with the variables and elements
-// it concerns: the library gives a status and the record's number; the
-// record's items and the live store tell which name is at fault, and for a
-// range failure, which value or result passed the limits.
+// it concerns, and where the name at fault stands on its line.
 #pragma once
 
-#include <functional>
 #include <string>
 
-#include "program_listing.h"
 #include "qv.h"
-#include "store_reading.h"
 
 namespace qvtool {
 
@@ -23,15 +18,11 @@ struct RunFault {
   std::string name;
 };
 
-// Gives the store as it stands, read from its file, or nullptr when it
-// cannot be read; asked only where the C interface cannot tell (which
-// names lie at block level 0, where := looks them up).
-using StoreSnapshot = std::function<const StoreImage*()>;
-
-// The fault of a record that failed with the status of qva2pk, against the
-// store attached on store_unit as the failure left it.
-RunFault describe_run_fault(const ProgramRecord& record, qv_int status, qv_int store_unit,
-                            const StoreSnapshot& snapshot);
+// The fault of a record that failed with the status of qva2pk, as the
+// library tells it (qvxrfr): the record read from the intermediate file
+// open on program_unit, the names looked up in the store attached on
+// store_unit as the failure left it.
+RunFault describe_run_fault(qv_int program_unit, qv_int record, qv_int status, qv_int store_unit);
 
 // The 1-based column of name in a source line: where it stands as a whole
 // word, letters compared without case, outside apostrophes; 0 when it does
