@@ -165,6 +165,21 @@ struct Instruction {
 
   compiler::ProgramRecord record = compiler::ProgramRecord::blank();
   RecordKind kind = RecordKind::kOther;
+  // The record's number in the program file.
+  std::int32_t number = 0;
+  // The instructions the step loop goes on to, once it has found them in
+  // the program cache: the record after this one; in jump_to a jump's target,
+  // or for a condition the record after the jump record it skips when it
+  // holds.
+  // They are set only between instructions the cache holds at one
+  // generation, and the cache drops them all together, so a link never
+  // outlives what it names (program_cache.h). after: where the step loop
+  // goes when this record ends without a jump of its own, with a jump
+  // record that follows it taken at once (its target), when no record
+  // limit counts the jump.
+  Instruction* next = nullptr;
+  Instruction* jump_to = nullptr;
+  Instruction* after = nullptr;
   // The jump target in positions 4-7.
   std::int32_t jump_target = 0;
   // The last non-blank position (0 for a blank record): where a command

@@ -74,6 +74,11 @@ class Interpreter {
   // program cache, or read and decoded (into the cache, else into the
   // scratch instruction); nullptr with 58 for any failure to read it.
   Instruction* load(std::int32_t number, Status& status);
+  // The command record the last call stopped at, when counter names it
+  // and the cache holds it still (nullptr otherwise).
+  Instruction* resumable(std::int32_t counter) const;
+  // Links the instruction of record number at link, read ahead of its run.
+  Instruction* linked(Instruction*& link, std::int32_t number);
   // The records of a call, with a limit of budget records or without one,
   // by the fast paths or by the general routines alone; the command buffer
   // is blank.
@@ -99,6 +104,10 @@ class Interpreter {
   // was last read, and that generation.
   std::uint64_t seen_generation_ = 0;
   std::uint64_t program_generation_ = 0;
+  // The command record the last call stopped at, and the program cache's
+  // drops then (it is alive while they stay the same).
+  Instruction* resume_ = nullptr;
+  std::uint64_t resume_drops_ = 0;
 };
 
 }  // namespace qv::interpreter

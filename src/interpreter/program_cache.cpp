@@ -21,6 +21,7 @@ constexpr std::size_t kPlacesPerRecord = 4;
 void ProgramCache::reset(std::int32_t unit, std::uint64_t generation) {
   unit_ = unit;
   generation_ = generation;
+  ++drops_;
   records_.clear();
   far_.clear();
   held_ = 0;
@@ -35,6 +36,7 @@ Instruction* ProgramCache::insert(std::int32_t unit, std::uint64_t generation, s
   try {
     auto cached = std::make_unique<Instruction>();
     decode(record, *cached);
+    cached->number = number;
     const std::size_t index = static_cast<std::size_t>(number - 1);
     const std::size_t places = std::max(kFirstPlaces, (held_ + 1) * kPlacesPerRecord);
     Instruction* kept = cached.get();

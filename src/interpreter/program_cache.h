@@ -1,13 +1,14 @@
 // The program cache: the instructions decoded from the records of the
 // program being run, kept by record number. Everything is dropped as soon
 // as the file may have changed (the unit table's generation of the unit
-// moved on) or another unit is run.
+// moved on) or another unit is run. The step loop links the instructions
+// it keeps to one another (Instruction::next, jump_to, after); they are
+// dropped all together, and drops() tells when.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -33,14 +34,14 @@ class ProgramCache {
     return far == far_.end() ? nullptr : far->second.get();
   }
 
-  // The records held by place, by number - 1 (empty places are nullptr),
-  // when the cache holds the unit's file at this generation; empty
-  // otherwise. A record held beyond them is found by find. Valid until the
-  // next find or insert.
-  std::span<const std::unique_ptr<Instruction>> view(std::int32_t unit, std::uint64_t generation) const {
-    if (unit != unit_ || generation != generation_ || generation == 0) return {};
-    return records_;
+  // Whether the cache holds the unit's file at this generation.
+  bool holds(std::int32_t unit, std::uint64_t generation) const {
+    return unit == unit_ && generation == generation_ && generation != 0;
   }
+
+  // How many times the cache was dropped: the instructions and links of
+  // one count are alive until the next.
+  std::uint64_t drops() const { return drops_; }
 
   // Keeps the record just read, decoded; nullptr when it cannot be kept.
   Instruction* insert(std::int32_t unit, std::uint64_t generation, std::int32_t number,
@@ -59,6 +60,7 @@ class ProgramCache {
   std::vector<std::unique_ptr<Instruction>> records_;
   std::unordered_map<std::int32_t, std::unique_ptr<Instruction>> far_;  // by number
   std::size_t held_ = 0;
+  std::uint64_t drops_ = 0;
 };
 
 }  // namespace qv::interpreter

@@ -59,7 +59,32 @@ Instruction* Interpreter::load(std::int32_t number, Status& status) {
     if (Instruction* in = program_.insert(program_unit_, generation, number, record_)) return in;
   }
   decode(record_, *scratch_);
+  scratch_->number = number;
   return scratch_.get();
+}
+
+// The instruction of record number read into link, when the program cache
+// holds it and keeps what it held (the instruction that holds link among
+// it); nullptr, with nothing linked, otherwise. Reading a record ahead of
+// running it changes nothing but the caches, so a failure is for the run
+// to meet when it runs the record.
+Instruction* Interpreter::linked(Instruction*& link, std::int32_t number) {
+  const std::uint64_t drops = program_.drops();
+  Status ignored = kOk;
+  Instruction* in = load(number, ignored);
+  if (in == nullptr || in == scratch_.get() || program_.drops() != drops) return nullptr;
+  link = in;
+  return in;
+}
+
+// The command record the last call returned at, when the counter names it
+// and the program cache still holds the file as it was read.
+Instruction* Interpreter::resumable(std::int32_t counter) const {
+  if (resume_ == nullptr || resume_drops_ != program_.drops() ||
+      !program_.holds(program_unit_, program_generation_) || resume_->number != counter) {
+    return nullptr;
+  }
+  return resume_;
 }
 
 // Steps 1-6 of a call: current store, then record after record.
@@ -83,10 +108,18 @@ Status Interpreter::qva2pk(std::int32_t program_unit, std::int32_t store_unit, s
 // budget records (counted in 64 bits; nothing that runs a record changes
 // the limit); without a limit nothing is counted. Fast: assignments and
 // conditions go by their fast paths first.
+//
+// The step loop goes from instruction to instruction by their links
+// (Instruction::next, jump_to, after) and asks the program cache only for
+// a record it has no link to yet. What a link names was read under the
+// unit table's generations as they stood at this call's entry or at the
+// last record read since (use_program_unit), so the program file is
+// weighed at those events and not at every record: a record run by this
+// call cannot open, close or switch a unit. A linked record is a record
+// of the file, so its number is held and needs no overflow test.
 template <bool Limited, bool Fast>
 Status Interpreter::run_records(std::span<char> command, std::int32_t& host_counter, std::int64_t budget) {
-  // The counter lives in a register while records run and goes back to
-  // the host's variable however the call ends.
+  // The counter goes back to the host's variable however the call ends.
   struct WriteBack {
     std::int32_t& host;
     std::int32_t local;
@@ -94,95 +127,207 @@ Status Interpreter::run_records(std::span<char> command, std::int32_t& host_coun
   } kept{host_counter, host_counter};
   std::int32_t& counter = kept.local;
   std::int64_t executed = 0;
-  // Held in registers: nothing that runs a record moves these.
-  channels::UnitTable& units = units_;
   FastPaths& fast_paths = fast_;
-  // The cached instructions as they stand while no unit's file changes and
-  // no record is read from the file; taken again after every such read.
-  std::uint64_t seen = seen_generation_;
-  auto cached = program_.view(program_unit_, program_generation_);
-  for (;;) {
-    if constexpr (Limited) {
-      if (executed >= budget) [[unlikely]] return kRecordLimitReached;
-    }
-    if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
-  run:  // the record the counter names, as a jump left it
-    if constexpr (Limited) ++executed;
-    // Straight from the program cache while no unit's file changed since
-    // the program unit's generation was read; load else (a counter below 1
-    // makes an index beyond every cache).
-    const auto index = static_cast<std::size_t>(static_cast<std::uint32_t>(counter) - 1u);
-    Instruction* in = index < cached.size() ? cached[index].get() : nullptr;
-    if (in == nullptr || units.last_generation() != seen) [[unlikely]] {
-      Status s = kOk;
-      if ((in = load(counter, s)) == nullptr) return s;
-      seen = seen_generation_;
-      cached = program_.view(program_unit_, program_generation_);
-    }
+  Instruction* const scratch = scratch_.get();
+  Instruction* in = nullptr;
+  // Where the record about to be read is linked from (nullptr: nowhere).
+  Instruction** link = nullptr;
+  // Set when the record to read follows a record that ends without a
+  // jump: its predecessor, whose after link it (or a jump's target) fills.
+  Instruction* before = nullptr;
+  Status s = kOk;
+  // The call ends at in, with the counter naming it.
+  const auto stop_at = [&](Status status) {
+    counter = in->number;
+    return status;
+  };
 
-    // The kinds a loop runs again and again first, each tested by its own
-    // branch (which predicts better than one jump through a table).
-    const RecordKind kind = in->kind;
-    if (kind == RecordKind::kAssign) {
-      if constexpr (Fast) {
-        const FastOutcome done = fast_paths.run(*in);
-        if (done.ran()) [[likely]] continue;
-        if (done.done()) {
-          if (done.status() != kOk) return done.status();
-          continue;
-        }
-      }
-      if (Status s = handlers_.run_assignment(*in, false); s != kOk) return s;
-      continue;
-    }
-    if (kind == RecordKind::kCondition) {
-      bool holds = false;
-      if (const FastOutcome done = Fast ? fast_paths.run(*in) : FastOutcome{}; done.done()) [[likely]] {
-        holds = done.holds();
-      } else if (Status s = handlers_.evaluate_condition(*in, holds); s != kOk) {
-        return s;
-      }
-      // A true condition skips the jump record that follows it.
-      if (holds && !advance(counter)) [[unlikely]] return kRecordUnreadable;
-      continue;
-    }
-    if (kind == RecordKind::kJump) {
-      counter = in->jump_target;
-      // Stopped right after a jump, the counter names the record before
-      // the target, so that the next call reads the target.
-      if constexpr (Limited) {
-        if (executed >= budget && counter != std::numeric_limits<std::int32_t>::min()) [[unlikely]] {
-          --counter;
-          return kRecordLimitReached;
-        }
-      }
+  if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
+  // After a command record, the next call goes on by its link.
+  if (Instruction* from = resumable(counter - 1); from != nullptr) {
+    if (Instruction* next = from->next; next != nullptr) {
+      if constexpr (Limited) ++executed;
+      in = next;
       goto run;
     }
-    Status s = kOk;
-    switch (kind) {
-      case RecordKind::kAssignGlobal:
-        s = handlers_.run_assignment(*in, true);
-        break;
-      case RecordKind::kBlockStart:
-        s = handlers_.enter_block();
-        break;
-      case RecordKind::kBlockEnd:
-        s = handlers_.leave_block();
-        break;
-      case RecordKind::kDeclaration:
-        s = handlers_.declare(*in);
-        break;
-      case RecordKind::kCommand:
-        return handlers_.take_command(*in, command);
-      case RecordKind::kProgramEnd:
-        return kOk;
-      case RecordKind::kAssign:
-      case RecordKind::kCondition:
-      case RecordKind::kJump:
-      case RecordKind::kOther:
-        return kUnknownTag;
+    link = &from->next;
+  }
+  goto read;
+
+  for (;;) {
+  run:  // in is the instruction to run; the counter takes its number
+    // when the loop leaves it other than by a link
+    {
+      const RecordKind kind = in->kind;
+      // The kinds a loop runs again and again first, each tested by its own
+      // branch (which predicts better than one jump through a table).
+      if (kind == RecordKind::kAssign) {
+        if constexpr (Fast) {
+          const FastOutcome done = fast_paths.run(*in);
+          if (done.ran()) [[likely]] goto onward;
+          if (done.done()) {
+            if (done.status() != kOk) return stop_at(done.status());
+            goto onward;
+          }
+        }
+        if (s = handlers_.run_assignment(*in, false); s != kOk) return stop_at(s);
+        goto onward;
+      }
+      if (kind == RecordKind::kCondition) {
+        bool holds = false;
+        if (const FastOutcome done = Fast ? fast_paths.run(*in) : FastOutcome{}; done.done()) [[likely]] {
+          holds = done.holds();
+        } else if (s = handlers_.evaluate_condition(*in, holds); s != kOk) {
+          return stop_at(s);
+        }
+        if (!holds) goto onward;
+        // A true condition skips the jump record that follows it, which
+        // is read (not run) to link it the first time.
+        if (Instruction* skip = in->jump_to; skip != nullptr) [[likely]] {
+          if constexpr (Limited) {
+            if (executed >= budget) [[unlikely]] {
+              counter = in->number + 1;
+              return kRecordLimitReached;
+            }
+            ++executed;
+          }
+          in = skip;
+          goto run;
+        }
+        Instruction* jump = in->next;
+        if (jump == nullptr && in != scratch && in->number != std::numeric_limits<std::int32_t>::max()) {
+          jump = linked(in->next, in->number + 1);
+        }
+        if (jump != nullptr) [[likely]] {
+          if constexpr (Limited) {
+            if (executed >= budget) [[unlikely]] {
+              counter = jump->number;
+              return kRecordLimitReached;
+            }
+          }
+          if (Instruction* skip = jump->next; skip != nullptr) [[likely]] {
+            if constexpr (Limited) ++executed;
+            if (in != scratch) in->jump_to = skip;
+            in = skip;
+            goto run;
+          }
+          link = jump == scratch ? nullptr : &jump->next;
+          before = nullptr;
+          counter = jump->number;
+        } else {
+          counter = in->number;
+          if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
+          link = nullptr;
+          before = nullptr;
+          if constexpr (Limited) {
+            if (executed >= budget) [[unlikely]] return kRecordLimitReached;
+          }
+        }
+        if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
+        goto read;
+      }
+      if (kind == RecordKind::kJump) {
+        // Stopped right after a jump, the counter names the record before
+        // the target, so that the next call reads the target.
+        if constexpr (Limited) {
+          if (executed >= budget && in->jump_target != std::numeric_limits<std::int32_t>::min()) [[unlikely]] {
+            counter = in->jump_target - 1;
+            return kRecordLimitReached;
+          }
+        }
+        counter = in->jump_target;
+        if (Instruction* target = in->jump_to; target != nullptr) [[likely]] {
+          if constexpr (Limited) ++executed;
+          in = target;
+          goto run;
+        }
+        link = in == scratch ? nullptr : &in->jump_to;
+        before = nullptr;
+        goto read;
+      }
+      switch (kind) {
+        case RecordKind::kAssignGlobal:
+          s = handlers_.run_assignment(*in, true);
+          break;
+        case RecordKind::kBlockStart:
+          s = handlers_.enter_block();
+          break;
+        case RecordKind::kBlockEnd:
+          s = handlers_.leave_block();
+          break;
+        case RecordKind::kDeclaration:
+          s = handlers_.declare(*in);
+          break;
+        case RecordKind::kCommand:
+          if (in != scratch) {
+            resume_ = in;
+            resume_drops_ = program_.drops();
+          }
+          return stop_at(handlers_.take_command(*in, command));
+        case RecordKind::kProgramEnd:
+          return stop_at(kOk);
+        case RecordKind::kAssign:
+        case RecordKind::kCondition:
+        case RecordKind::kJump:
+        case RecordKind::kOther:
+          return stop_at(kUnknownTag);
+      }
+      if (s != kOk) return stop_at(s);
     }
-    if (s != kOk) return s;
+
+  onward:  // on to the record after in, which ended without a jump
+    if constexpr (Limited) {
+      if (executed >= budget) [[unlikely]] return stop_at(kRecordLimitReached);
+      if (Instruction* next = in->next; next != nullptr) [[likely]] {
+        ++executed;
+        in = next;
+        goto run;
+      }
+    } else {
+      if (Instruction* after = in->after; after != nullptr) [[likely]] {
+        in = after;
+        goto run;
+      }
+    }
+    counter = in->number;
+    if (!advance(counter)) [[unlikely]] return kRecordUnreadable;
+    link = in == scratch ? nullptr : &in->next;
+    before = in == scratch ? nullptr : in;
+
+  read:  // the record the counter names, read from the program cache or the file
+    if constexpr (Limited) ++executed;
+    {
+      const std::uint64_t drops = program_.drops();
+      if ((in = load(counter, s)) == nullptr) return s;
+      // A link is kept only between instructions of one cache generation.
+      if (in != scratch && program_.drops() == drops && link != nullptr) {
+        *link = in;
+        if (before != nullptr) {
+          // A jump record after before is taken with it where its target
+          // is held too.
+          Instruction* after = in;
+          if (in->kind == RecordKind::kJump) {
+            Instruction* target = in->jump_to;
+            if (target == nullptr) target = linked(in->jump_to, in->jump_target);
+            if (program_.drops() != drops) {
+              // The cache was dropped while the target was read: in is gone.
+              in = nullptr;
+            } else if (target != nullptr) {
+              after = target;
+            }
+          }
+          if (in == nullptr) {
+            before = nullptr;
+            link = nullptr;
+            if ((in = load(counter, s)) == nullptr) return s;
+          } else {
+            before->after = after;
+          }
+        }
+      }
+      link = nullptr;
+      before = nullptr;
+    }
   }
 }
 

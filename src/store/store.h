@@ -229,7 +229,11 @@ class Store {
   std::int32_t current_unit() const { return stores_.current_unit(); }
   // Whether the unit's store was attached before this process was forked
   // from the one that attached it: it takes no writes here (163).
-  bool inherited(std::int32_t unit) const { return cache_.forked(unit); }
+  // The pager's current unit is told by its current pages, without a
+  // search.
+  bool inherited(std::int32_t unit) const {
+    return unit == cache_.unit() ? cache_.forked() : cache_.forked(unit);
+  }
 
   // ---- Slots of the current store (slot -1 forgets / flushes a buffer) ----
   Status read_slot(Slot& out, std::int32_t slot);

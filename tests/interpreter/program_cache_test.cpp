@@ -99,6 +99,38 @@ TEST_F(ProgramCacheTest, RecordsWrittenAfterTheyWereRunAreRunAsWritten) {
   EXPECT_EQ(x(), 109);
 }
 
+// The step loop goes from record to record by links it learnt on the
+// first pass (the record after, a jump's target, a jump taken with the
+// record before it, the record after a command); a record written between
+// two calls is run as written all the same, wherever a link led to it.
+TEST_F(ProgramCacheTest, ALoopRewrittenBetweenCallsRunsAsWritten) {
+  // 1: X = 0; 2: X = X + 1; 3: RU: TICK; 4: jump to 2.
+  put(kProgramUnit, 1, set_x(0));
+  put(kProgramUnit, 2, add_to_x(1));
+  put(kProgramUnit, 3, record_with("RU:", "TICK"));
+  put(kProgramUnit, 4, ProgramRecord::jump(2));
+  std::int32_t counter = 0;
+  for (int pass = 1; pass <= 3; ++pass) {
+    ASSERT_EQ(run(counter), kOk);
+    EXPECT_EQ(counter, 3);
+    EXPECT_EQ(x(), pass);
+  }
+  // The jump now leads to 5, which adds 10 and jumps back to 2.
+  put(kProgramUnit, 4, ProgramRecord::jump(5));
+  put(kProgramUnit, 5, add_to_x(10));
+  put(kProgramUnit, 6, ProgramRecord::jump(2));
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(counter, 3);
+  EXPECT_EQ(x(), 3 + 10 + 1);
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(x(), 14 + 10 + 1);
+  // The record after the command ends the program now.
+  put(kProgramUnit, 4, ProgramRecord::tagged("PE:"));
+  ASSERT_EQ(run(counter), kOk);
+  EXPECT_EQ(counter, 4);
+  EXPECT_EQ(x(), 25);
+}
+
 TEST_F(ProgramCacheTest, AProgramClosedAndOpenedAgainIsReadAgain) {
   put(kProgramUnit, 1, set_x(1));
   put(kProgramUnit, 2, ProgramRecord::tagged("PE:"));
