@@ -59,14 +59,15 @@ PROTOTYPES: Dict[str, Tuple[Any, ...]] = {
     "qvxrtd": (_pint, _pint),
     "qvxlin": (_pint, _pint, _pint, _pint),
     "qvxrfp": (_pint, _pint, _pint, _pint, _pint, _pint, _pint),
+    "qvxrfr": (_pint, _pint, _pint, _pint, _text, _text, _pint, _len, _len),
     "qvxdgn": (_pint, _pint, _pint),
     "qvxdgi": (_pint, _pint, _pint, _pint, _pint, _pint, _text, _text, _pint, _len, _len),
 }
 
 # Routines that an older library may lack: the package works without them
 # and gives less (no diagnostics but the compile's line, no columns of a
-# run-time failure).
-OPTIONAL = {"qvxdgn", "qvxdgi", "qvxrfp"}
+# run-time failure, no reason beyond the status's message).
+OPTIONAL = {"qvxdgn", "qvxdgi", "qvxrfp", "qvxrfr"}
 
 
 def _library_names() -> List[str]:

@@ -133,7 +133,8 @@ class RunError(Error):
     record), line its source line (None when the program was not compiled
     in this process, so no line table is at hand), column and last_column
     the place of the operator or operand the failure belongs to (qvxrfp;
-    None where unknown)."""
+    None where unknown), name the variable or element at fault (qvxrfr;
+    None where no single one is)."""
 
     record: int
     line: Optional[int]
@@ -141,7 +142,8 @@ class RunError(Error):
     last_column: Optional[int]
 
     def __init__(self, status: int, message: str, record: int, line: Optional[int] = None,
-                 column: Optional[int] = None, last_column: Optional[int] = None) -> None:
+                 column: Optional[int] = None, last_column: Optional[int] = None,
+                 name: Optional[str] = None) -> None:
         self.record = record
         self.line = line
         self.column = column
@@ -150,3 +152,6 @@ class RunError(Error):
         if line is not None:
             where += f" (line {line}" + (f", column {column})" if column is not None else ")")
         super().__init__("qva2pk", status, message, None, where)
+        # The reason in message already names what is at fault, so the
+        # text does not name it twice.
+        self.name = name

@@ -174,23 +174,32 @@ class Program(_UnitFile):
         while True:
             status, _ = call("qva2pk", self.unit, store.unit, buffer, ctypes.byref(counter))
             if status != 0:
-                raise self._failure(status, counter.value)
+                raise self._failure(status, counter.value, store.unit)
             raw = decode(buffer.raw)
             if not raw and self._at_end_record(counter.value):
                 store._run_ended()
                 return
             yield Command(raw)
 
-    def _failure(self, status: int, record: int) -> RunError:
-        """The error of a run that failed at the record, placed by qvxrfp
-        where the library has it."""
+    def _failure(self, status: int, record: int, store_unit: int) -> RunError:
+        """The error of a run that failed at the record: its reason as the
+        library tells it (qvxrfr: the message with the name or value at
+        fault), placed by qvxrfp, where the library has them."""
         message = _calls.status_message("qva2pk", status)
+        name: Optional[str] = None
+        if _library.library().has("qvxrfr"):
+            reason = ctypes.create_string_buffer(DIAGNOSTIC_WIDTH)
+            at_fault = ctypes.create_string_buffer(DIAGNOSTIC_NAME_WIDTH)
+            told, _ = call("qvxrfr", self.unit, store_unit, record, status, reason, at_fault)
+            if told == 0 and decode(reason.raw):
+                message = decode(reason.raw)
+                name = decode(at_fault.raw) or None
         if not _library.library().has("qvxrfp"):
-            return RunError(status, message, record, self.line_of(record))
+            return RunError(status, message, record, self.line_of(record), name=name)
         placed, (_, _, _, line, first, last) = call("qvxrfp", self.unit, record, status, 0, 0, 0)
         if placed != 0:
-            return RunError(status, message, record)
-        return RunError(status, message, record, line, first or None, last or None)
+            return RunError(status, message, record, name=name)
+        return RunError(status, message, record, line, first or None, last or None, name=name)
 
     def _at_end_record(self, record: int) -> bool:
         # A blank command comes from the end record or from a bare RUN; the

@@ -2,6 +2,7 @@
 callback, the errors of both, and where the library is found."""
 
 import os
+import pickle
 import shutil
 import subprocess
 import sys
@@ -64,7 +65,6 @@ def test_a_compile_error_names_its_line(tmp_path):
     assert e.reason.startswith("faulty assignment: ") and e.reason.endswith("(status 18)")
     assert str(e) == f"qvs1p1: line 3, column {e.column}: {e.reason}"
     assert e.diagnostics[0] == qv.Diagnostic(3, e.column, e.last_column, "error", "", e.reason)
-    import pickle
     again = pickle.loads(pickle.dumps(e))
     assert (str(again), again.column, again.diagnostics) == (str(e), e.column, e.diagnostics)
 
@@ -88,6 +88,21 @@ def test_a_run_error_names_its_record(tmp_path):
     e = raised.value
     assert (e.routine, e.status, e.record, e.line, e.column, e.last_column) == ("qva2pk", 11, 3, 3, 7, 7)
     assert str(e) == "qva2pk: division by zero (status 11) at record 3 (line 3, column 7)"
+
+
+@pytest.mark.parametrize("body, status, name, reason", [
+    ("Y = K + 1", 1, "K", "no variable of that name exists: K"),
+    ("DIMI4 A(3)\nA(5) = 1", 49, "A", "index 5 outside A(3)"),
+])
+def test_a_run_error_tells_the_name_at_fault(tmp_path, body, status, name, reason):
+    source = write(tmp_path / "bad.qv", "BEGIN\n" + body + "\nEND\n")
+    with qv.compile(source, tmp_path / "bad.qvi") as program, qv.Store(tmp_path / "s.qvs", new=True) as store:
+        with pytest.raises(qv.RunError) as raised:
+            list(program.run(store))
+    e = raised.value
+    assert (e.status, e.name) == (status, name)
+    assert reason in e.message
+    assert pickle.loads(pickle.dumps(e)).name == name
 
 
 def test_the_record_limit_stops_a_runaway_program(tmp_path):
