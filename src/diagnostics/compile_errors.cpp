@@ -14,20 +14,8 @@ namespace qv::diagnostics {
 
 namespace {
 
-// The statuses of qvs1p1 that this file explains.
-constexpr Status kFaultyIf = statuses::kFaultyIf;
-constexpr Status kFaultyWhile = statuses::kFaultyWhile;
-constexpr Status kFaultyAssignment = statuses::kFaultyAssignment;
-constexpr Status kTooManyLines = statuses::kTooManyLines;
-constexpr Status kUnfinished = statuses::kUnfinishedStatement;
-constexpr Status kBlockOpen = statuses::kBlockStillOpen;
-constexpr Status kEndOutsideBegin = statuses::kEndOutsideBegin;
-constexpr Status kEndifOutsideIf = statuses::kEndifOutsideIf;
-constexpr Status kEnddoOutsideWhile = statuses::kEnddoOutsideWhile;
-constexpr Status kUnknownStatement = statuses::kUnknownStatement;
-constexpr Status kFaultyDeclaration = statuses::kFaultyDeclaration;
-constexpr Status kBeforeBegin = statuses::kStatementBeforeBegin;
-constexpr Status kNoFinalEnd = statuses::kNoFinalEnd;
+// The statuses of qvs1p1 that this file explains, by their registry names.
+using namespace statuses;
 
 // Whether bytes look like an intermediate file: whole records, the first
 // beginning with a record tag.
@@ -70,7 +58,7 @@ class Explainer {
                                    : ": the file holds NUL bytes, so it is no source text"));
       return;
     }
-    if (status_ == kTooManyLines || status_ == kUnfinished) {
+    if (status_ == kTooManyLines || status_ == kUnfinishedStatement) {
       if (source_.end() == ReadEnd::kComplete) return plain(line_count, message);
       SourcePlace at = source_.end_place();
       if (status_ == kTooManyLines) at.column = first_column(at.line);
@@ -78,7 +66,7 @@ class Explainer {
                                          : message + ": this line ends in '&'");
       return;
     }
-    if (status_ == kBlockOpen) {
+    if (status_ == kBlockStillOpen) {
       open_blocks(source_.statements().size());
       if (blocks_.empty()) return plain(line_count, message);
       unclosed(blocks_.back(), "the source ends");
@@ -117,11 +105,11 @@ class Explainer {
       default: break;
     }
     if (fault.status != status_) fault = {status_, 1, ""};
-    if (s.at(1) == '\t' && (status_ == kFaultyAssignment || status_ == kUnknownStatement || status_ == kBeforeBegin))
+    if (s.at(1) == '\t' && (status_ == kFaultyAssignment || status_ == kUnknownStatement || status_ == kStatementBeforeBegin))
       fault = {status_, 1, "it begins with a tab, which the compiler takes for a character, not for a blank"};
-    if (status_ == kBeforeBegin && fault.reason.empty() && !keyword_hint(s).empty())
+    if (status_ == kStatementBeforeBegin && fault.reason.empty() && !keyword_hint(s).empty())
       fault.reason = "it is no comment or declaration" + keyword_hint(s);
-    if (status_ == kBeforeBegin && *index == 0 && source_.bytes().starts_with(kByteOrderMark))
+    if (status_ == kStatementBeforeBegin && *index == 0 && source_.bytes().starts_with(kByteOrderMark))
       fault.reason = "the file's byte-order mark is read as the beginning of the first statement";
     error(s.place(fault.position), fault.reason.empty() ? message : message + ": " + fault.reason);
     return;
