@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -61,6 +62,20 @@ TEST_F(StoreTransactionTest, ACommitChangesTheStoreFileInPlace) {
   EXPECT_EQ(qv({"get", "s.qvs", "N"}).out, "7\n");
 }
 
+// Whether user 65534 can execute or enter each path (asked in a child,
+// which takes that user's identity).
+bool nobody_can_use(const std::vector<std::string>& paths) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    for (const std::string& p : paths)
+      if (access(p.c_str(), X_OK) != 0) _exit(1);
+    _exit(0);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // In a shared folder with the sticky bit, a user may write a store that
 // another user owns and made writable, but not replace it: the commit in
 // place works, and the store keeps its owner.
@@ -71,6 +86,10 @@ TEST_F(StoreTransactionTest, AnotherUsersStoreInAStickyFolderIsChangedAndKeepsIt
   ASSERT_EQ(chmod(path("shared").c_str(), 01777), 0);
   ASSERT_EQ(qv({"set", "shared/s.qvs", "N", "1"}).exit_code, 0);
   ASSERT_EQ(chmod(path("shared/s.qvs").c_str(), 0666), 0);
+  // The checkout or the scratch folder may lie below a folder only root
+  // can enter (a mktemp -d): then nobody cannot run the tool at all.
+  if (!nobody_can_use({QV_TOOL_PATH, path("shared")}))
+    GTEST_SKIP() << "user 65534 cannot reach the tool or the scratch folder here";
   const auto as_nobody = [] {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
   };
